@@ -1,0 +1,71 @@
+// Frame files and the finished planet's maps.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "FrameWriter.h"
+#include "MapRenderer.h"
+
+namespace {
+
+std::string escapePercent(const std::string& text)
+{
+    std::string escaped;
+    for (const char c : text) {
+        escaped += c;
+        if (c == '%')
+            escaped += '%';
+    }
+    return escaped;
+}
+
+} // namespace
+
+std::string groundPatternFor(const std::string& imageName)
+{
+    const size_t dot = imageName.rfind('.');
+    if (dot == std::string::npos)
+        return escapePercent(imageName) + "%04d";
+    return escapePercent(imageName.substr(0, dot)) + "%04d" + escapePercent(imageName.substr(dot));
+}
+
+std::string frameName(const std::string& pattern, int turn)
+{
+    const int length = std::snprintf(nullptr, 0, pattern.c_str(), turn);
+    std::string name(static_cast<size_t>(length), '\0');
+    std::snprintf(name.data(), name.size() + 1, pattern.c_str(), turn);
+    return name;
+}
+
+bool renderMaps(const char* groundName, const char* compositeName, int width, int height, float altShadeMul,
+                const PlanetParams& params, const Planet& planet)
+{
+    const RenderOutcome outcome =
+        MapRenderer().render(groundName, compositeName, width, height, altShadeMul, params, planet);
+    switch (outcome.failure) {
+    case RenderOutcome::Failure::None:
+        return true;
+    case RenderOutcome::Failure::OutOfMemory:
+        std::printf("\nNot enough memory to draw a %d x %d map\n", width, height);
+        break;
+    case RenderOutcome::Failure::CannotWrite:
+        std::printf("\nCannot write \"%s\": %s\n", outcome.fileName.c_str(),
+                    outcome.systemError ? std::strerror(outcome.systemError) : "write failed");
+        break;
+    }
+    std::fflush(stdout);
+    return false;
+}
+
+int writeFrame(int turn, void* context)
+{
+    const FrameContext& frames = *static_cast<const FrameContext*>(context);
+    const std::string groundName = frameName(frames.groundPattern, turn);
+    const std::string compositeName = frameName(frames.compositePattern, turn);
+    // The engine cannot be stopped from a callback and a video with a missing
+    // frame is worthless, so the run ends at the first frame that fails.
+    if (!renderMaps(groundName.c_str(), compositeName.c_str(), frames.mapWidth, frames.mapHeight,
+                    frames.altShadeMul, *frames.params, *frames.planet))
+        std::exit(1);
+    return 0;
+}

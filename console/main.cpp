@@ -1,0 +1,96 @@
+// GeoweaveTest: generates one planet from the command line, shows the
+// progress of every stage as a line of dots and prints the planet's
+// statistics.
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "MapRenderer.h"
+#include "Planet.h"
+#include "RandomSource.h"
+#include "RunSettings.h"
+
+namespace {
+
+// One heading per stage, then dots up to 60 x the overall fraction.
+const char* shownMessage = nullptr;
+int shownDots = 0;
+
+void showProgress(float fraction, const char* message)
+{
+    if (!shownMessage || std::strcmp(message, shownMessage) != 0) {
+        std::printf("\n%s\n", message);
+        std::fflush(stdout);
+        shownMessage = message;
+        shownDots = 0;
+    }
+    const int dots = static_cast<int>(60.0f * fraction);
+    if (dots > shownDots) {
+        for (int i = shownDots; i < dots; ++i)
+            std::fputc('.', stdout);
+        std::fflush(stdout);
+        shownDots = dots;
+    }
+}
+
+// Everything the run will hold at once must fit before anything is touched.
+bool fitsInMemory(const RunSettings& settings)
+{
+    const std::int64_t gridSize = Planet::gridSizeFor(settings.mapWidth, settings.zoom);
+    double needed = Planet::bytesNeeded(gridSize);
+    if (settings.framesOn || settings.finalMaps)
+        needed += MapRenderer::bytesNeeded(settings.mapWidth, settings.mapHeight);
+    const double available = Planet::availableMemory();
+    if (gridSize != 0 && needed <= available)
+        return true;
+    if (gridSize == 0)
+        std::printf("A %d pixel map at zoom %g needs a grid too large to address\n", settings.mapWidth,
+                    static_cast<double>(settings.zoom));
+    else
+        std::printf("Not enough memory: a %d pixel map at zoom %g needs %.0f MiB, %.0f MiB are available\n",
+                    settings.mapWidth, static_cast<double>(settings.zoom), needed / 1048576.0,
+                    available / 1048576.0);
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::time_t start = std::time(nullptr);
+
+    PlanetParams params;
+    params.moistureDraw = 0.02f;
+    RunSettings settings;
+    FrameContext frames;
+    if (readOptions(argc, argv, settings, params, frames) == OptionsResult::Stop)
+        return 1;
+
+    seedRandom(static_cast<std::uint32_t>(settings.seed));
+    if (!fitsInMemory(settings))
+        return 1;
+    Planet planet;
+    if (planet.configure(settings.mapWidth, settings.zoom) != ConfigureResult::Ok) {
+        std::printf("Not enough memory for the planet's grid\n");
+        return 1;
+    }
+    frames.params = &params;
+    frames.planet = &planet;
+    frames.mapWidth = settings.mapWidth;
+    frames.mapHeight = settings.mapHeight;
+
+    planet.generate(params, showProgress);
+
+    if (settings.finalMaps &&
+        !renderMaps(settings.imageName.c_str(), "all.bmp", settings.mapWidth, settings.mapHeight,
+                    settings.altShadeMul, params, planet))
+        return 1;
+
+    std::printf("Elev(%f,%f), sealevel(%f), waterflowing(%f), rainfall(%f),\ntemp(%f,%f), TileElevDiff(%f)\n",
+                static_cast<double>(params.elevationLow), static_cast<double>(params.elevationHigh),
+                static_cast<double>(params.seaLevel), static_cast<double>(params.waterFlowing),
+                static_cast<double>(params.rainfall), static_cast<double>(params.temperatureLow),
+                static_cast<double>(params.temperatureHigh), static_cast<double>(params.tileElevDiff));
+    std::printf("Generation took %d seconds.\n", static_cast<int>(std::time(nullptr) - start));
+    return 0;
+}

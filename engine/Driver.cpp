@@ -1,0 +1,74 @@
+// The generation driver: four stages, a fractal pass after each of the first
+// three, and the progress reports a front end shows.
+//
+// Each stage reports before its work, so the message a user sees names the
+// work in progress: "Creating roughness" is the last report of stage 0 and the
+// roughness pass runs right after it.
+#include "Planet.h"
+#include "Stages.h"
+
+namespace {
+// One text object per stage: front ends may compare messages by identity.
+constexpr const char* MsgNeighbours = "Prestoring neighbors and move fractions";
+constexpr const char* MsgRoughness = "Creating roughness";
+constexpr const char* MsgElevation = "Creating terrain elevations";
+constexpr const char* MsgSeaLevel = "Calibrating sea level";
+constexpr const char* MsgTemperatures = "Tweaking temperatures";
+constexpr const char* MsgIterationSetUp = "Setting up iterations";
+constexpr const char* MsgIterating = "Iterating";
+constexpr const char* MsgRivers = "Making rivers";
+constexpr const char* MsgDone = "Done generating planet";
+} // namespace
+
+bool Planet::generate(PlanetParams& params, ProgressCallback progress)
+{
+    progressCallback = progress;
+    if (!points)
+        return false;
+    SurfacePoint vertexScratch[12];
+    for (int stage = 0;; ++stage) {
+        if (!runStage(stage, params))
+            return true;
+        if (stage > 2)
+            return true; // no fractal field beyond the temperature offset
+        if (!buildFractalField(static_cast<FractalField>(stage), params, vertexScratch))
+            return false;
+    }
+}
+
+bool Planet::runStage(int stageIndex, PlanetParams& params)
+{
+    switch (stageIndex) {
+    case 0:
+        report(0.0f, MsgNeighbours);
+        prestoreNeighbours(*this);
+        report(0.01f, MsgRoughness);
+        return true;
+    case 1:
+        report(0.02f, MsgElevation);
+        return true;
+    case 2:
+        report(0.04f, MsgSeaLevel);
+        calibrateSeaLevel(*this, params);
+        report(0.05f, MsgTemperatures);
+        return true;
+    case 3: {
+        computeTemperatures(*this, params);
+        report(0.07f, MsgIterationSetUp);
+        const float erosionScale = setUpIterations(*this, params);
+        const bool frames = params.variant == EngineVariant::Console && params.frameCallback;
+        for (int turn = 0; turn < params.turns; ++turn) {
+            if (frames)
+                params.frameCallback(turn, params.frameContext);
+            report(static_cast<float>(turn) / static_cast<float>(params.turns) * 0.9f + 0.08f, MsgIterating);
+            runClimateTurn(*this, params, turn, erosionScale);
+        }
+        report(0.98f, MsgRivers);
+        makeRivers(*this, params);
+        report(1.0f, MsgDone);
+        return false;
+    }
+    default:
+        return false;
+    }
+}

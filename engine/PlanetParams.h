@@ -1,0 +1,54 @@
+#pragma once
+// The settings a front end hands to the engine and the statistics it reads
+// back. A fresh record holds the engine's defaults.
+#include "GrowList.h"
+
+// (fraction of the whole generation 0..1, stage message). The engine passes the
+// same text object for every call of one stage.
+using ProgressCallback = void (*)(float fraction, const char* message);
+// (climate turn about to run, context); the result is ignored.
+using FrameCallback = int (*)(int turn, void* context);
+
+// The console program and the desktop program run slightly different
+// engines; one library serves both and each planet says which it is.
+enum class EngineVariant {
+    Console, // heights include soil; erosion scale 2; soil moves between points
+    Desktop  // heights leave soil out; erosion scale 0.002; soil changes at P only
+};
+
+// One end of a river segment, in map coordinates.
+struct RiverVertex {
+    float lonFraction = 0.0f; // 0..1 eastward from longitude 0
+    float latFraction = 0.0f; // 0 at the south pole, 1 at the north pole
+    float flow = 0.0f;        // the point's waterFlow
+};
+
+struct PlanetParams {
+    float baseElevation = 0.5f;  // centre of the random vertex elevations
+    float ratio = 0.2f;          // spread of the vertex elevations around the base
+    float interiorSpread = 1.0f; // multiplier of the interior displacement
+    float seaFraction = 0.75f;   // fraction of the surface below sea level
+    float riverFraction = 0.05f; // fraction of the land points with rivers
+    float shareCap = 0.2f;       // cap of the displacement amplitude, > 0
+    int turns = 10;              // climate iterations
+    float moisturePool = 0.0f;   // global moisture balance of the turns
+    float moistureDraw = 0.01f;  // most a point draws from the pool per turn
+
+    // Outputs.
+    float elevationLow = 0.0f;
+    float elevationHigh = 0.0f;
+    float seaLevel = 0.0f;
+    float waterFlowing = 0.0f;    // largest waterFlow of any point
+    float rainfall = 0.0f;        // largest rainfall of any point
+    float temperatureLow = 0.0f;  // degrees
+    float temperatureHigh = 0.0f; // degrees
+    float tileElevDiff = 0.0f;    // largest elevation step between grid neighbours
+
+    FrameCallback frameCallback = nullptr; // never called for the desktop variant
+    void* frameContext = nullptr;
+
+    GrowList<int> iterationList;       // record numbers, highest elevation first
+    GrowList<RiverVertex> riverList;   // two entries per segment
+
+    EngineVariant variant = EngineVariant::Console;
+};

@@ -1,0 +1,4 @@
+// Placeholder until the sea-level stage lands.
+#include "Stages.h"
+
+void calibrateSeaLevel(Planet&, PlanetParams&) {}

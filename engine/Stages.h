@@ -1,0 +1,25 @@
+#pragma once
+// The work of the generation stages. The driver makes every progress report
+// and frame call around them; these functions only do the work.
+#include "Planet.h"
+
+// Stage 0: neighbour lists and eastward move fractions for every record.
+void prestoreNeighbours(Planet& planet);
+// Weight of a neighbour whose direction has eastward component dot.
+float moveWeight(float dot);
+
+// Stage 2: elevation range, sea level, ocean depths, steepest step.
+void calibrateSeaLevel(Planet& planet, PlanetParams& params);
+// Start of stage 3: final temperatures and first moisture.
+void computeTemperatures(Planet& planet, PlanetParams& params);
+
+// Climate turns: the elevation order (returns the erosion scale E) and one turn.
+float setUpIterations(Planet& planet, PlanetParams& params);
+void runClimateTurn(Planet& planet, PlanetParams& params, int turn, float erosionScale);
+
+// End of stage 3: river segments and the flow thresholds.
+void makeRivers(Planet& planet, PlanetParams& params);
+
+// Process-wide river flow thresholds, rewritten by every makeRivers.
+extern float riverFlowLow;  // a river point's flow must exceed this; starts at 0.003
+extern float riverFlowHigh; // rivers are fully opaque from this flow; starts at 0.01

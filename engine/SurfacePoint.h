@@ -1,0 +1,64 @@
+#pragma once
+// Grid addressing and the per-point record.
+//
+// A grid slot is (diamond 0..9, column x 0..N-1, row y 0..N-1); slot (d, x, y)
+// is record d*N*N + y*N + x of the planet's flat record array (rows of constant
+// y, x fastest). Corner 3 of a diamond is (0, 0), corner 2 is (N-1, 0),
+// corner 1 is (N-1, N-1) and corner 0 is (0, N-1).
+
+struct GridCoord {
+    int diamond = 0; // 0..9
+    int x = 0;       // column 0..N-1
+    int y = 0;       // row 0..N-1
+
+    bool operator==(const GridCoord&) const = default;
+};
+
+// A slot plus a position inside the cell whose lower-left corner it is.
+struct GridSample {
+    int diamond = 0;
+    int x = 0;
+    int y = 0;
+    float fx = 0.0f; // 0..1, added to x
+    float fy = 0.0f; // 0..1, added to y
+
+    static GridSample from(const GridCoord& c) { return {c.diamond, c.x, c.y, 0.0f, 0.0f}; }
+    // Diamond-local coordinates (u, v) in [0, 1]^2 to a slot and fraction.
+    static GridSample fromDiamondCoords(int diamond, float u, float v, int lastIndex);
+};
+
+// One unit of moisture or rain is this much water depth (elevation units).
+inline constexpr float WaterUnit = 1.0f / 10000.0f;
+// Water deeper than this (60 units) can be standing water.
+inline constexpr float StandingWaterDepth = 60.0f * WaterUnit;
+// Standing water must be deeper than this many times the water flowing through.
+inline constexpr float StandingWaterFlowRatio = 2.2f;
+// Loose soil starts at, and never piles above, this depth.
+inline constexpr float MaxSoil = 0.05f;
+
+// The record of one grid slot. Every copy of a shared point holds the same
+// bytes, so records are copied whole and never partially merged. All per-point
+// values are single precision; several thresholds of the stages depend on it.
+struct SurfacePoint {
+    float roughness = 0.0f;        // fractal roughness, 0..1
+    float elevation = 0.0f;        // rock height, elevation units
+    float temperature = 0.0f;      // first a fractal offset, then degrees
+    float moisture = 0.0f;         // air moisture over the point, 0..1
+    float incomingMoisture = 0.0f; // moisture received during a turn, 0..1
+    float rainfall = 0.0f;         // rain of the current turn, moisture units
+    float waterDepth = 0.0f;       // standing or running water, elevation units
+    float waterFlow = 0.0f;        // water moved through the point this turn
+    float soil = MaxSoil;          // loose layer on the rock, 0..0.05
+    int neighbourCount = 0;        // 5 or 6 once neighbours are stored
+    GridCoord neighbours[6] = {};  // first neighbourCount valid
+    float moveFractions[6] = {};   // share of moving air per neighbour, sum 1
+};
+
+// Water surface seen by flowing water and moving air: rock, soil and water.
+inline float surfaceHeight(const SurfacePoint& p) { return p.elevation + p.soil + p.waterDepth; }
+
+// Lakes and seas, as opposed to water running through.
+inline bool isStandingWater(const SurfacePoint& p)
+{
+    return p.waterDepth > StandingWaterDepth && p.waterDepth > StandingWaterFlowRatio * p.waterFlow;
+}
