@@ -1,0 +1,25 @@
+#pragma once
+// Runs the built console program in a folder and captures what it prints.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+struct ConsoleRun {
+    std::string output; // standard output and standard error, in order
+    int status = -1;    // exit status, or -1 when it did not exit normally
+};
+
+ConsoleRun runConsole(const std::vector<std::string>& args, const std::filesystem::path& folder);
+
+// A fresh empty folder, removed when the object goes.
+class ScratchFolder {
+public:
+    ScratchFolder();
+    ~ScratchFolder();
+    const std::filesystem::path& path() const { return folder; }
+
+private:
+    std::filesystem::path folder;
+};
+
+std::string readFile(const std::filesystem::path& file);

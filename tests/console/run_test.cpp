@@ -1,0 +1,85 @@
+// A whole console run: stage headings, dot lines, summary and timing.
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ConsoleRunner.h"
+
+namespace {
+
+struct Stage {
+    std::string heading;
+    size_t dots;
+};
+
+// Splits "\nheading\n....\nheading\n..." into headings and dot counts; the
+// last dot line runs straight into the summary.
+std::vector<Stage> stagesOf(const std::string& output)
+{
+    std::vector<Stage> stages;
+    size_t at = 0;
+    while (at < output.size() && output[at] == '\n') {
+        const size_t headingEnd = output.find('\n', at + 1);
+        Stage stage{output.substr(at + 1, headingEnd - at - 1), 0};
+        at = headingEnd + 1;
+        while (at < output.size() && output[at] == '.') {
+            ++stage.dots;
+            ++at;
+        }
+        stages.push_back(stage);
+    }
+    return stages;
+}
+
+TEST(RunTest, DefaultRunShowsNineStagesAndTheSummary)
+{
+    ScratchFolder folder;
+    const ConsoleRun run = runConsole({}, folder.path());
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::vector<Stage> stages = stagesOf(run.output);
+    const std::vector<std::pair<std::string, size_t>> expected = {
+        {"Prestoring neighbors and move fractions", 0}, {"Creating roughness", 0},
+        {"Creating terrain elevations", 1},             {"Calibrating sea level", 2},
+        {"Tweaking temperatures", 3},                   {"Setting up iterations", 4},
+        {"Iterating", 53},                              {"Making rivers", 58},
+        {"Done generating planet", 60}};
+    ASSERT_EQ(stages.size(), expected.size()) << run.output;
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(stages[i].heading, expected[i].first);
+        EXPECT_EQ(stages[i].dots, expected[i].second) << expected[i].first;
+    }
+    const std::regex tail("[.]{60}Elev\\(-?\\d+\\.\\d{6},-?\\d+\\.\\d{6}\\), sealevel\\(-?\\d+\\.\\d{6}\\), "
+                          "waterflowing\\(\\d+\\.\\d{6}\\), rainfall\\(\\d+\\.\\d{6}\\),\n"
+                          "temp\\(-?\\d+\\.\\d{6},-?\\d+\\.\\d{6}\\), TileElevDiff\\(\\d+\\.\\d{6}\\)\n"
+                          "Generation took \\d+ seconds.\n$");
+    EXPECT_TRUE(std::regex_search(run.output, tail)) << run.output;
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path())) << "no files without -v or -o";
+}
+
+TEST(RunTest, SameSeedSameSummaryOtherSeedOtherPlanet)
+{
+    ScratchFolder folder;
+    auto summary = [&](const std::vector<std::string>& args) {
+        const std::string out = runConsole(args, folder.path()).output;
+        const size_t from = out.find("Elev(");
+        return out.substr(from, out.find("Generation took") - from);
+    };
+    const std::string first = summary({"-w96", "-t3", "-s7"});
+    EXPECT_EQ(first, summary({"-w96", "-t3", "-s7"}));
+    EXPECT_NE(first, summary({"-w96", "-t3", "-s8"}));
+}
+
+TEST(RunTest, TurnsSetTheIteratingDots)
+{
+    ScratchFolder folder;
+    const ConsoleRun run = runConsole({"-w24", "-t1"}, folder.path());
+    ASSERT_EQ(run.status, 0);
+    for (const Stage& s : stagesOf(run.output))
+        if (s.heading == "Iterating") {
+            EXPECT_EQ(s.dots, 4u); // 60 * 0.08
+        }
+}
+
+} // namespace
