@@ -1,6 +1,170 @@
-// Placeholder until the neighbour stage lands.
+// Neighbour lists and eastward move fractions (stage 0).
+//
+// On the triangular lattice of a diamond an interior slot (x, y) has the six
+// neighbours (x, y+1), (x+1, y+1), (x+1, y), (x, y-1), (x-1, y-1), (x-1, y),
+// once around the point. An edge slot collects the lattice neighbours of all
+// its copies, each point once, which reaches across the diamond edges; the
+// twelve icosahedron vertices end up with five.
+//
+// Each neighbour then gets a weight from how far east it lies of the point:
+// its direction in the local map frame (x towards increasing longitude,
+// scaled by the cosine of the latitude; y towards the north pole) is
+// normalised and its eastward component dot picks a weight from moveWeight.
+// The weights, divided by their sum, are the move fractions: the share of the
+// air leaving the point that goes to each neighbour in a climate turn.
+// Worked example: a point with neighbours due east (dot 1, weight 1.0), due
+// west (dot -1, 0.1) and four at 60 degrees off east or west (dot 0.5 and
+// -0.5: 1.0, 1.0, 0.1, 0.1) gets fractions 1.0/3.3 = 0.303 for the three
+// eastern ones and 0.1/3.3 = 0.030 for the others.
+//
+// Directions are single-precision triples; their lengths, dot products and
+// normalising factors are worked out in double precision and rounded to
+// single precision when stored.
+#include <cmath>
+
+#include "GridTables.h"
+#include "ParallelSweep.h"
 #include "Stages.h"
 
-int Planet::neighboursOf(const GridCoord&, GridCoord[6]) const { return 0; }
-void prestoreNeighbours(Planet&) {}
-float moveWeight(float) { return 0.1f; }
+namespace {
+
+constexpr int LatticeDx[6] = {0, 1, 1, 0, -1, -1};
+constexpr int LatticeDy[6] = {1, 1, 0, -1, -1, 0};
+
+constexpr float SinglePi = 3.14159265358979f;
+
+struct Direction {
+    float x = 0.0f;
+    float y = 0.0f;
+    float z = 0.0f;
+};
+
+// A zero direction stays zero: two distinct grid points can share map
+// coordinates next to a pole, where latLonOf puts everything within its
+// pole threshold onto the pole itself (from N = 257 on).
+Direction normalised(Direction d)
+{
+    const double length = std::sqrt(static_cast<double>(d.x) * d.x + static_cast<double>(d.y) * d.y +
+                                     static_cast<double>(d.z) * d.z);
+    if (!(length > 0.0))
+        return {};
+    const double factor = 1.0 / length;
+    return {static_cast<float>(d.x * factor), static_cast<float>(d.y * factor), static_cast<float>(d.z * factor)};
+}
+
+float dotOf(const Direction& a, const Direction& b)
+{
+    return static_cast<float>(static_cast<double>(a.x) * b.x + static_cast<double>(a.y) * b.y +
+                              static_cast<double>(a.z) * b.z);
+}
+
+// Due east in the local map frame.
+const Direction PrevailingDirection{1.0f, 0.0f, 0.0f};
+
+// Direction from a point at (latP, lonP) to a non-pole neighbour, with the
+// neighbour's longitude moved by a full turn where that brings it closer.
+Direction directionTo(LatLon from, LatLon to)
+{
+    float lonN = to.lonFraction;
+    const float lonP = from.lonFraction;
+    if (lonN < lonP && std::fabs(lonN + 1.0f - lonP) < std::fabs(lonN - lonP))
+        lonN = lonN + 1.0f;
+    else if (lonN >= lonP && std::fabs(lonN - 1.0f - lonP) < std::fabs(lonN - lonP))
+        lonN = lonN - 1.0f;
+    const float c = static_cast<float>(std::cos(static_cast<double>((to.latFraction - 0.5f) * SinglePi)));
+    return normalised({(lonN - lonP) * c, to.latFraction - from.latFraction, 0.0f});
+}
+
+void storeNeighboursOf(Planet& planet, const GridCoord& slot)
+{
+    SurfacePoint working = planet.pointAt(slot);
+    const Direction east = normalised(PrevailingDirection);
+    const int count = planet.neighboursOf(slot, working.neighbours);
+    working.neighbourCount = count;
+    if (planet.isPole(slot)) {
+        for (int k = 0; k < count; ++k)
+            working.moveFractions[k] = 1.0f / static_cast<float>(count);
+    } else {
+        const LatLon here = planet.latLonOf(slot);
+        float weights[6];
+        float sum = 0.0f;
+        for (int k = 0; k < count; ++k) {
+            const GridCoord& n = working.neighbours[k];
+            Direction d;
+            if (planet.isPole(n))
+                d = {0.0f, n.diamond <= 4 ? 1.0f : -1.0f, 0.0f};
+            else
+                d = directionTo(here, planet.latLonOf(n));
+            weights[k] = moveWeight(dotOf(east, d));
+            sum += weights[k];
+        }
+        const float inverse = 1.0f / sum;
+        for (int k = 0; k < count; ++k)
+            working.moveFractions[k] = weights[k] * inverse;
+    }
+    planet.storeEverywhere(working, slot);
+}
+
+} // namespace
+
+int Planet::neighboursOf(const GridCoord& slot, GridCoord out[6]) const
+{
+    if (!isEdgePoint(slot)) {
+        for (int k = 0; k < 6; ++k)
+            out[k] = {slot.diamond, slot.x + LatticeDx[k], slot.y + LatticeDy[k]};
+        return 6;
+    }
+    GridCoord copies[5];
+    const int copyCount = copiesOf(slot, copies);
+    int count = 0;
+    for (int c = 0; c < copyCount; ++c) {
+        for (int k = 0; k < 6; ++k) {
+            const GridCoord candidate{copies[c].diamond, copies[c].x + LatticeDx[k], copies[c].y + LatticeDy[k]};
+            if (!isValid(candidate))
+                continue;
+            bool known = false;
+            GridCoord candidateCopies[5];
+            int candidateCopyCount = -1; // found on demand
+            for (int i = 0; i < count && !known; ++i) {
+                const GridCoord& entry = out[i];
+                if (entry.diamond == candidate.diamond) {
+                    known = entry.x == candidate.x && entry.y == candidate.y;
+                } else if (isEdgePoint(entry) && isEdgePoint(candidate)) {
+                    if (candidateCopyCount < 0)
+                        candidateCopyCount = copiesOf(candidate, candidateCopies);
+                    for (int j = 0; j < candidateCopyCount && !known; ++j)
+                        known = candidateCopies[j] == entry;
+                }
+            }
+            // Five copies at a pole each offer neighbours, but a point has at most six.
+            if (!known && count < 6)
+                out[count++] = candidate;
+        }
+    }
+    return count;
+}
+
+float moveWeight(float dot)
+{
+    if (dot < 0.0f)
+        return 0.1f;
+    if (dot < 0.5f)
+        return 0.8f * dot + 0.1f;
+    if (dot <= 0.95f)
+        return 1.0f + (0.5f - 1.0f) * (dot - 0.5f) / (0.95f - 0.5f);
+    return 1.0f;
+}
+
+void prestoreNeighbours(Planet& planet)
+{
+    if (!planet.points)
+        return;
+    const GridTables& tables = gridTablesFor(planet);
+    const int count = static_cast<int>(tables.walk.size());
+    // Each point writes only its own copies and reads only the geometry, so
+    // the points can be shared out between cores.
+    sweepInParallel(count, sweepPartsFor(count), [&](int, int begin, int end) {
+        for (int i = begin; i < end; ++i)
+            storeNeighboursOf(planet, planet.coordOf(tables.recordOf(tables.walk[static_cast<size_t>(i)])));
+    });
+}

@@ -8,6 +8,7 @@
 // or on one of the twelve vertices, is stored in several slots (its copies),
 // and every stage keeps all copies byte-identical.
 #include <cstdint>
+#include <memory>
 
 #include "PlanetParams.h"
 #include "SurfacePoint.h"
@@ -30,6 +31,8 @@ struct LatLon {
     float lonFraction = 0.0f; // 0..1, eastward from the +x axis
 };
 
+struct GridTables;
+
 // Why configure refused a size.
 enum class ConfigureResult { Ok, TooLarge, OutOfMemory };
 
@@ -44,6 +47,9 @@ public:
     int edgeMask = 0;           // N - 2: (c & edgeMask) == 0 exactly for c = 0 or N - 1
     float gridStep = 0.0f;      // 1 / (N - 1)
     ProgressCallback progressCallback = nullptr;
+    // Lookup tables of the point sweeps (walk, copies, neighbour links),
+    // built by the stages on first use for the current grid size.
+    std::shared_ptr<GridTables> gridTables;
 
     Planet();
     ~Planet();

@@ -1,0 +1,65 @@
+#pragma once
+// Lookup tables for the sweeps over every distinct point.
+//
+// The distinct-point walk, the copies of every edge point and, for the
+// climate turns, each point's stored neighbours are turned once into plain
+// integer tables, so the hot loops never recompute copiesOf or record numbers.
+// A point is named by one int, its reference:
+//   ref >= 0   an interior point, stored only in record ref;
+//   ref <  0   an edge point, whose copies are edgeCopies[-1 - ref].
+// Example with N = 5: slot (0, 2, 2) is interior, reference 2*5 + 2 = 12;
+// slot (0, 0, 0) is the first edge point of the walk, reference -1, and
+// edgeCopies[0] lists the records of its three copies (vertex 1).
+#include <memory>
+#include <vector>
+
+#include "Planet.h"
+
+struct EdgeCopies {
+    int owner = 0;        // record of the slot the walk yields for the point
+    int count = 0;        // 2, 3 or 5
+    int records[5] = {};  // record number of every copy, in copiesOf order
+};
+
+struct GridTables {
+    int gridSize = 0;                    // N these tables were built for
+    std::vector<int> walk;               // reference of each distinct point, walk order
+    std::vector<EdgeCopies> edgeCopies;  // indexed by -1 - reference
+    std::vector<int> walkIndexOfRecord;  // walk position of the point each record holds
+
+    // The stored neighbour lists as references, per walk position. Filled from
+    // the records by loadNeighbourLinks (the climate set-up).
+    struct Links {
+        int count = 0;     // 5 or 6
+        int neighbour[6] = {};
+    };
+    std::vector<Links> links;
+    bool linksLoaded = false;
+
+    int referenceOf(int record) const
+    {
+        return walk[static_cast<size_t>(walkIndexOfRecord[static_cast<size_t>(record)])];
+    }
+    // The record of the point's owning slot, the one the walk yields.
+    int recordOf(int ref) const { return ref >= 0 ? ref : edgeCopies[static_cast<size_t>(-1 - ref)].owner; }
+
+    // Calls write(record) for every record of the point.
+    template <typename Write>
+    void forEachCopy(int ref, Write write) const
+    {
+        if (ref >= 0) {
+            write(ref);
+            return;
+        }
+        const EdgeCopies& copies = edgeCopies[static_cast<size_t>(-1 - ref)];
+        for (int i = 0; i < copies.count; ++i)
+            write(copies.records[i]);
+    }
+
+    // Reads the stored neighbour lists of every point into links.
+    void loadNeighbourLinks(const Planet& planet);
+};
+
+// The tables of this planet's grid, built on first use and rebuilt when the
+// grid size changed since.
+GridTables& gridTablesFor(Planet& planet);

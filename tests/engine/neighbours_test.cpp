@@ -1,0 +1,211 @@
+// Neighbour lists and move fractions: counts, symmetry, copies, the weight
+// bands and the eastward bias across longitude 0.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Planet.h"
+#include "Stages.h"
+
+namespace {
+
+std::vector<GridCoord> walkOf(const Planet& planet)
+{
+    std::vector<GridCoord> slots;
+    UniquePointIterator walk(planet);
+    GridCoord slot;
+    while (walk.next(slot))
+        slots.push_back(slot);
+    return slots;
+}
+
+struct CountCase {
+    int mapWidth;
+    int gridSize;
+    int withSix;
+    int withFive;
+};
+
+class NeighbourCountTest : public ::testing::TestWithParam<CountCase> {};
+
+TEST_P(NeighbourCountTest, TwelveVerticesHaveFiveAllOthersSix)
+{
+    const CountCase& c = GetParam();
+    Planet planet;
+    ASSERT_EQ(planet.configure(c.mapWidth, 1.0f), ConfigureResult::Ok);
+    ASSERT_EQ(planet.gridSize, c.gridSize);
+    int six = 0;
+    int five = 0;
+    for (const GridCoord& slot : walkOf(planet)) {
+        GridCoord out[6];
+        const int count = planet.neighboursOf(slot, out);
+        six += count == 6;
+        five += count == 5;
+    }
+    EXPECT_EQ(six, c.withSix);
+    EXPECT_EQ(five, c.withFive);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, NeighbourCountTest,
+                         ::testing::Values(CountCase{3, 3, 30, 12}, CountCase{12, 5, 150, 12},
+                                           CountCase{24, 9, 10 * 64 + 2 - 12, 12}));
+
+TEST(NeighboursOfTest, InteriorSlotInLatticeOrder)
+{
+    Planet planet;
+    ASSERT_EQ(planet.configure(12, 1.0f), ConfigureResult::Ok);
+    GridCoord out[6];
+    ASSERT_EQ(planet.neighboursOf({3, 2, 2}, out), 6);
+    const GridCoord expected[6] = {{3, 2, 3}, {3, 3, 3}, {3, 3, 2}, {3, 2, 1}, {3, 1, 1}, {3, 1, 2}};
+    for (int k = 0; k < 6; ++k)
+        EXPECT_EQ(out[k], expected[k]) << k;
+}
+
+TEST(NeighboursOfTest, EdgeSlotCollectsAcrossTheDiamondEdgeWithoutRepeats)
+{
+    // N = 3: slot (0, 1, 2) is also (1, 0, 1). Diamond 1 offers four valid
+    // neighbours; diamond 0 adds (0, 1, 1) and (0, 0, 1) and skips (0, 2, 2)
+    // and (0, 0, 2), which are (1, 0, 0) and (1, 0, 2) again.
+    Planet planet;
+    ASSERT_EQ(planet.configure(3, 1.0f), ConfigureResult::Ok);
+    GridCoord out[6];
+    ASSERT_EQ(planet.neighboursOf({0, 1, 2}, out), 6);
+    const GridCoord expected[6] = {{1, 0, 2}, {1, 1, 2}, {1, 1, 1}, {1, 0, 0}, {0, 1, 1}, {0, 0, 1}};
+    for (int k = 0; k < 6; ++k)
+        EXPECT_EQ(out[k], expected[k]) << k;
+}
+
+TEST(NeighboursOfTest, ListsAreMutualDistinctAndNeverTheSelf)
+{
+    Planet planet;
+    ASSERT_EQ(planet.configure(24, 1.0f), ConfigureResult::Ok);
+    for (const GridCoord& slot : walkOf(planet)) {
+        GridCoord out[6];
+        const int count = planet.neighboursOf(slot, out);
+        for (int k = 0; k < count; ++k) {
+            ASSERT_TRUE(planet.isValid(out[k]));
+            EXPECT_FALSE(planet.samePoint(slot, out[k]));
+            for (int j = 0; j < k; ++j)
+                EXPECT_FALSE(planet.samePoint(out[j], out[k]));
+            GridCoord back[6];
+            const int backCount = planet.neighboursOf(out[k], back);
+            bool found = false;
+            for (int j = 0; j < backCount; ++j)
+                found = found || planet.samePoint(back[j], slot);
+            EXPECT_TRUE(found) << slot.diamond << "," << slot.x << "," << slot.y;
+        }
+    }
+}
+
+struct WeightCase {
+    float dot;
+    float weight;
+};
+
+class MoveWeightTest : public ::testing::TestWithParam<WeightCase> {};
+
+TEST_P(MoveWeightTest, Bands)
+{
+    EXPECT_FLOAT_EQ(moveWeight(GetParam().dot), GetParam().weight) << GetParam().dot;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MoveWeightTest,
+                         ::testing::Values(WeightCase{-1.0f, 0.1f}, WeightCase{-0.0001f, 0.1f},
+                                           WeightCase{0.0f, 0.1f}, WeightCase{0.25f, 0.3f},
+                                           WeightCase{0.49f, 0.492f}, WeightCase{0.5f, 1.0f},
+                                           WeightCase{0.725f, 0.75f}, WeightCase{0.95f, 0.5f},
+                                           WeightCase{0.96f, 1.0f}, WeightCase{1.0f, 1.0f}));
+
+class StoredNeighboursTest : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(planet.configure(GetParam(), 1.0f), ConfigureResult::Ok);
+        prestoreNeighbours(planet);
+    }
+    Planet planet;
+};
+
+TEST_P(StoredNeighboursTest, EveryCopyHoldsTheSameBytes)
+{
+    for (const GridCoord& slot : walkOf(planet)) {
+        GridCoord copies[5];
+        const int count = planet.copiesOf(slot, copies);
+        for (int i = 0; i < count; ++i)
+            EXPECT_EQ(std::memcmp(&planet.pointAt(copies[i]), &planet.pointAt(slot), sizeof(SurfacePoint)), 0);
+        const SurfacePoint& p = planet.pointAt(slot);
+        GridCoord expected[6];
+        ASSERT_EQ(p.neighbourCount, planet.neighboursOf(slot, expected));
+        for (int k = 0; k < p.neighbourCount; ++k)
+            EXPECT_EQ(p.neighbours[k], expected[k]);
+    }
+}
+
+TEST_P(StoredNeighboursTest, FractionsSumToOneAndNoneBelowTheFloor)
+{
+    for (const GridCoord& slot : walkOf(planet)) {
+        const SurfacePoint& p = planet.pointAt(slot);
+        float sum = 0.0f;
+        for (int k = 0; k < p.neighbourCount; ++k) {
+            ASSERT_TRUE(std::isfinite(p.moveFractions[k]));
+            EXPECT_GE(p.moveFractions[k], 0.1f / 6.0f * 0.99999f);
+            sum += p.moveFractions[k];
+        }
+        EXPECT_NEAR(sum, 1.0f, 1e-6f);
+    }
+}
+
+TEST_P(StoredNeighboursTest, PolesSpreadEvenlyAndArePassedTheSmallestShare)
+{
+    for (const GridCoord pole : {GridCoord{0, 0, planet.lastIndex}, GridCoord{5, planet.lastIndex, 0}}) {
+        const SurfacePoint& p = planet.pointAt(pole);
+        ASSERT_EQ(p.neighbourCount, 5);
+        for (int k = 0; k < 5; ++k) {
+            EXPECT_EQ(p.moveFractions[k], 0.2f);
+            // The pole's neighbour sends it the weight of a dot of 0.
+            const SurfacePoint& n = planet.pointAt(p.neighbours[k]);
+            const float smallest = *std::min_element(n.moveFractions, n.moveFractions + n.neighbourCount);
+            for (int j = 0; j < n.neighbourCount; ++j)
+                if (planet.isPole(n.neighbours[j]))
+                    EXPECT_EQ(n.moveFractions[j], smallest);
+        }
+    }
+}
+
+TEST_P(StoredNeighboursTest, NeighboursAcrossLongitudeZeroLieWest)
+{
+    // Points just east of longitude 0 see neighbours at longitude near 1 as
+    // western (the smallest share); points just west of it see neighbours
+    // near 0 as eastern (more than the smallest share).
+    int checked = 0;
+    for (const GridCoord& slot : walkOf(planet)) {
+        if (planet.isPole(slot))
+            continue;
+        const LatLon here = planet.latLonOf(slot);
+        if (here.latFraction > 0.9f || here.latFraction < 0.1f)
+            continue;
+        const SurfacePoint& p = planet.pointAt(slot);
+        const float smallest = *std::min_element(p.moveFractions, p.moveFractions + p.neighbourCount);
+        for (int k = 0; k < p.neighbourCount; ++k) {
+            const LatLon there = planet.latLonOf(p.neighbours[k]);
+            if (here.lonFraction < 0.05f && there.lonFraction > 0.95f) {
+                EXPECT_EQ(p.moveFractions[k], smallest);
+                ++checked;
+            } else if (here.lonFraction > 0.95f && there.lonFraction < 0.05f &&
+                       std::fabs(there.latFraction - here.latFraction) < 0.01f) {
+                EXPECT_GT(p.moveFractions[k], smallest);
+                ++checked;
+            }
+        }
+    }
+    EXPECT_GT(checked, 0);
+}
+
+// N = 5, 33 and 257: at 257 the points next to the poles share the pole's
+// map coordinates, and their directions to each other have length 0.
+INSTANTIATE_TEST_SUITE_P(Sizes, StoredNeighboursTest, ::testing::Values(12, 100, 768));
+
+} // namespace
