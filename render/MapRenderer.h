@@ -6,10 +6,16 @@
 #include "BitmapLayout.h"
 #include "Planet.h"
 
+struct MapImages;
+struct ColourScales;
+
 struct RenderOptions {
     BitmapLayout layout = BitmapLayout::Console; // header of the written files
-    ProgressCallback progress = nullptr;         // desktop reports: "Creating maps", ...
-    int threads = 0;                             // rendering threads, 0 = every core
+    // Desktop reports ("Creating maps", "Creating rivers", "Creating
+    // bitmaps"), always from the thread that called render, with fractions
+    // that never fall within one message. Null: no reports (console).
+    ProgressCallback progress = nullptr;
+    int threads = 0; // rendering threads, 0 = every core; the maps are the same for any count
 };
 
 // What became of a render. The maps themselves are the same whatever the
@@ -28,13 +34,33 @@ public:
     explicit MapRenderer(RenderOptions chosen = {}) : options(chosen) {}
 
     // Draws the maps of width x height pixels and saves the ground-cover map
-    // and the composite (2W x 3H) under the given names; a null name skips
-    // that file. Reads the planet and the parameters, changes neither.
+    // and then the composite (2W x 3H) under the given names; a null name
+    // skips that file. Stops at the first file that cannot be written (the
+    // composite is not attempted when the ground map failed). Reads the
+    // planet and the parameters, changes neither. A height of 1 draws the
+    // equator; a width or height of 0 gives empty pictures.
     RenderOutcome render(const char* groundFileName, const char* compositeFileName, int width, int height,
                          float altShadeMul, const PlanetParams& params, const Planet& planet) const;
 
+    // Draws the maps without saving them: the seven W x H maps, rivers drawn
+    // over the ground map and the soil panel, and the composite. False when
+    // the pictures cannot be allocated.
+    bool drawMaps(MapImages& maps, int width, int height, float altShadeMul, const PlanetParams& params,
+                  const Planet& planet) const;
+
     // Bytes one render of a width x height map holds at once.
     static double bytesNeeded(int width, int height);
+
+    // The grid sample a sphere direction points at, found by projecting it
+    // onto the icosahedron's faces; (latFraction, lonFraction) are the same
+    // point's map coordinates and choose the first diamond tried.
+    static GridSample locateSample(const Planet& planet, const Vec3& direction, float latFraction,
+                                   float lonFraction);
+
+    // Sets pixel (x, y) of the seven W x H maps from the point and its
+    // relief neighbour (null on the top row).
+    static void colourPixel(MapImages& maps, int x, int y, const SurfacePoint& point, const SurfacePoint* neighbour,
+                            float altShadeMul, const ColourScales& scales);
 
 private:
     RenderOptions options;

@@ -1,0 +1,104 @@
+// The 24-bit bitmap file: a fixed header, then the rows bottom-up.
+//
+// Header of the console layout (54 bytes, little-endian):
+//   0 "BM" | 2 file size | 6 reserved 0 | 10 pixel-data offset 54
+//   14 info size 40 | 18 width | 22 height (positive: rows bottom-up)
+//   26 planes 1 | 28 bits 24 | 30 compression 0 | 34 image size 0
+//   38..53 resolutions and colour counts, all 0
+// The desktop layout puts four zero bytes after that, moves the pixel data
+// to offset 58 and fills in the image size. Each row is its pixels (blue,
+// green, red) and zero bytes up to a multiple of four: a 1 x 1 picture is
+// 54 + 4 = 58 bytes, a width of 101 gives rows of 303 + 1 = 304 bytes.
+#include <cerrno>
+#include <cstring>
+
+#include "Image.h"
+
+namespace {
+
+void putLittleEndian(std::uint8_t* at, std::uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        at[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+// The pixel data and the file size must fit the header's 32-bit fields.
+bool fitsTheFormat(std::int64_t headerBytes, std::int64_t rowBytes, std::int32_t height)
+{
+    return headerBytes + rowBytes * height <= 0xFFFFFFFFll;
+}
+
+} // namespace
+
+bool Image::write(std::FILE* out, BitmapLayout layout) const
+{
+    if (!out || std::ferror(out) || !pixels)
+        return false;
+    const std::int64_t header = headerBytes(layout);
+    const std::int64_t stride = rowBytes();
+    if (!fitsTheFormat(header, stride, height)) {
+        errno = EFBIG;
+        return false;
+    }
+    const std::int64_t dataBytes = stride * height;
+
+    std::uint8_t bytes[58] = {};
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    putLittleEndian(bytes + 2, static_cast<std::uint32_t>(header + dataBytes), 4);
+    putLittleEndian(bytes + 10, static_cast<std::uint32_t>(header), 4);
+    putLittleEndian(bytes + 14, 40, 4);
+    putLittleEndian(bytes + 18, static_cast<std::uint32_t>(width), 4);
+    putLittleEndian(bytes + 22, static_cast<std::uint32_t>(height), 4);
+    putLittleEndian(bytes + 26, 1, 2);
+    putLittleEndian(bytes + 28, 24, 2);
+    if (layout == BitmapLayout::Desktop)
+        putLittleEndian(bytes + 34, static_cast<std::uint32_t>(dataBytes), 4);
+    if (std::fwrite(bytes, 1, static_cast<std::size_t>(header), out) != static_cast<std::size_t>(header))
+        return false;
+
+    const std::size_t pixelBytes = static_cast<std::size_t>(width) * 3;
+    const std::size_t padBytes = static_cast<std::size_t>(stride) - pixelBytes;
+    const std::uint8_t pad[3] = {0, 0, 0};
+    for (int y = 0; y < height; ++y) {
+        if (std::fwrite(row(y), 1, pixelBytes, out) != pixelBytes)
+            return false;
+        if (padBytes > 0 && std::fwrite(pad, 1, padBytes, out) != padBytes)
+            return false;
+    }
+    return true;
+}
+
+bool Image::save(const char* fileName, BitmapLayout layout, int* systemError) const
+{
+    int ignored = 0;
+    int& error = systemError ? *systemError : ignored;
+    error = 0;
+    if (!fileName) {
+        error = EINVAL;
+        return false;
+    }
+    errno = 0;
+    std::FILE* out = std::fopen(fileName, "wb");
+    if (!out) {
+        error = errno;
+        return false;
+    }
+    errno = 0;
+    bool written = write(out, layout);
+    if (!written)
+        error = errno;
+    // A full disk often shows only when the buffered data is flushed, so the
+    // flush and the close count as much as the writes.
+    errno = 0;
+    if (std::fflush(out) != 0 && written) {
+        written = false;
+        error = errno;
+    }
+    errno = 0;
+    if (std::fclose(out) != 0 && written) {
+        written = false;
+        error = errno;
+    }
+    return written;
+}

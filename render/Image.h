@@ -1,0 +1,62 @@
+#pragma once
+// An in-memory 24-bit picture and its bitmap file.
+//
+// Pixel (x, y) starts at byte (y * width + x) * 3: rows follow each other with
+// no gap, row 0 is the bottom row of the picture as a viewer shows it, column 0
+// the left edge. Rows in the file are padded to a multiple of four bytes;
+// rows in memory are not.
+#include <cstdint>
+#include <cstdio>
+
+#include "BitmapLayout.h"
+#include "Pixel.h"
+
+class Image {
+public:
+    std::int32_t width = 0;  // columns
+    std::int32_t height = 0; // rows
+    // width * height * 3 bytes, owned; null only when allocation failed or
+    // after release. A picture with no pixels (height 0) still owns storage.
+    std::uint8_t* pixels = nullptr;
+
+    Image() = default;
+    // A black picture. Negative sizes count as 0. On allocation failure
+    // pixels stays null and the size is kept.
+    Image(int w, int h);
+    ~Image() { release(); }
+    Image(const Image&) = delete;
+    Image& operator=(const Image&) = delete;
+    Image(Image&& other) noexcept;
+    Image& operator=(Image&& other) noexcept;
+
+    bool isAllocated() const { return pixels != nullptr; }
+    // Frees the storage, zeroes the size; always true.
+    bool release();
+
+    // No bounds check: 0 <= x < width, 0 <= y < height.
+    Pixel* pixelAt(int x, int y) { return reinterpret_cast<Pixel*>(pixels) + (static_cast<std::size_t>(y) * width + x); }
+    const Pixel* pixelAt(int x, int y) const
+    {
+        return reinterpret_cast<const Pixel*>(pixels) + (static_cast<std::size_t>(y) * width + x);
+    }
+    Pixel* row(int y) { return pixelAt(0, y); }
+    const Pixel* row(int y) const { return pixelAt(0, y); }
+    void setPixel(int x, int y, Pixel p) { *pixelAt(x, y) = p; }
+    Pixel getPixel(int x, int y) const { return *pixelAt(x, y); }
+
+    // Bytes of one stored row: 3 * width plus 0..3 zero bytes of padding.
+    std::int64_t rowBytes() const { return rowBytesFor(width); }
+    static std::int64_t rowBytesFor(std::int32_t w);
+    // Header size of the chosen layout: 54 or 58 bytes.
+    static int headerBytes(BitmapLayout layout) { return layout == BitmapLayout::Desktop ? 58 : 54; }
+
+    // Writes the picture as a bitmap file, creating or truncating it. False
+    // when the file cannot be opened, any write fails, the data cannot be
+    // flushed and closed, the picture has no storage, or it is too large for
+    // the format's 32-bit size fields. systemError (when given) receives the
+    // errno of the failure, 0 when there is none to give.
+    bool save(const char* fileName, BitmapLayout layout = BitmapLayout::Console, int* systemError = nullptr) const;
+    // Writes header and rows to an open stream. Writes nothing and returns
+    // false when the stream has already failed or there is no storage.
+    bool write(std::FILE* out, BitmapLayout layout = BitmapLayout::Console) const;
+};
