@@ -1,0 +1,199 @@
+// The bitmap writer: pixel bytes, the file layout of both header variants,
+// and failures to write.
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Image.h"
+
+namespace {
+
+class TempFolder {
+public:
+    TempFolder()
+    {
+        std::string pattern = ::testing::TempDir() + "geoweave-bmp-XXXXXX";
+        path = mkdtemp(pattern.data()) ? pattern : std::string();
+    }
+    ~TempFolder()
+    {
+        if (!path.empty())
+            std::system(("rm -rf '" + path + "'").c_str());
+    }
+    std::string file(const std::string& name) const { return path + "/" + name; }
+    std::string path;
+};
+
+std::vector<std::uint8_t> readAll(const std::string& name)
+{
+    std::ifstream in(name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::uint32_t le(const std::vector<std::uint8_t>& b, std::size_t at, int size)
+{
+    std::uint32_t v = 0;
+    for (int i = size - 1; i >= 0; --i)
+        v = (v << 8) | b.at(at + static_cast<std::size_t>(i));
+    return v;
+}
+
+// A distinct, easily recomputed colour for every pixel.
+Pixel patternAt(int x, int y)
+{
+    return Pixel::fromBytes(static_cast<std::uint8_t>(7 * x + y), static_cast<std::uint8_t>(x + 3 * y + 1),
+                            static_cast<std::uint8_t>(200 - x));
+}
+
+TEST(Pixel, TruncatesIntensitiesTimes255)
+{
+    struct Case {
+        float r, g, b;
+        std::uint8_t red, green, blue;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        {1.0f, 0.5f, 0.0f, 255, 127, 0}, // 127.5 truncates to 127
+        {0.2f, 0.2f, 0.8f, 51, 51, 204},
+        {0.7f, 0.1f, 0.999f, 178, 25, 254},
+        {-0.5f, 1.5f, nan, 0, 255, 0}, // out of range saturates; NaN is 0
+    };
+    for (const Case& c : cases) {
+        const Pixel p(c.r, c.g, c.b);
+        EXPECT_EQ(p.red, c.red) << c.r;
+        EXPECT_EQ(p.green, c.green) << c.g;
+        EXPECT_EQ(p.blue, c.blue) << c.b;
+    }
+    const Pixel p(0.2f, 0.2f, 0.8f);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(&p);
+    EXPECT_EQ(bytes[0], 204); // memory order blue, green, red
+    EXPECT_EQ(bytes[1], 51);
+    EXPECT_EQ(bytes[2], 51);
+}
+
+TEST(Image, StartsBlackAndAddressesRowsBottomUp)
+{
+    Image image(3, 2);
+    ASSERT_TRUE(image.isAllocated());
+    for (int i = 0; i < 18; ++i)
+        EXPECT_EQ(image.pixels[i], 0);
+    image.setPixel(2, 1, Pixel::fromBytes(1, 2, 3));
+    EXPECT_EQ(image.pixels[(1 * 3 + 2) * 3 + 0], 3); // blue first
+    EXPECT_EQ(image.pixels[(1 * 3 + 2) * 3 + 2], 1);
+    EXPECT_TRUE(image.release());
+    EXPECT_EQ(image.pixels, nullptr);
+    EXPECT_EQ(image.width, 0);
+    EXPECT_EQ(image.height, 0);
+}
+
+// Every header field, every row and every pad byte of the file, for both
+// layouts. Expected sizes are worked out by hand.
+TEST(BitmapFile, LayoutByteForByte)
+{
+    struct Case {
+        int width, height;
+        BitmapLayout layout;
+        std::uint32_t rowBytes, fileSize, dataOffset, imageSizeField;
+    };
+    const Case cases[] = {
+        {1, 1, BitmapLayout::Console, 4, 58, 54, 0},
+        {1, 1, BitmapLayout::Desktop, 4, 62, 58, 4},
+        {2, 3, BitmapLayout::Console, 8, 78, 54, 0},
+        {3, 2, BitmapLayout::Desktop, 12, 82, 58, 24},
+        {4, 1, BitmapLayout::Console, 12, 66, 54, 0},
+        {101, 2, BitmapLayout::Desktop, 304, 666, 58, 608},
+        {101, 2, BitmapLayout::Console, 304, 662, 54, 0},
+        {1, 0, BitmapLayout::Console, 4, 54, 54, 0}, // no rows: the header alone
+        {1, 0, BitmapLayout::Desktop, 4, 58, 58, 0},
+    };
+    TempFolder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height << " desktop "
+                                          << (c.layout == BitmapLayout::Desktop));
+        Image image(c.width, c.height);
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                image.setPixel(x, y, patternAt(x, y));
+        const std::string name = folder.file("layout.bmp");
+        int error = -1;
+        ASSERT_TRUE(image.save(name.c_str(), c.layout, &error));
+        EXPECT_EQ(error, 0);
+
+        const std::vector<std::uint8_t> b = readAll(name);
+        ASSERT_EQ(b.size(), c.fileSize);
+        EXPECT_EQ(b[0], 'B');
+        EXPECT_EQ(b[1], 'M');
+        EXPECT_EQ(le(b, 2, 4), c.fileSize);
+        EXPECT_EQ(le(b, 6, 4), 0u);
+        EXPECT_EQ(le(b, 10, 4), c.dataOffset);
+        EXPECT_EQ(le(b, 14, 4), 40u);
+        EXPECT_EQ(le(b, 18, 4), static_cast<std::uint32_t>(c.width));
+        EXPECT_EQ(le(b, 22, 4), static_cast<std::uint32_t>(c.height));
+        EXPECT_EQ(le(b, 26, 2), 1u);
+        EXPECT_EQ(le(b, 28, 2), 24u);
+        EXPECT_EQ(le(b, 30, 4), 0u);
+        EXPECT_EQ(le(b, 34, 4), c.imageSizeField);
+        for (std::size_t at = 38; at < c.dataOffset; ++at)
+            EXPECT_EQ(b[at], 0) << "header byte " << at;
+        for (int y = 0; y < c.height; ++y) {
+            const std::size_t row = c.dataOffset + static_cast<std::size_t>(y) * c.rowBytes;
+            for (int x = 0; x < c.width; ++x) {
+                const Pixel p = patternAt(x, y);
+                const std::size_t at = row + 3 * static_cast<std::size_t>(x);
+                ASSERT_EQ(b[at], p.blue) << x << "," << y;
+                ASSERT_EQ(b[at + 1], p.green) << x << "," << y;
+                ASSERT_EQ(b[at + 2], p.red) << x << "," << y;
+            }
+            for (std::size_t at = row + 3 * static_cast<std::size_t>(c.width); at < row + c.rowBytes; ++at)
+                EXPECT_EQ(b[at], 0) << "pad byte of row " << y;
+        }
+    }
+}
+
+TEST(BitmapFile, ReportsFilesThatCannotBeWritten)
+{
+    TempFolder folder;
+    Image small(2, 2);
+    Image large(1000, 1000); // more than any stdio buffer: fails in the writes, not only the flush
+
+    struct Case {
+        std::string name;
+        const Image* image;
+        int error;
+    };
+    {
+        std::ofstream(folder.file("plain")) << "x";
+    }
+    const Case cases[] = {
+        {folder.file("missing/map.bmp"), &small, ENOENT},
+        {folder.file("plain/map.bmp"), &small, ENOTDIR}, // a file where a folder should be
+        {folder.path, &small, EISDIR},
+        {"/dev/full", &small, ENOSPC}, // only the flush fails
+        {"/dev/full", &large, ENOSPC},
+    };
+    for (const Case& c : cases) {
+        int error = 0;
+        EXPECT_FALSE(c.image->save(c.name.c_str(), BitmapLayout::Console, &error)) << c.name;
+        EXPECT_EQ(error, c.error) << c.name;
+    }
+}
+
+TEST(BitmapFile, ImageWithoutStorageLeavesAnEmptyFile)
+{
+    TempFolder folder;
+    Image image(2, 2);
+    image.release();
+    const std::string name = folder.file("empty.bmp");
+    EXPECT_FALSE(image.save(name.c_str()));
+    EXPECT_TRUE(readAll(name).empty());
+}
+
+} // namespace
