@@ -1,0 +1,275 @@
+// File New end to end: the dialog answered from inside its modal loop, the
+// generation in a temporary current directory, the two bitmap files, the
+// elapsed-time box, and the refusals (a generation already running, a grid
+// too large for this machine, a map that cannot be written).
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <cstring>
+#include <functional>
+
+#include "CNewPlanetDlg.h"
+#include "CProgressWindow.h"
+#include "GeneratePlanetMaps.h"
+#include "GenerationMonitor.h"
+#include "MapRenderer.h"
+#include "NewPlanetCommand.h"
+#include "Planet.h"
+#include "PlanetSettings.h"
+
+namespace {
+struct Shown {
+    QString caption;
+    QString text;
+};
+
+class FakeHooks {
+public:
+    FakeHooks() : saved(fileNewHooks())
+    {
+        fileNewHooks().showMessage = [this](QWidget*, const QString& caption, const QString& text,
+                                            QMessageBox::Icon) { shown.push_back({caption, text}); };
+    }
+    ~FakeHooks() { fileNewHooks() = saved; }
+    FakeHooks(const FakeHooks&) = delete;
+    FakeHooks& operator=(const FakeHooks&) = delete;
+
+    QStringList texts() const
+    {
+        QStringList out;
+        for (const Shown& s : shown)
+            out << s.text;
+        return out;
+    }
+    std::vector<Shown> shown;
+
+private:
+    FileNewHooks saved;
+};
+
+// Answers the next New Planet dialog from inside its modal loop.
+void answerDialog(std::function<void(CNewPlanetDlg&)> answer)
+{
+    QTimer::singleShot(0, [answer] {
+        auto* dialog = qobject_cast<CNewPlanetDlg*>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        answer(*dialog);
+    });
+}
+
+// Runs the test body with a fresh temporary directory as the current one.
+class InTemporaryDirectory {
+public:
+    InTemporaryDirectory() : previous(QDir::currentPath()) { QDir::setCurrent(dir.path()); }
+    ~InTemporaryDirectory() { QDir::setCurrent(previous); }
+    InTemporaryDirectory(const InTemporaryDirectory&) = delete;
+    InTemporaryDirectory& operator=(const InTemporaryDirectory&) = delete;
+    QTemporaryDir dir;
+
+private:
+    QString previous;
+};
+
+QByteArray readAll(const QString& name)
+{
+    QFile file(name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+quint32 field32(const QByteArray& bytes, int at)
+{
+    quint32 v = 0;
+    for (int i = 3; i >= 0; --i)
+        v = (v << 8) | static_cast<quint8>(bytes[at + i]);
+    return v;
+}
+
+// A 24-bit bitmap in the desktop layout: 58 header bytes, rows padded to 4.
+void verifyDesktopBitmap(const QByteArray& bytes, quint32 width, quint32 height)
+{
+    QVERIFY(bytes.size() > 58);
+    QCOMPARE(bytes.left(2), QByteArray("BM"));
+    const quint32 rowBytes = (width * 3 + 3) / 4 * 4;
+    QCOMPARE(field32(bytes, 10), 58u);
+    QCOMPARE(field32(bytes, 18), width);
+    QCOMPARE(field32(bytes, 22), height);
+    QCOMPARE(field32(bytes, 34), rowBytes * height);
+    QCOMPARE(field32(bytes, 2), 58u + rowBytes * height);
+    QCOMPARE(quint32(bytes.size()), 58u + rowBytes * height);
+}
+
+bool progressWindowLeft()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<CProgressWindow*>(w))
+            return true;
+    return false;
+}
+} // namespace
+
+class GeneratePlanetTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void parametersComeFromTheSettings();
+    void fileNewWritesBothMapsReproducibly();
+    void noSecondGenerationStartsInsideOne();
+    void gridTooLargeForMemoryIsRefusedBeforeAllocating();
+    void unwritableGroundFileIsReported();
+};
+
+void GeneratePlanetTest::parametersComeFromTheSettings()
+{
+    PlanetSettings settings;
+    PlanetParams params;
+    fillPlanetParams(params, settings);
+    QCOMPARE(params.ratio, 0.2f);
+    QCOMPARE(params.shareCap, 0.2f);
+    QCOMPARE(params.seaFraction, 0.6f);
+    QCOMPARE(params.turns, 80);
+    QCOMPARE(params.moistureDraw, 0.02f);
+    QCOMPARE(params.riverFraction, 0.05f); // river percent 0: the engine's own share
+    QVERIFY(params.variant == EngineVariant::Desktop);
+    QVERIFY(!params.frameCallback);
+
+    settings.interiorPointsPerSeed = 100.0f;
+    settings.shareCapNumber = 1.0f;
+    settings.landPercent = 25.0f;
+    settings.riverPercent = 12.5f;
+    settings.iterations = 1000;
+    PlanetParams changed;
+    fillPlanetParams(changed, settings);
+    QCOMPARE(changed.ratio, 0.01f);
+    QCOMPARE(changed.shareCap, 1.0f);
+    QCOMPARE(changed.seaFraction, 0.75f);
+    QCOMPARE(changed.riverFraction, 0.125f);
+    QCOMPARE(changed.turns, 1000);
+}
+
+void GeneratePlanetTest::fileNewWritesBothMapsReproducibly()
+{
+    FakeHooks hooks;
+    InTemporaryDirectory here;
+    QByteArray firstGround;
+    QByteArray firstComposite;
+    for (int run = 0; run < 2; ++run) {
+        PlanetSettings application; // the defaults: presets 320x160 and 1.00x
+        PlanetSettings document;
+        answerDialog([](CNewPlanetDlg& dialog) { dialog.generate(); });
+        QVERIFY(runNewPlanetCommand(application, document, nullptr));
+
+        QCOMPARE(application.width, 320);
+        QCOMPARE(application.zoom, 1.0f);
+        QCOMPARE(document.width, 320);
+        QCOMPARE(document.seed, 19800518u);
+        QCOMPARE(QString::fromLatin1(document.fileName), QStringLiteral("grnd.bmp"));
+        QVERIFY(!GenerationMonitor::instance().isGenerating());
+        QVERIFY(!progressWindowLeft());
+
+        const QByteArray ground = readAll("grnd.bmp");
+        const QByteArray composite = readAll("all.bmp");
+        verifyDesktopBitmap(ground, 320, 160);
+        verifyDesktopBitmap(composite, 640, 480);
+        if (run == 0) {
+            firstGround = ground;
+            firstComposite = composite;
+            QFile::remove("grnd.bmp");
+            QFile::remove("all.bmp");
+        } else {
+            QVERIFY(ground == firstGround);
+            QVERIFY(composite == firstComposite);
+        }
+    }
+    QCOMPARE(hooks.shown.size(), std::size_t(2));
+    for (const Shown& s : hooks.shown) {
+        QCOMPARE(s.caption, QStringLiteral("Terravox : Time"));
+        QVERIFY2(s.text.startsWith("Elapsed time : "), qPrintable(s.text));
+    }
+}
+
+void GeneratePlanetTest::noSecondGenerationStartsInsideOne()
+{
+    FakeHooks hooks;
+    InTemporaryDirectory here;
+    PlanetSettings settings;
+    settings.width = 320;
+    settings.zoom = 1.0f;
+    settings.iterations = 5;
+
+    // Fires at the first event pump inside the generation, as a click on
+    // File New would.
+    bool ranInside = false;
+    bool nestedCommand = true;
+    bool nestedGeneration = true;
+    QTimer::singleShot(0, [&] {
+        ranInside = GenerationMonitor::instance().isGenerating();
+        PlanetSettings application;
+        PlanetSettings document;
+        // Should the dialog be shown after all, it is cancelled instead of hanging the test.
+        QTimer::singleShot(200, [] {
+            if (auto* dialog = qobject_cast<CNewPlanetDlg*>(QApplication::activeModalWidget()))
+                dialog->reject();
+        });
+        nestedCommand = runNewPlanetCommand(application, document, nullptr);
+        nestedGeneration = GeneratePlanetMaps(settings, nullptr);
+    });
+    QVERIFY(GeneratePlanetMaps(settings, nullptr));
+
+    QVERIFY(ranInside);
+    QVERIFY(!nestedCommand);
+    QVERIFY(!nestedGeneration);
+    const QString refusal = QStringLiteral("A planet is being generated. Please wait until it is done.");
+    QCOMPARE(hooks.texts().mid(0, 2), (QStringList{refusal, refusal}));
+    verifyDesktopBitmap(readAll("grnd.bmp"), 320, 160);
+    verifyDesktopBitmap(readAll("all.bmp"), 640, 480);
+    QVERIFY(!GenerationMonitor::instance().isGenerating());
+}
+
+void GeneratePlanetTest::gridTooLargeForMemoryIsRefusedBeforeAllocating()
+{
+    FakeHooks hooks;
+    InTemporaryDirectory here;
+    PlanetSettings settings;
+    settings.widthChoice = 9;
+    settings.zoomChoice = 9;
+    settings.width = 3072;
+    settings.zoom = 0.1f;
+    const double needed = Planet::bytesNeeded(Planet::gridSizeFor(3072, 0.1f)) + MapRenderer::bytesNeeded(3072, 1536);
+    if (needed <= Planet::availableMemory())
+        QSKIP("this machine has the memory for the largest grid");
+
+    QVERIFY(!GeneratePlanetMaps(settings, nullptr));
+    QCOMPARE(hooks.shown.size(), std::size_t(1));
+    QVERIFY2(hooks.shown[0].text.contains("needs about") && hooks.shown[0].text.contains("MB of memory"),
+             qPrintable(hooks.shown[0].text));
+    QVERIFY(!QFile::exists("grnd.bmp"));
+    QVERIFY(!QFile::exists("all.bmp"));
+    QVERIFY(!progressWindowLeft());
+    QVERIFY(!GenerationMonitor::instance().isGenerating());
+}
+
+void GeneratePlanetTest::unwritableGroundFileIsReported()
+{
+    FakeHooks hooks;
+    InTemporaryDirectory here;
+    PlanetSettings settings;
+    settings.width = 320;
+    settings.zoom = 1.0f;
+    settings.iterations = 2;
+    std::strcpy(settings.fileName, "missing-folder/grnd.bmp");
+
+    QVERIFY(!GeneratePlanetMaps(settings, nullptr));
+    // The reason is the system's own words, in the user's language.
+    QCOMPARE(hooks.shown.size(), std::size_t(1));
+    QVERIFY2(hooks.shown[0].text.startsWith("Cannot write \"missing-folder/grnd.bmp\": "),
+             qPrintable(hooks.shown[0].text));
+    QVERIFY(!progressWindowLeft());
+    QVERIFY(!GenerationMonitor::instance().isGenerating());
+}
+
+QTEST_MAIN(GeneratePlanetTest)
+#include "generate_planet_test.moc"
