@@ -72,23 +72,26 @@ int threadCountFor(int requested, int rows)
 }
 
 // Rows are handed out one at a time from a shared counter. The calling thread
-// renders too and is the only one that reports progress, after each row it
-// finishes: the fraction of rows done so far, which never falls.
+// renders too and is the only one that reports progress: 0 before the first
+// row, then after each row it finishes the fraction of rows done so far by
+// all threads, which never falls, and 1 at the end.
 void renderRows(const RowJob& job, int requestedThreads, ProgressCallback progress)
 {
     std::atomic<int> nextRow{0};
     std::atomic<int> rowsDone{0};
     const auto work = [&](bool reporting) {
         for (;;) {
-            if (reporting && progress)
-                progress(static_cast<float>(rowsDone.load()) / static_cast<float>(job.height), MapsMessage);
             const int y = nextRow.fetch_add(1);
             if (y >= job.height)
                 return;
             renderRow(job, y);
-            rowsDone.fetch_add(1);
+            const int done = rowsDone.fetch_add(1) + 1;
+            if (reporting && progress)
+                progress(static_cast<float>(done) / static_cast<float>(job.height), MapsMessage);
         }
     };
+    if (progress)
+        progress(0.0f, MapsMessage);
 
     std::vector<std::thread> helpers;
     const int threads = threadCountFor(requestedThreads, job.height);
