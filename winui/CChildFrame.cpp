@@ -1,0 +1,47 @@
+#include "CChildFrame.h"
+
+#include "CTerravoxDoc.h"
+#include "CTerravoxView.h"
+#include "GenerationMonitor.h"
+#include "ToolbarIcons.h"
+
+#include <QCloseEvent>
+
+CChildFrame::CChildFrame(CTerravoxView* childView, QWidget* parent)
+    : QMdiSubWindow(parent), view(childView)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWidget(view);
+    setWindowIcon(programIcon());
+    CTerravoxDoc* document = view->GetDocument();
+    connect(document, &CTerravoxDoc::titleChanged, this, &CChildFrame::updateTitle);
+    connect(document, &CTerravoxDoc::modifiedChanged, this, &QWidget::setWindowModified);
+    updateTitle();
+}
+
+void CChildFrame::updateTitle()
+{
+    CTerravoxDoc* document = view->GetDocument();
+    if (!document)
+        return;
+    QString title = document->GetTitle();
+    const qsizetype count = document->Views().size();
+    if (count > 1)
+        title += QStringLiteral(":%1").arg(document->Views().indexOf(view) + 1);
+    setWindowTitle(title + QStringLiteral("[*]"));
+    setWindowModified(document->IsModified());
+}
+
+void CChildFrame::closeEvent(QCloseEvent* event)
+{
+    if (GenerationMonitor::instance().isGenerating()) {
+        event->ignore();
+        return;
+    }
+    CTerravoxDoc* document = view->GetDocument();
+    if (document && document->Views().size() == 1 && !document->SaveModified()) {
+        event->ignore();
+        return;
+    }
+    QMdiSubWindow::closeEvent(event);
+}

@@ -1,0 +1,448 @@
+#include "CMainFrame.h"
+
+#include "CAboutDlg.h"
+#include "CChildFrame.h"
+#include "CTerravoxApp.h"
+#include "CTerravoxDoc.h"
+#include "CTerravoxView.h"
+#include "CommandIds.h"
+#include "GenerationMonitor.h"
+#include "ToolbarIcons.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPageSetupDialog>
+#include <QSettings>
+#include <QStatusBar>
+#include <QToolBar>
+
+CMainFrame::CMainFrame(CTerravoxApp& application) : app(application)
+{
+    setWindowTitle(QStringLiteral("Terravox"));
+    setWindowIcon(programIcon());
+    setAcceptDrops(true);
+    area = new QMdiArea(this);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    area->setBackground(palette().brush(QPalette::Dark));
+    setCentralWidget(area);
+    resize(900, 700);
+}
+
+bool CMainFrame::LoadFrame()
+{
+    createActions();
+    createMenus();
+    createToolBar();
+    createStatusBar();
+    readSettings();
+
+    connect(area, &QMdiArea::subWindowActivated, this, &CMainFrame::updateActions);
+    connect(&GenerationMonitor::instance(), &GenerationMonitor::generatingChanged, this,
+            &CMainFrame::updateActions);
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &CMainFrame::updateActions);
+    connect(&app, &CTerravoxApp::recentFilesChanged, this, &CMainFrame::updateRecentFileActions);
+    updateRecentFileActions();
+    updateActions();
+    return tools != nullptr && statusBar() != nullptr;
+}
+
+QAction* CMainFrame::addCommand(int commandId, const QString& text, const QString& prompt,
+                                const QList<QKeySequence>& shortcuts)
+{
+    auto* command = new QAction(text, this);
+    command->setData(commandId);
+    // The prompt is "status-bar text\ntool tip", as in the command resources.
+    const QStringList parts = prompt.split('\n');
+    command->setStatusTip(parts.value(0));
+    if (parts.size() > 1)
+        command->setToolTip(parts.value(1));
+    command->setShortcuts(shortcuts);
+    actions.insert(commandId, command);
+    addAction(command); // accelerators work whichever menu set is shown
+    return command;
+}
+
+void CMainFrame::createActions()
+{
+    using K = QKeySequence;
+    addCommand(ID_FILE_NEW, tr("&New"), tr("Create a new document\nNew"), {K(Qt::CTRL | Qt::Key_N)});
+    addCommand(ID_FILE_OPEN, tr("&Open..."), tr("Open an existing document\nOpen"), {K(Qt::CTRL | Qt::Key_O)});
+    addCommand(ID_FILE_CLOSE, tr("&Close"), tr("Close the active document\nClose"));
+    addCommand(ID_FILE_SAVE, tr("&Save"), tr("Save the active document\nSave"), {K(Qt::CTRL | Qt::Key_S)});
+    addCommand(ID_FILE_SAVE_AS, tr("Save &As..."), tr("Save the active document with a new name\nSave As"));
+    addCommand(ID_FILE_PRINT, tr("&Print..."), tr("Print the active document\nPrint"), {K(Qt::CTRL | Qt::Key_P)});
+    addCommand(ID_FILE_PRINT_PREVIEW, tr("Print Pre&view"), tr("Display full pages\nPrint Preview"));
+    addCommand(ID_FILE_PRINT_SETUP, tr("P&rint Setup..."), tr("Change the printer and printing options\nPrint Setup"));
+    addCommand(ID_APP_EXIT, tr("E&xit"), tr("Quit the application; prompts to save documents\nExit"));
+    addCommand(ID_EDIT_UNDO, tr("&Undo"), tr("Undo the last action\nUndo"),
+               {K(Qt::CTRL | Qt::Key_Z), K(Qt::ALT | Qt::Key_Backspace)});
+    addCommand(ID_EDIT_CUT, tr("Cu&t"), tr("Cut the selection and put it on the Clipboard\nCut"),
+               {K(Qt::CTRL | Qt::Key_X), K(Qt::SHIFT | Qt::Key_Delete)});
+    addCommand(ID_EDIT_COPY, tr("&Copy"), tr("Copy the selection and put it on the Clipboard\nCopy"),
+               {K(Qt::CTRL | Qt::Key_C), K(Qt::CTRL | Qt::Key_Insert)});
+    addCommand(ID_EDIT_PASTE, tr("&Paste"), tr("Insert Clipboard contents\nPaste"),
+               {K(Qt::CTRL | Qt::Key_V), K(Qt::SHIFT | Qt::Key_Insert)});
+    addCommand(ID_VIEW_TOOLBAR, tr("&Toolbar"), tr("Show or hide the toolbar\nToggle ToolBar"));
+    addCommand(ID_VIEW_STATUS_BAR, tr("&Status Bar"), tr("Show or hide the status bar\nToggle StatusBar"));
+    addCommand(ID_WINDOW_NEW, tr("&New Window"), tr("Open another window for the active document\nNew Window"));
+    addCommand(ID_WINDOW_CASCADE, tr("&Cascade"), tr("Arrange windows so they overlap\nCascade Windows"));
+    addCommand(ID_WINDOW_TILE_HORZ, tr("&Tile"), tr("Arrange windows as non-overlapping tiles\nTile Windows"));
+    addCommand(ID_WINDOW_ARRANGE, tr("&Arrange Icons"), tr("Arrange icons at the bottom of the window\nArrange Icons"));
+    addCommand(ID_APP_ABOUT, tr("&About Terravox..."),
+               tr("Display program information, version number and copyright\nAbout"));
+    // Pane switching has no panes to switch between in these windows.
+    addCommand(ID_NEXT_PANE, tr("Next Pane"), tr("Switch to the next window pane\nNext Pane"), {K(Qt::Key_F6)});
+    addCommand(ID_PREV_PANE, tr("Previous Pane"), tr("Switch back to the previous window pane\nPrevious Pane"),
+               {K(Qt::SHIFT | Qt::Key_F6)});
+
+    for (int i = 0; i < RecentFileList::MaxEntries; ++i) {
+        QAction* recent = addCommand(ID_FILE_MRU_FILE1 + i, QString(), tr("Open this document"));
+        connect(recent, &QAction::triggered, this, [this, i] { openRecentFile(i); });
+        recentFileActions.append(recent);
+    }
+    noRecentFileAction = new QAction(tr("Recent File"), this);
+    noRecentFileAction->setEnabled(false);
+
+    action(ID_VIEW_TOOLBAR)->setCheckable(true);
+    action(ID_VIEW_STATUS_BAR)->setCheckable(true);
+    action(ID_VIEW_TOOLBAR)->setChecked(true);
+    action(ID_VIEW_STATUS_BAR)->setChecked(true);
+
+    connect(action(ID_FILE_NEW), &QAction::triggered, this, &CMainFrame::fileNew);
+    connect(action(ID_FILE_OPEN), &QAction::triggered, this, &CMainFrame::fileOpen);
+    connect(action(ID_FILE_CLOSE), &QAction::triggered, this, &CMainFrame::fileClose);
+    connect(action(ID_FILE_SAVE), &QAction::triggered, this, &CMainFrame::fileSave);
+    connect(action(ID_FILE_SAVE_AS), &QAction::triggered, this, &CMainFrame::fileSaveAs);
+    connect(action(ID_FILE_PRINT), &QAction::triggered, this, &CMainFrame::filePrint);
+    connect(action(ID_FILE_PRINT_PREVIEW), &QAction::triggered, this, &CMainFrame::filePrintPreview);
+    connect(action(ID_FILE_PRINT_SETUP), &QAction::triggered, this, &CMainFrame::filePrintSetup);
+    connect(action(ID_APP_EXIT), &QAction::triggered, this, &CMainFrame::exitApp);
+    connect(action(ID_EDIT_COPY), &QAction::triggered, this, &CMainFrame::editCopy);
+    connect(action(ID_EDIT_PASTE), &QAction::triggered, this, &CMainFrame::editPaste);
+    connect(action(ID_WINDOW_NEW), &QAction::triggered, this, &CMainFrame::windowNew);
+    connect(action(ID_WINDOW_CASCADE), &QAction::triggered, area, &QMdiArea::cascadeSubWindows);
+    connect(action(ID_WINDOW_TILE_HORZ), &QAction::triggered, area, &QMdiArea::tileSubWindows);
+    connect(action(ID_WINDOW_ARRANGE), &QAction::triggered, this, &CMainFrame::arrangeIcons);
+    connect(action(ID_APP_ABOUT), &QAction::triggered, this, &CMainFrame::about);
+}
+
+void CMainFrame::createMenus()
+{
+    auto fileMenu = [this](bool withDocument) {
+        auto* menu = new QMenu(tr("&File"), this);
+        menu->addAction(action(ID_FILE_NEW));
+        menu->addAction(action(ID_FILE_OPEN));
+        if (withDocument) {
+            menu->addAction(action(ID_FILE_CLOSE));
+            menu->addAction(action(ID_FILE_SAVE));
+            menu->addAction(action(ID_FILE_SAVE_AS));
+            menu->addSeparator();
+            menu->addAction(action(ID_FILE_PRINT));
+            menu->addAction(action(ID_FILE_PRINT_PREVIEW));
+        } else {
+            menu->addSeparator();
+        }
+        menu->addAction(action(ID_FILE_PRINT_SETUP));
+        menu->addSeparator();
+        menu->addAction(noRecentFileAction);
+        menu->addActions(recentFileActions);
+        menu->addSeparator();
+        menu->addAction(action(ID_APP_EXIT));
+        connect(menu, &QMenu::aboutToShow, this, &CMainFrame::updateActions);
+        return menu;
+    };
+    fileMenuNoDocument = fileMenu(false);
+    fileMenuDocument = fileMenu(true);
+
+    editMenu = new QMenu(tr("&Edit"), this);
+    editMenu->addAction(action(ID_EDIT_UNDO));
+    editMenu->addSeparator();
+    editMenu->addAction(action(ID_EDIT_CUT));
+    editMenu->addAction(action(ID_EDIT_COPY));
+    editMenu->addAction(action(ID_EDIT_PASTE));
+    connect(editMenu, &QMenu::aboutToShow, this, &CMainFrame::updateActions);
+
+    viewMenu = new QMenu(tr("&View"), this);
+    viewMenu->addAction(action(ID_VIEW_TOOLBAR));
+    viewMenu->addAction(action(ID_VIEW_STATUS_BAR));
+
+    windowMenu = new QMenu(tr("&Window"), this);
+    windowMenu->addAction(action(ID_WINDOW_NEW));
+    windowMenu->addAction(action(ID_WINDOW_CASCADE));
+    windowMenu->addAction(action(ID_WINDOW_TILE_HORZ));
+    windowMenu->addAction(action(ID_WINDOW_ARRANGE));
+
+    helpMenu = new QMenu(tr("&Help"), this);
+    helpMenu->addAction(action(ID_APP_ABOUT));
+}
+
+void CMainFrame::createToolBar()
+{
+    tools = addToolBar(tr("Standard"));
+    tools->setObjectName(QStringLiteral("toolbar128"));
+    tools->setIconSize(QSize(16, 15));
+    const int buttons[] = {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, 0, ID_EDIT_CUT, ID_EDIT_COPY,
+                           ID_EDIT_PASTE, 0, ID_FILE_PRINT, 0, ID_APP_ABOUT};
+    for (int id : buttons) {
+        if (id == 0) {
+            tools->addSeparator();
+            continue;
+        }
+        action(id)->setIcon(toolbarIcon(id));
+        action(id)->setIconVisibleInMenu(false);
+        tools->addAction(action(id));
+    }
+    connect(action(ID_VIEW_TOOLBAR), &QAction::toggled, tools, &QWidget::setVisible);
+    connect(tools, &QToolBar::visibilityChanged, action(ID_VIEW_TOOLBAR), &QAction::setChecked);
+}
+
+void CMainFrame::createStatusBar()
+{
+    // The message pane shows "Ready" whenever no command prompt is shown.
+    readyPane = new QLabel(tr("Ready"));
+    statusBar()->addWidget(readyPane, 1);
+    // Qt cannot read the state of the lock keys, so the indicators stay in
+    // their "off" look.
+    for (const QString& text : {QStringLiteral("CAP"), QStringLiteral("NUM"), QStringLiteral("SCRL")}) {
+        auto* pane = new QLabel(text);
+        pane->setFrameShape(QFrame::Panel);
+        pane->setFrameShadow(QFrame::Sunken);
+        pane->setAlignment(Qt::AlignCenter);
+        pane->setMinimumWidth(pane->fontMetrics().horizontalAdvance(QStringLiteral("SCRL")) + 12);
+        pane->setEnabled(false);
+        statusBar()->addPermanentWidget(pane);
+        indicators.append(pane);
+    }
+    connect(action(ID_VIEW_STATUS_BAR), &QAction::toggled, statusBar(), &QWidget::setVisible);
+}
+
+void CMainFrame::readSettings()
+{
+    app.RecentFiles().read();
+}
+
+void CMainFrame::writeSettings()
+{
+    QSettings().sync(); // the recent-file list is written as it changes
+}
+
+QList<QMenu*> CMainFrame::currentMenus() const
+{
+    if (menuId == IDR_DIBTYPE)
+        return {fileMenuDocument, editMenu, viewMenu, windowMenu, helpMenu};
+    return {fileMenuNoDocument, viewMenu, helpMenu};
+}
+
+void CMainFrame::updateMenus()
+{
+    const int wanted = area->subWindowList().isEmpty() ? IDR_MAINFRAME : IDR_DIBTYPE;
+    if (wanted == menuId)
+        return;
+    menuId = wanted;
+    menuBar()->clear();
+    for (QMenu* menu : currentMenus())
+        menuBar()->addMenu(menu);
+}
+
+void CMainFrame::updateRecentFileActions()
+{
+    const RecentFileList& recent = app.RecentFiles();
+    for (int i = 0; i < recentFileActions.size(); ++i) {
+        recentFileActions[i]->setVisible(i < recent.entries().size());
+        recentFileActions[i]->setText(recent.menuText(i));
+    }
+    noRecentFileAction->setVisible(recent.entries().isEmpty());
+}
+
+CChildFrame* CMainFrame::activeChild() const
+{
+    return qobject_cast<CChildFrame*>(area->currentSubWindow());
+}
+
+CTerravoxView* CMainFrame::activeView() const
+{
+    CChildFrame* child = activeChild();
+    return child ? child->View() : nullptr;
+}
+
+CTerravoxDoc* CMainFrame::activeDocument() const
+{
+    CTerravoxView* view = activeView();
+    return view ? view->GetDocument() : nullptr;
+}
+
+void CMainFrame::updateActions()
+{
+    const bool generating = GenerationMonitor::instance().isGenerating();
+    CTerravoxView* view = activeView();
+    const bool hasDocument = view != nullptr;
+
+    action(ID_FILE_NEW)->setEnabled(!generating);
+    action(ID_FILE_OPEN)->setEnabled(!generating);
+    action(ID_APP_EXIT)->setEnabled(!generating);
+    for (QAction* recent : recentFileActions)
+        recent->setEnabled(!generating);
+    action(ID_FILE_CLOSE)->setEnabled(hasDocument && !generating);
+
+    for (int id : {ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW, ID_WINDOW_NEW,
+                   ID_WINDOW_CASCADE, ID_WINDOW_TILE_HORZ, ID_WINDOW_ARRANGE})
+        action(id)->setEnabled(hasDocument);
+    action(ID_EDIT_COPY)->setEnabled(view && view->CanCopy());
+    action(ID_EDIT_PASTE)->setEnabled(view && CTerravoxView::CanPaste());
+    for (int id : {ID_EDIT_UNDO, ID_EDIT_CUT, ID_NEXT_PANE, ID_PREV_PANE})
+        action(id)->setEnabled(false);
+    updateMenus();
+}
+
+bool CMainFrame::refusedWhileGenerating() const
+{
+    return GenerationMonitor::instance().isGenerating();
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    if (refusedWhileGenerating() || !app.SaveAllModified()) {
+        event->ignore();
+        return;
+    }
+    writeSettings();
+    event->accept();
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent* event)
+{
+    if (refusedWhileGenerating())
+        return;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            app.OpenDocumentFile(url.toLocalFile());
+    event->acceptProposedAction();
+}
+
+void CMainFrame::fileNew()
+{
+    if (!refusedWhileGenerating())
+        app.OnFileNew();
+}
+
+void CMainFrame::fileOpen()
+{
+    if (!refusedWhileGenerating())
+        app.OnFileOpen();
+}
+
+void CMainFrame::openRecentFile(int index)
+{
+    if (refusedWhileGenerating())
+        return;
+    const QString path = app.RecentFiles().entries().value(index);
+    if (!path.isEmpty() && !app.OpenDocumentFile(path)) {
+        // A file that cannot be opened any more leaves the list.
+        app.RecentFiles().remove(path);
+        updateRecentFileActions();
+    }
+}
+
+void CMainFrame::fileClose()
+{
+    if (refusedWhileGenerating())
+        return;
+    if (CTerravoxDoc* document = activeDocument()) {
+        // Closing the document closes all its windows, after one question.
+        if (!document->SaveModified())
+            return;
+        document->SetModifiedFlag(false);
+        for (QMdiSubWindow* frame : area->subWindowList())
+            if (auto* child = qobject_cast<CChildFrame*>(frame); child && child->View()->GetDocument() == document)
+                child->close();
+    }
+}
+
+void CMainFrame::fileSave()
+{
+    if (CTerravoxDoc* document = activeDocument())
+        document->DoFileSave();
+}
+
+void CMainFrame::fileSaveAs()
+{
+    if (CTerravoxDoc* document = activeDocument())
+        document->DoSave(QString());
+}
+
+void CMainFrame::filePrint()
+{
+    if (CTerravoxView* view = activeView())
+        view->OnFilePrint();
+}
+
+void CMainFrame::filePrintPreview()
+{
+    if (CTerravoxView* view = activeView())
+        view->OnFilePrintPreview();
+}
+
+void CMainFrame::filePrintSetup()
+{
+    QPageSetupDialog dialog(&app.Printer(), this);
+    dialog.exec();
+}
+
+void CMainFrame::editCopy()
+{
+    if (CTerravoxView* view = activeView())
+        view->OnEditCopy();
+    updateActions();
+}
+
+void CMainFrame::editPaste()
+{
+    if (CTerravoxView* view = activeView())
+        view->OnEditPaste();
+    updateActions();
+}
+
+void CMainFrame::windowNew()
+{
+    if (CTerravoxDoc* document = activeDocument())
+        app.CreateNewFrame(document);
+}
+
+void CMainFrame::arrangeIcons()
+{
+    // Minimised windows go in a row along the bottom of the client area.
+    int x = 0;
+    for (QMdiSubWindow* frame : area->subWindowList()) {
+        if (!frame->isMinimized())
+            continue;
+        const QSize size = frame->size();
+        frame->move(x, area->viewport()->height() - size.height());
+        x += size.width();
+    }
+}
+
+void CMainFrame::about()
+{
+    CAboutDlg dialog(this);
+    dialog.exec();
+}
+
+void CMainFrame::exitApp()
+{
+    if (!refusedWhileGenerating())
+        close();
+}

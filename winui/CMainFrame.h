@@ -1,0 +1,98 @@
+#pragma once
+// The MDI main window: the two menu sets (without a document, menu 128; with
+// one, menu 129), the tool bar, the status bar with "Ready" and the CAP, NUM
+// and SCRL panes, and the commands that are not a view's own.
+//
+// While a planet is being generated, New, Open, the recent files, Close and
+// Exit are disabled and refused, and closing the window is ignored: the
+// generation pumps events, and none of them may start a second generation
+// or destroy a window the first one still needs.
+#include <QHash>
+#include <QList>
+#include <QMainWindow>
+
+class CChildFrame;
+class CTerravoxApp;
+class CTerravoxDoc;
+class CTerravoxView;
+class QAction;
+class QLabel;
+class QMdiArea;
+class QMenu;
+
+class CMainFrame : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit CMainFrame(CTerravoxApp& app);
+
+    // Builds the menus, the tool bar and the status bar; false on failure.
+    bool LoadFrame();
+
+    QMdiArea* mdiArea() const { return area; }
+    // The action of a command identifier (see CommandIds.h), null if none.
+    QAction* action(int commandId) const { return actions.value(commandId); }
+    // IDR_MAINFRAME (128) without a document window, IDR_DIBTYPE (129) with one.
+    int currentMenuId() const { return menuId; }
+    QList<QMenu*> currentMenus() const;
+    QToolBar* toolBar() const { return tools; }
+    QList<QLabel*> indicatorPanes() const { return indicators; }
+    QLabel* messagePane() const { return readyPane; }
+
+    CChildFrame* activeChild() const;
+    CTerravoxView* activeView() const;
+    CTerravoxDoc* activeDocument() const;
+
+public slots:
+    void updateActions();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void createActions();
+    void createMenus();
+    void createToolBar();
+    void createStatusBar();
+    void readSettings();
+    void writeSettings();
+    void updateMenus();
+    void updateRecentFileActions();
+    QAction* addCommand(int commandId, const QString& text, const QString& prompt,
+                        const QList<QKeySequence>& shortcuts = {});
+    bool refusedWhileGenerating() const;
+
+    void fileNew();
+    void fileOpen();
+    void fileClose();
+    void fileSave();
+    void fileSaveAs();
+    void filePrint();
+    void filePrintPreview();
+    void filePrintSetup();
+    void openRecentFile(int index);
+    void editCopy();
+    void editPaste();
+    void windowNew();
+    void arrangeIcons();
+    void about();
+    void exitApp();
+
+    CTerravoxApp& app;
+    QMdiArea* area = nullptr;
+    QToolBar* tools = nullptr;
+    QLabel* readyPane = nullptr;
+    QList<QLabel*> indicators;
+    QHash<int, QAction*> actions;
+    QList<QAction*> recentFileActions;
+    QAction* noRecentFileAction = nullptr;
+    QMenu* fileMenuNoDocument = nullptr;
+    QMenu* fileMenuDocument = nullptr;
+    QMenu* editMenu = nullptr;
+    QMenu* viewMenu = nullptr;
+    QMenu* windowMenu = nullptr;
+    QMenu* helpMenu = nullptr;
+    int menuId = 0;
+};
