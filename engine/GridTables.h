@@ -36,6 +36,12 @@ struct GridTables {
     std::vector<Links> links;
     bool linksLoaded = false;
 
+    // Walk position of every entry of an iteration list, and which list
+    // (its storage and length) it was made for.
+    std::vector<int> iterationWalk;
+    const int* iterationSource = nullptr;
+    int iterationCount = -1;
+
     int referenceOf(int record) const
     {
         return walk[static_cast<size_t>(walkIndexOfRecord[static_cast<size_t>(record)])];
