@@ -36,6 +36,13 @@ CMainFrame::CMainFrame(CTerravoxApp& application) : app(application)
     resize(900, 700);
 }
 
+CMainFrame::~CMainFrame()
+{
+    // Destroying the child windows activates the others one by one; this
+    // frame is no longer there to follow.
+    disconnect(area, nullptr, this, nullptr);
+}
+
 bool CMainFrame::LoadFrame()
 {
     createActions();

@@ -25,6 +25,7 @@ class CMainFrame : public QMainWindow {
 
 public:
     explicit CMainFrame(CTerravoxApp& app);
+    ~CMainFrame() override;
 
     // Builds the menus, the tool bar and the status bar; false on failure.
     bool LoadFrame();
