@@ -59,4 +59,10 @@ public:
     // Writes header and rows to an open stream. Writes nothing and returns
     // false when the stream has already failed or there is no storage.
     bool write(std::FILE* out, BitmapLayout layout = BitmapLayout::Console) const;
+
+private:
+    // Large pictures are mapped straight from the system (see Image.cpp);
+    // these hold that mapping, null and 0 for pictures from the heap.
+    void* mapping = nullptr;
+    std::size_t mappedBytes = 0;
 };

@@ -15,6 +15,7 @@
 // no ice, no shade, so the pixel is olive (96, 96, 0): a blend with t = 0
 // gives back its first colour's bytes.
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "MapColouring.h"
@@ -82,10 +83,32 @@ ColourScales ColourScales::from(const PlanetParams& params, const Planet& planet
     return scales;
 }
 
+namespace {
+
+// byte / 255 as a float, for every byte: the same value as the division,
+// looked up instead of divided for every channel of every blend.
+constexpr std::array<float, 256> byteIntensities()
+{
+    std::array<float, 256> of{};
+    for (int b = 0; b < 256; ++b)
+        of[static_cast<std::size_t>(b)] = static_cast<float>(b) / 255.0f;
+    return of;
+}
+constexpr std::array<float, 256> ByteIntensity = byteIntensities();
+
+} // namespace
+
 Pixel blend(Pixel a, Pixel b, float t)
 {
-    const auto channel = [t](std::uint8_t from, std::uint8_t to) {
-        return static_cast<float>(from) / 255.0f * (1.0f - t) + static_cast<float>(to) / 255.0f * t;
+    // For every byte v, trunc(float(v / 255) x 255) is v again, so the ends
+    // of a blend give back their colour exactly and need no arithmetic.
+    if (t == 0.0f)
+        return a;
+    if (t == 1.0f)
+        return b;
+    const float keep = 1.0f - t;
+    const auto channel = [t, keep](std::uint8_t from, std::uint8_t to) {
+        return ByteIntensity[from] * keep + ByteIntensity[to] * t;
     };
     return Pixel(channel(a.red, b.red), channel(a.green, b.green), channel(a.blue, b.blue));
 }

@@ -7,17 +7,16 @@
 // interpolated; a second, estimated sample one column west and one row north
 // gives the relief. Pixels are independent, so rows are shared out between
 // threads; each row is computed the same way by whichever thread takes it,
-// so the maps are the same bytes for any thread count.
-#include <algorithm>
-#include <atomic>
-#include <system_error>
-#include <thread>
+// so the maps are the same bytes for any thread count. The rivers are drawn
+// on the calling thread alone, segment after segment, since overlapping
+// segments blend in list order; the composite is copied row by row again.
 #include <vector>
 
 #include "MapColouring.h"
 #include "MapImages.h"
 #include "MapRenderer.h"
 #include "RiverDrawing.h"
+#include "RowWorkers.h"
 #include "SampleLocator.h"
 
 namespace {
@@ -25,11 +24,49 @@ namespace {
 constexpr const char* MapsMessage = "Creating maps";
 constexpr const char* BitmapsMessage = "Creating bitmaps";
 
+// The direction of every map point, from sines and cosines worked out once
+// per row and once per column. Planet::directionAt gives the column terms at
+// latitude 0 and the row terms at longitude 0 exactly (cos 0 = 1, sin 0 = 0),
+// and the products below are its own, in its order, so every direction has
+// the same bits as Planet::directionAt(v, u).
+class DirectionTable {
+public:
+    explicit DirectionTable(int width) : cosLon(static_cast<std::size_t>(width)), sinLon(cosLon.size())
+    {
+        for (int x = 0; x < width; ++x) {
+            const Vec3 equator = Planet::directionAt(0.5, columnLongitude(x, width));
+            cosLon[static_cast<std::size_t>(x)] = equator.x;
+            sinLon[static_cast<std::size_t>(x)] = equator.y;
+        }
+    }
+    static float columnLongitude(int x, int width) { return static_cast<float>(x) / static_cast<float>(width); }
+
+    struct Row {
+        double cosLat;
+        double sinLat;
+    };
+    static Row row(float latFraction)
+    {
+        const Vec3 meridian = Planet::directionAt(latFraction, 0.0);
+        return {meridian.x, meridian.z};
+    }
+    Vec3 at(const Row& r, int x) const
+    {
+        const std::size_t i = static_cast<std::size_t>(x);
+        return {cosLon[i] * r.cosLat, sinLon[i] * r.cosLat, r.sinLat};
+    }
+
+private:
+    std::vector<double> cosLon;
+    std::vector<double> sinLon;
+};
+
 // Everything one row needs, shared read-only between the threads.
 struct RowJob {
     MapImages& maps;
     const Planet& planet;
     const SampleLocator& locator;
+    const DirectionTable& directions;
     const ColourScales& scales;
     float altShadeMul;
     int width;
@@ -48,78 +85,21 @@ float rowLatitude(int y, int height)
 void renderRow(const RowJob& job, int y)
 {
     const float v = rowLatitude(y, job.height);
+    const DirectionTable::Row rowTerms = DirectionTable::row(v);
     const bool hasNeighbourRow = y < job.height - 1;
     const float neighbourV = hasNeighbourRow ? rowLatitude(y + 1, job.height) : 0.0f;
-    const float w = static_cast<float>(job.width);
     for (int x = 0; x < job.width; ++x) {
-        const float u = static_cast<float>(x) / w;
-        const Vec3 direction = Planet::directionAt(v, u);
+        const float u = DirectionTable::columnLongitude(x, job.width);
+        const Vec3 direction = job.directions.at(rowTerms, x);
         const SurfacePoint point = job.planet.interpolate(job.locator.locate(direction, v, u));
         SurfacePoint neighbour;
         if (hasNeighbourRow) {
-            const float neighbourU = static_cast<float>(x == 0 ? job.width - 1 : x - 1) / w;
+            const float neighbourU = DirectionTable::columnLongitude(x == 0 ? job.width - 1 : x - 1, job.width);
             neighbour = job.planet.interpolate(job.planet.estimateSample(neighbourV, neighbourU));
         }
         MapRenderer::colourPixel(job.maps, x, y, point, hasNeighbourRow ? &neighbour : nullptr, job.altShadeMul,
                                  job.scales);
     }
-}
-
-int threadCountFor(int requested, int rows)
-{
-    int threads = requested > 0 ? requested : static_cast<int>(std::thread::hardware_concurrency());
-    return std::clamp(threads, 1, std::max(rows, 1));
-}
-
-// Rows are handed out one at a time from a shared counter. The calling thread
-// renders too and is the only one that reports progress: 0 before the first
-// row, then after each row it finishes the fraction of rows done so far by
-// all threads, which never falls, and 1 at the end.
-void renderRows(const RowJob& job, int requestedThreads, ProgressCallback progress)
-{
-    std::atomic<int> nextRow{0};
-    std::atomic<int> rowsDone{0};
-    const auto work = [&](bool reporting) {
-        for (;;) {
-            const int y = nextRow.fetch_add(1);
-            if (y >= job.height)
-                return;
-            renderRow(job, y);
-            const int done = rowsDone.fetch_add(1) + 1;
-            if (reporting && progress)
-                progress(static_cast<float>(done) / static_cast<float>(job.height), MapsMessage);
-        }
-    };
-    if (progress)
-        progress(0.0f, MapsMessage);
-
-    std::vector<std::thread> helpers;
-    const int threads = threadCountFor(requestedThreads, job.height);
-    try {
-        helpers.reserve(static_cast<std::size_t>(threads - 1));
-        for (int i = 1; i < threads; ++i)
-            helpers.emplace_back(work, false);
-    } catch (const std::exception&) {
-        // Fewer helpers (or none) only make the render slower: the calling
-        // thread takes whatever rows are left.
-    }
-    work(true);
-    for (std::thread& helper : helpers)
-        helper.join();
-    if (progress)
-        progress(1.0f, MapsMessage);
-}
-
-void assembleComposite(MapImages& maps, ProgressCallback progress)
-{
-    const int h = maps.ground.height;
-    for (int y = 0; y < h; ++y) {
-        if (progress)
-            progress(static_cast<float>(y) / static_cast<float>(h), BitmapsMessage);
-        maps.copyPanelRows(y, y + 1);
-    }
-    if (progress)
-        progress(1.0f, BitmapsMessage);
 }
 
 } // namespace
@@ -138,15 +118,20 @@ bool MapRenderer::drawMaps(MapImages& maps, int width, int height, float altShad
     const int w = maps.ground.width;
     const int h = maps.ground.height;
     const ColourScales scales = ColourScales::from(params, planet);
-    if (w > 0 && h > 0 && planet.points) {
-        const SampleLocator locator(planet);
-        const RowJob job{maps, planet, locator, scales, altShadeMul, w, h};
-        renderRows(job, options.threads, options.progress);
-    } else if (options.progress) {
-        options.progress(1.0f, MapsMessage);
-    }
+    const SampleLocator locator(planet);
+    const DirectionTable directions(w);
+    const RowJob job{maps, planet, locator, directions, scales, altShadeMul, w, h};
+    // A planet without records (never configured) leaves the maps black.
+    const bool sampled = w > 0 && planet.points;
+    forEachRow(
+        h, options.threads, [&job, sampled](int y) {
+            if (sampled)
+                renderRow(job, y);
+        },
+        options.progress, MapsMessage);
     drawRivers(params, maps.ground, maps.soil, maps.riverMask, options.progress);
-    assembleComposite(maps, options.progress);
+    forEachRow(
+        h, options.threads, [&maps](int y) { maps.copyPanelRows(y, y + 1); }, options.progress, BitmapsMessage);
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -92,6 +93,26 @@ TEST(Image, StartsBlackAndAddressesRowsBottomUp)
     EXPECT_EQ(image.pixels, nullptr);
     EXPECT_EQ(image.width, 0);
     EXPECT_EQ(image.height, 0);
+}
+
+// Pictures of several megabytes take another allocation path; they start
+// black too and move and release like small ones.
+TEST(Image, LargePicturesStartBlackAndMove)
+{
+    Image large(1500, 1000);
+    ASSERT_TRUE(large.isAllocated());
+    for (std::size_t i = 0; i < 1500u * 1000u * 3u; i += 4099)
+        ASSERT_EQ(large.pixels[i], 0) << i;
+    large.setPixel(1499, 999, Pixel::fromBytes(9, 8, 7));
+    Image moved = std::move(large);
+    EXPECT_EQ(large.pixels, nullptr);
+    EXPECT_EQ(moved.getPixel(1499, 999), Pixel::fromBytes(9, 8, 7));
+    Image assigned(2, 2);
+    assigned = std::move(moved);
+    EXPECT_EQ(assigned.width, 1500);
+    EXPECT_EQ(assigned.getPixel(1499, 999), Pixel::fromBytes(9, 8, 7));
+    EXPECT_TRUE(assigned.release());
+    EXPECT_EQ(assigned.pixels, nullptr);
 }
 
 // Every header field, every row and every pad byte of the file, for both

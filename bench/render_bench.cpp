@@ -1,0 +1,71 @@
+// Map rendering speed: pixels per second for the ground map, the panels,
+// the rivers and the composite (no files), on an N = 257 planet whose
+// records are filled from their positions.
+//
+//   build-render/bench/render_bench --benchmark_filter=Render
+//
+// Arguments: map width, thread count (0 = every core).
+#include <cmath>
+
+#include <benchmark/benchmark.h>
+
+#include "MapImages.h"
+#include "MapRenderer.h"
+
+namespace {
+
+struct BenchPlanet {
+    Planet planet;
+    PlanetParams params;
+
+    BenchPlanet()
+    {
+        planet.configure(1024, 1.0f); // N = 257
+        for (int i = 0; i < planet.recordCount(); ++i) {
+            const Vec3 p = planet.positionOf(GridSample::from(planet.coordOf(i)));
+            SurfacePoint& s = planet.points[i];
+            s.elevation = static_cast<float>(0.5 + 0.3 * p.x * p.y + 0.2 * std::sin(9.0 * p.z));
+            s.temperature = static_cast<float>(55.0 * (1.0 - std::fabs(p.z)) - 20.0);
+            s.moisture = static_cast<float>(0.5 + 0.5 * p.x);
+            s.rainfall = static_cast<float>(0.2 + 0.2 * p.y);
+            s.waterFlow = static_cast<float>(0.005 * (1.0 + p.z));
+            s.waterDepth = s.elevation < 0.45f ? 0.1f : 0.0f;
+        }
+        params.elevationHigh = 1.0f;
+        params.seaLevel = 0.45f;
+        params.temperatureLow = -20.0f;
+        params.temperatureHigh = 35.0f;
+        params.rainfall = 0.4f;
+    }
+};
+
+const BenchPlanet& benchPlanet()
+{
+    static const BenchPlanet planet;
+    return planet;
+}
+
+void BM_Render(benchmark::State& state)
+{
+    const BenchPlanet& bench = benchPlanet();
+    const int width = static_cast<int>(state.range(0));
+    const int height = width / 2;
+    const MapRenderer renderer(RenderOptions{BitmapLayout::Console, nullptr, static_cast<int>(state.range(1))});
+    for (auto _ : state) {
+        MapImages maps;
+        benchmark::DoNotOptimize(renderer.drawMaps(maps, width, height, 1.0f, bench.params, bench.planet));
+        benchmark::DoNotOptimize(maps.composite.pixels);
+    }
+    state.counters["pixels/s"] = benchmark::Counter(static_cast<double>(width) * height,
+                                                    benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_Render)
+    ->ArgNames({"width", "threads"})
+    ->Args({1024, 1})
+    ->Args({1024, 0})
+    ->Args({4096, 1})
+    ->Args({4096, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+} // namespace
