@@ -1,0 +1,129 @@
+// Frames (-v) and the finished planet's maps (-o), run black-box.
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ConsoleRunner.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::set<std::string> filesIn(const fs::path& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// A 24 x 12 map: rows of 72 bytes need no padding; the 48 x 36 composite's
+// rows are 144 bytes.
+constexpr std::uintmax_t GroundSize = 54 + 12 * 72;
+constexpr std::uintmax_t CompositeSize = 54 + 36 * 144;
+
+TEST(FramesTest, OnePairBeforeEveryTurn)
+{
+    ScratchFolder folder;
+    const ConsoleRun run = runConsole({"-w24", "-t3", "-v"}, folder.path());
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::set<std::string> expected = {"grnd0000.bmp", "grnd0001.bmp", "grnd0002.bmp",
+                                            "all0000.bmp",  "all0001.bmp",  "all0002.bmp"};
+    EXPECT_EQ(filesIn(folder.path()), expected);
+    EXPECT_EQ(fs::file_size(folder.path() / "grnd0002.bmp"), GroundSize);
+    EXPECT_EQ(fs::file_size(folder.path() / "all0001.bmp"), CompositeSize);
+    const std::string header = readFile(folder.path() / "grnd0000.bmp").substr(0, 2);
+    EXPECT_EQ(header, "BM");
+    // The climate changes the planet between frames.
+    EXPECT_NE(readFile(folder.path() / "all0000.bmp"), readFile(folder.path() / "all0002.bmp"));
+}
+
+struct NameCase {
+    std::vector<std::string> args;
+    std::set<std::string> files;
+};
+
+class FrameNamesTest : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(FrameNamesTest, NamesComeFromTheImageNameAtTheTimeOfV)
+{
+    ScratchFolder folder;
+    std::vector<std::string> args = GetParam().args;
+    args.push_back("-w24");
+    args.push_back("-t2");
+    const ConsoleRun run = runConsole(args, folder.path());
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(filesIn(folder.path()), GetParam().files);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FrameNamesTest,
+    ::testing::Values(
+        NameCase{{"-v", "-gfoo"}, {"grnd0000.bmp", "grnd0001.bmp", "all0000.bmp", "all0001.bmp"}},
+        NameCase{{"-gfoo", "-v"}, {"foo0000.bmp", "foo0001.bmp", "all0000.bmp", "all0001.bmp"}},
+        NameCase{{"-gmy.planet", "-V"}, {"my.planet0000.bmp", "my.planet0001.bmp", "all0000.bmp", "all0001.bmp"}},
+        NameCase{{"-g50%d%s", "-v"}, {"50%d%s0000.bmp", "50%d%s0001.bmp", "all0000.bmp", "all0001.bmp"}},
+        NameCase{{"-o"}, {"grnd.bmp", "all.bmp"}},
+        // The finished maps take the image name as it stands after all options.
+        NameCase{{"-o", "-gmars"}, {"mars.bmp", "all.bmp"}},
+        NameCase{{"-gmars", "-v", "-o"}, {"mars0000.bmp", "mars0001.bmp", "all0000.bmp", "all0001.bmp", "mars.bmp", "all.bmp"}}));
+
+TEST(FramesTest, SameSeedGivesTheSameBytes)
+{
+    ScratchFolder first;
+    ScratchFolder second;
+    ASSERT_EQ(runConsole({"-w64", "-t2", "-v", "-o", "-s99"}, first.path()).status, 0);
+    ASSERT_EQ(runConsole({"-w64", "-t2", "-v", "-o", "-s99"}, second.path()).status, 0);
+    for (const std::string& name : filesIn(first.path()))
+        EXPECT_EQ(readFile(first.path() / name), readFile(second.path() / name)) << name;
+}
+
+TEST(FramesTest, FinishedMapHasTheRequestedSize)
+{
+    ScratchFolder folder;
+    ASSERT_EQ(runConsole({"-w101", "-t1", "-o"}, folder.path()).status, 0);
+    // 101 pixels: rows of 303 bytes padded to 304; height 50.
+    EXPECT_EQ(fs::file_size(folder.path() / "grnd.bmp"), 54u + 50u * 304u);
+    EXPECT_EQ(fs::file_size(folder.path() / "all.bmp"), 54u + 150u * 608u);
+}
+
+struct FailureCase {
+    std::vector<std::string> args;
+    std::string link;    // a name in the folder made a link to /dev/full, or empty
+    std::string message; // what the output ends with
+};
+
+class WriteFailureTest : public ::testing::TestWithParam<FailureCase> {};
+
+// A map that cannot be written is reported by name and ends the run.
+TEST_P(WriteFailureTest, NamesTheFileAndExitsWithOne)
+{
+    ScratchFolder folder;
+    if (!GetParam().link.empty())
+        fs::create_symlink("/dev/full", folder.path() / GetParam().link);
+    std::vector<std::string> args = GetParam().args;
+    args.push_back("-w24");
+    args.push_back("-t3");
+    const ConsoleRun run = runConsole(args, folder.path());
+    EXPECT_EQ(run.status, 1);
+    const std::string& expected = GetParam().message;
+    ASSERT_GE(run.output.size(), expected.size()) << run.output;
+    EXPECT_EQ(run.output.substr(run.output.size() - expected.size()), expected) << run.output;
+    EXPECT_EQ(run.output.find("Generation took"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WriteFailureTest,
+    ::testing::Values(
+        FailureCase{{"-g/nonexistent-folder/map", "-v"}, "",
+                    "\nCannot write \"/nonexistent-folder/map0000.bmp\": No such file or directory\n"},
+        FailureCase{{"-g/nonexistent-folder/map", "-o"}, "",
+                    "\nCannot write \"/nonexistent-folder/map.bmp\": No such file or directory\n"},
+        FailureCase{{"-o"}, "grnd.bmp", "\nCannot write \"grnd.bmp\": No space left on device\n"},
+        FailureCase{{"-o"}, "all.bmp", "\nCannot write \"all.bmp\": No space left on device\n"},
+        // Frames stop at the first failure: turn 1's frame.
+        FailureCase{{"-v"}, "all0001.bmp", "\nCannot write \"all0001.bmp\": No space left on device\n"}));
+
+} // namespace
