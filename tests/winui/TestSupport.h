@@ -5,13 +5,23 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QCoreApplication>
 #include <QFile>
+#include <QSettings>
 #include <QStringList>
 #include <cstdint>
 #include <span>
 #include <vector>
 
 namespace testsupport {
+
+// Empties the program's settings store (the names are those the program sets).
+inline void clearSettings()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Local AppWizard-Generated Applications"));
+    QCoreApplication::setApplicationName(QStringLiteral("Terravox"));
+    QSettings().clear();
+}
 
 inline QString dataPath(const QString& relative)
 {

@@ -46,7 +46,7 @@ private:
 private slots:
     void init()
     {
-        QSettings().clear();
+        clearSettings();
         QGuiApplication::clipboard()->clear();
     }
 

@@ -1,0 +1,197 @@
+// The shell: start-up, the two menu sets, accelerators, tool bar, status bar,
+// About box and the command line. With TERRAVOX_SCREENSHOT=FILE.png set, the
+// last case also saves a picture of the main window with a map open (the map
+// from TERRAVOX_SCREENSHOT_MAP, or a gradient).
+#include "AppFixture.h"
+#include "CAboutDlg.h"
+#include "CTerravoxDoc.h"
+#include "CommandIds.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <QtTest>
+
+using namespace testsupport;
+
+namespace {
+
+// "text\tshortcut" per visible entry, "-" for a separator.
+QStringList entries(const QMenu* menu)
+{
+    QStringList list;
+    for (const QAction* action : menu->actions()) {
+        if (!action->isVisible())
+            continue;
+        if (action->isSeparator()) {
+            list.append(QStringLiteral("-"));
+            continue;
+        }
+        QString entry = action->text();
+        if (!action->shortcut().isEmpty())
+            entry += '\t' + action->shortcut().toString(QKeySequence::PortableText);
+        list.append(entry);
+    }
+    return list;
+}
+
+QStringList titles(const QList<QMenu*>& menus)
+{
+    QStringList list;
+    for (const QMenu* menu : menus)
+        list.append(menu->title());
+    return list;
+}
+
+} // namespace
+
+class MainFrameTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir;
+
+private slots:
+    void init() { clearSettings(); }
+
+    void startsEmptyWithoutADialog()
+    {
+        AppFixture fixture;
+        QVERIFY(fixture.started);
+        CMainFrame* frame = fixture.frame();
+        QVERIFY(frame->isVisible());
+        QCOMPARE(frame->windowTitle(), QStringLiteral("Terravox"));
+        QVERIFY(frame->mdiArea()->subWindowList().isEmpty());
+        QVERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(frame->currentMenuId(), int(IDR_MAINFRAME));
+        const QList<QMenu*> menus = frame->currentMenus();
+        QCOMPARE(titles(menus), (QStringList{"&File", "&View", "&Help"}));
+        QCOMPARE(entries(menus[0]), (QStringList{"&New\tCtrl+N", "&Open...\tCtrl+O", "-", "P&rint Setup...", "-",
+                                                 "Recent File", "-", "E&xit"}));
+        QCOMPARE(entries(menus[1]), (QStringList{"&Toolbar", "&Status Bar"}));
+        QCOMPARE(entries(menus[2]), (QStringList{"&About Terravox..."}));
+        QCOMPARE(QSettings().organizationName(), QStringLiteral("Local AppWizard-Generated Applications"));
+        QCOMPARE(QSettings().applicationName(), QStringLiteral("Terravox"));
+    }
+
+    void switchesMenusWithADocument()
+    {
+        const QString file = dir.filePath(QStringLiteral("menus.bmp"));
+        QVERIFY(writeDesktopMap(file, 8, 4));
+        AppFixture fixture({file}); // the command line opens the file
+        CMainFrame* frame = fixture.frame();
+        QCOMPARE(frame->mdiArea()->subWindowList().size(), 1);
+        QCOMPARE(frame->activeDocument()->GetTitle(), QStringLiteral("menus.bmp"));
+        QCOMPARE(frame->currentMenuId(), int(IDR_DIBTYPE));
+        const QList<QMenu*> menus = frame->currentMenus();
+        QCOMPARE(titles(menus), (QStringList{"&File", "&Edit", "&View", "&Window", "&Help"}));
+        QCOMPARE(entries(menus[0]),
+                 (QStringList{"&New\tCtrl+N", "&Open...\tCtrl+O", "&Close", "&Save\tCtrl+S", "Save &As...", "-",
+                              "&Print...\tCtrl+P", "Print Pre&view", "P&rint Setup...", "-", "&1 " + QDir::toNativeSeparators(file),
+                              "-", "E&xit"}));
+        QCOMPARE(entries(menus[1]),
+                 (QStringList{"&Undo\tCtrl+Z", "-", "Cu&t\tCtrl+X", "&Copy\tCtrl+C", "&Paste\tCtrl+V"}));
+        QCOMPARE(entries(menus[3]), (QStringList{"&New Window", "&Cascade", "&Tile", "&Arrange Icons"}));
+        QVERIFY(!frame->action(ID_EDIT_UNDO)->isEnabled());
+        QVERIFY(!frame->action(ID_EDIT_CUT)->isEnabled());
+        QVERIFY(frame->action(ID_EDIT_COPY)->isEnabled());
+
+        // A second window on the document numbers both titles; closing the
+        // last window brings menu 128 back.
+        frame->action(ID_WINDOW_NEW)->trigger();
+        QStringList windowTitles;
+        for (QMdiSubWindow* child : frame->mdiArea()->subWindowList())
+            windowTitles.append(child->windowTitle());
+        QCOMPARE(windowTitles, (QStringList{"menus.bmp:1[*]", "menus.bmp:2[*]"}));
+        frame->action(ID_FILE_CLOSE)->trigger();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTRY_COMPARE(frame->currentMenuId(), int(IDR_MAINFRAME));
+        QVERIFY(fixture.application().Documents().isEmpty());
+    }
+
+    void hasTheAccelerators_data()
+    {
+        QTest::addColumn<int>("command");
+        QTest::addColumn<QStringList>("keys");
+        QTest::newRow("New") << int(ID_FILE_NEW) << QStringList{"Ctrl+N"};
+        QTest::newRow("Open") << int(ID_FILE_OPEN) << QStringList{"Ctrl+O"};
+        QTest::newRow("Save") << int(ID_FILE_SAVE) << QStringList{"Ctrl+S"};
+        QTest::newRow("Print") << int(ID_FILE_PRINT) << QStringList{"Ctrl+P"};
+        QTest::newRow("Undo") << int(ID_EDIT_UNDO) << QStringList{"Ctrl+Z", "Alt+Backspace"};
+        QTest::newRow("Cut") << int(ID_EDIT_CUT) << QStringList{"Ctrl+X", "Shift+Del"};
+        QTest::newRow("Copy") << int(ID_EDIT_COPY) << QStringList{"Ctrl+C", "Ctrl+Ins"};
+        QTest::newRow("Paste") << int(ID_EDIT_PASTE) << QStringList{"Ctrl+V", "Shift+Ins"};
+        QTest::newRow("Next pane") << int(ID_NEXT_PANE) << QStringList{"F6"};
+        QTest::newRow("Previous pane") << int(ID_PREV_PANE) << QStringList{"Shift+F6"};
+    }
+    void hasTheAccelerators()
+    {
+        QFETCH(int, command);
+        QFETCH(QStringList, keys);
+        AppFixture fixture;
+        QStringList shortcuts;
+        for (const QKeySequence& key : fixture.frame()->action(command)->shortcuts())
+            shortcuts.append(key.toString(QKeySequence::PortableText));
+        QCOMPARE(shortcuts, keys);
+    }
+
+    void hasTheToolBarAndStatusBar()
+    {
+        AppFixture fixture;
+        CMainFrame* frame = fixture.frame();
+        QStringList buttons;
+        for (const QAction* action : frame->toolBar()->actions())
+            buttons.append(action->isSeparator() ? QStringLiteral("-")
+                                                 : QStringLiteral("%1 %2").arg(action->data().toInt()).arg(action->toolTip()));
+        QCOMPARE(buttons, (QStringList{"57600 New", "57601 Open", "57603 Save", "-", "57635 Cut", "57634 Copy",
+                                       "57637 Paste", "-", "57607 Print", "-", "57664 About"}));
+        QCOMPARE(frame->toolBar()->iconSize(), QSize(16, 15));
+        QCOMPARE(frame->action(ID_FILE_NEW)->statusTip(), QStringLiteral("Create a new document"));
+
+        QCOMPARE(frame->messagePane()->text(), QStringLiteral("Ready"));
+        QStringList panes;
+        for (const QLabel* pane : frame->indicatorPanes())
+            panes.append(pane->text());
+        QCOMPARE(panes, (QStringList{"CAP", "NUM", "SCRL"}));
+
+        frame->action(ID_VIEW_TOOLBAR)->trigger();
+        QVERIFY(!frame->toolBar()->isVisible());
+        frame->action(ID_VIEW_STATUS_BAR)->trigger();
+        QVERIFY(!frame->statusBar()->isVisible());
+    }
+
+    void aboutBoxShowsTheVersion()
+    {
+        QCOMPARE(CAboutDlg::versionText(), QStringLiteral("Version 1.00"));
+        CAboutDlg about;
+        QCOMPARE(about.windowTitle(), QStringLiteral("About Terravox"));
+        auto* version = about.findChild<QLabel*>(QStringLiteral("IDC_VERSION_1000"));
+        QVERIFY(version);
+        QCOMPARE(version->text(), QStringLiteral("Version 1.00"));
+    }
+
+    void takesAScreenshotWhenAsked()
+    {
+        const QString target = QString::fromLocal8Bit(qgetenv("TERRAVOX_SCREENSHOT"));
+        if (target.isEmpty())
+            QSKIP("set TERRAVOX_SCREENSHOT=FILE.png to save a picture of the main window");
+        QString map = QString::fromLocal8Bit(qgetenv("TERRAVOX_SCREENSHOT_MAP"));
+        if (map.isEmpty()) {
+            map = dir.filePath(QStringLiteral("grnd.bmp"));
+            QVERIFY(writeDesktopMap(map, 640, 320));
+        }
+        AppFixture fixture({map}, QSize(720, 420));
+        QVERIFY(fixture.frame()->activeDocument());
+        QCoreApplication::processEvents();
+        QVERIFY(fixture.frame()->grab().save(target));
+    }
+};
+
+QTEST_MAIN(MainFrameTest)
+#include "mainframe_test.moc"
