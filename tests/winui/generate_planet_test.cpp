@@ -12,7 +12,10 @@
 #include <cstring>
 #include <functional>
 
+#include "AppFixture.h"
 #include "CNewPlanetDlg.h"
+#include "CTerravoxDoc.h"
+#include "CommandIds.h"
 #include "CProgressWindow.h"
 #include "GeneratePlanetMaps.h"
 #include "GenerationMonitor.h"
@@ -118,6 +121,7 @@ private slots:
     void parametersComeFromTheSettings();
     void fileNewWritesBothMapsReproducibly();
     void noSecondGenerationStartsInsideOne();
+    void fileNewThroughTheMainWindow();
     void gridTooLargeForMemoryIsRefusedBeforeAllocating();
     void unwritableGroundFileIsReported();
 };
@@ -227,6 +231,49 @@ void GeneratePlanetTest::noSecondGenerationStartsInsideOne()
     verifyDesktopBitmap(readAll("grnd.bmp"), 320, 160);
     verifyDesktopBitmap(readAll("all.bmp"), 640, 480);
     QVERIFY(!GenerationMonitor::instance().isGenerating());
+}
+
+void GeneratePlanetTest::fileNewThroughTheMainWindow()
+{
+    FakeHooks hooks;
+    InTemporaryDirectory here;
+    testsupport::AppFixture started;
+    QVERIFY(started.started);
+    CMainFrame* frame = started.frame();
+
+    // Once the generation runs, the commands that would start another one or
+    // take the window away are tried from inside it.
+    bool newEnabled = true;
+    bool exitEnabled = true;
+    bool frameStillOpen = false;
+    CTerravoxDoc* nestedDocument = reinterpret_cast<CTerravoxDoc*>(1);
+    const auto connection =
+        QObject::connect(&GenerationMonitor::instance(), &GenerationMonitor::generatingChanged, [&](bool on) {
+            if (!on)
+                return;
+            QTimer::singleShot(0, [&] {
+                newEnabled = frame->action(ID_FILE_NEW)->isEnabled();
+                exitEnabled = frame->action(ID_APP_EXIT)->isEnabled();
+                frame->close();
+                frameStillOpen = frame->isVisible();
+                nestedDocument = started.application().OnFileNew();
+            });
+        });
+    answerDialog([](CNewPlanetDlg& dialog) { dialog.generate(); });
+    CTerravoxDoc* document = started.application().OnFileNew();
+    QObject::disconnect(connection);
+
+    QVERIFY(!newEnabled);
+    QVERIFY(!exitEnabled);
+    QVERIFY(frameStillOpen);
+    QVERIFY(!nestedDocument);
+    QVERIFY(document);
+    QCOMPARE(document->Dib().Width(), 320);
+    QCOMPARE(document->Dib().Height(), 160);
+    QCOMPARE(QFileInfo(document->GetPathName()).fileName(), QStringLiteral("grnd.bmp"));
+    QCOMPARE(started.application().Documents().size(), 1);
+    QVERIFY(frame->action(ID_FILE_NEW)->isEnabled());
+    QCOMPARE(started.application().Settings().width, 320);
 }
 
 void GeneratePlanetTest::gridTooLargeForMemoryIsRefusedBeforeAllocating()
