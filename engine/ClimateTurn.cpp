@@ -81,18 +81,37 @@ std::vector<int> elevationOrder(const Planet& planet, const GridTables& tables)
     return order;
 }
 
-// The iteration list as walk positions, made again only when the list changed.
+// The water pass's entries for an iteration list; made again only when the
+// list changed since.
 void matchIterationList(GridTables& tables, const PlanetParams& params)
 {
     const GrowList<int>& list = params.iterationList;
     if (tables.iterationSource == list.items && tables.iterationCount == list.count &&
-        tables.iterationWalk.size() == static_cast<size_t>(list.count))
+        tables.iteration.size() == static_cast<size_t>(list.count))
         return;
-    tables.iterationWalk.resize(static_cast<size_t>(list.count));
-    for (int k = 0; k < list.count; ++k)
-        tables.iterationWalk[static_cast<size_t>(k)] = tables.walkIndexOfRecord[static_cast<size_t>(list[k])];
+    tables.iteration.resize(static_cast<size_t>(list.count));
+    for (int k = 0; k < list.count; ++k) {
+        const size_t position = static_cast<size_t>(tables.walkIndexOfRecord[static_cast<size_t>(list[k])]);
+        GridTables::IterationEntry& entry = tables.iteration[static_cast<size_t>(k)];
+        entry.self = tables.walk[position];
+        entry.count = tables.links[position].count;
+        for (int n = 0; n < 6; ++n)
+            entry.neighbour[n] = tables.links[position].neighbour[n];
+    }
     tables.iterationSource = list.items;
     tables.iterationCount = list.count;
+}
+
+// Asks for the records the water pass will need a few points ahead: the
+// elevation order jumps across the planet, and waiting for each record in
+// turn would leave the memory idle.
+void prefetchRecords(const SurfacePoint* points, const GridTables::IterationEntry& entry)
+{
+    if (entry.self >= 0)
+        __builtin_prefetch(&points[entry.self], 1);
+    for (int n = 0; n < entry.count; ++n)
+        if (entry.neighbour[n] >= 0)
+            __builtin_prefetch(&points[entry.neighbour[n]], 1);
 }
 
 template <EngineVariant Variant>
@@ -197,8 +216,13 @@ template <EngineVariant Variant>
 void waterPass(Planet& planet, const GridTables& tables, float erosionScale)
 {
     SurfacePoint* points = planet.points;
-    for (const int position : tables.iterationWalk) {
-        const int ref = tables.walk[static_cast<size_t>(position)];
+    constexpr size_t PrefetchAhead = 8; // entries
+    const size_t entries = tables.iteration.size();
+    for (size_t k = 0; k < entries; ++k) {
+        if (k + PrefetchAhead < entries)
+            prefetchRecords(points, tables.iteration[k + PrefetchAhead]);
+        const GridTables::IterationEntry& links = tables.iteration[k];
+        const int ref = links.self;
         const SurfacePoint& p = points[tables.recordOf(ref)];
         const float moisture = p.incomingMoisture;
         float waterDepth = p.waterDepth;
@@ -207,7 +231,6 @@ void waterPass(Planet& planet, const GridTables& tables, float erosionScale)
         float waterFlow = p.waterFlow;
         float soil = p.soil;
 
-        const GridTables::Links& links = tables.links[static_cast<size_t>(position)];
         if (waterDepth != 0.0f && p.temperature > -15.0f && links.count > 0) {
             int lowest = links.neighbour[0];
             const SurfacePoint* l = &points[tables.recordOf(lowest)];
@@ -311,9 +334,8 @@ float setUpIterations(Planet& planet, PlanetParams& params)
     for (const int position : order)
         if (!list.append(tables.recordOf(tables.walk[static_cast<size_t>(position)])))
             break; // out of memory: the turns work through what the list holds
-    tables.iterationWalk.assign(order.begin(), order.begin() + list.count);
-    tables.iterationSource = list.items;
-    tables.iterationCount = list.count;
+    tables.iterationSource = nullptr; // entries follow from the new list
+    matchIterationList(tables, params);
     return erosionScaleFor(params);
 }
 

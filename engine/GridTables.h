@@ -36,9 +36,15 @@ struct GridTables {
     std::vector<Links> links;
     bool linksLoaded = false;
 
-    // Walk position of every entry of an iteration list, and which list
-    // (its storage and length) it was made for.
-    std::vector<int> iterationWalk;
+    // The iteration list as the water pass reads it, one entry per point in
+    // the list's order with the point and its neighbours side by side, and
+    // which list (its storage and length) it was made for.
+    struct IterationEntry {
+        int self = 0;  // reference of the point
+        int count = 0; // neighbours, 5 or 6
+        int neighbour[6] = {};
+    };
+    std::vector<IterationEntry> iteration;
     const int* iterationSource = nullptr;
     int iterationCount = -1;
 

@@ -1,0 +1,201 @@
+// Speed of the generation stages, in distinct points per second.
+//
+// Each stage runs on a planet of N = 129 (the default 512-pixel map) or
+// N = 257 (768 pixels) that has been generated up to that stage. The bare
+// memory pass reads every point's record and its stored neighbours' records
+// in the two orders of a climate turn and writes each back: the floor a turn
+// is measured against (see the ClimateTurn / BareMemoryPass ratio).
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include <benchmark/benchmark.h>
+
+#include "Planet.h"
+#include "RandomSource.h"
+#include "Stages.h"
+
+namespace {
+
+int mapWidthFor(int gridSize) { return gridSize == 257 ? 768 : gridSize == 513 ? 2048 : 512; }
+
+struct Prepared {
+    Planet planet;
+    PlanetParams params;
+    float erosionScale = 0.0f;
+};
+
+// A planet of grid size N generated through the climate set-up, made once
+// per size and user: benchmarks that change a planet's state for good (a
+// fractal pass, the temperatures, the turns) each get their own.
+Prepared& preparedPlanet(const std::string& user, int gridSize)
+{
+    static std::map<std::pair<std::string, int>, std::unique_ptr<Prepared>> planets;
+    std::unique_ptr<Prepared>& slot = planets[{user, gridSize}];
+    if (!slot) {
+        slot = std::make_unique<Prepared>();
+        slot->params.moistureDraw = 0.02f;
+        slot->params.turns = 0;
+        seedRandom(19800518);
+        slot->planet.configure(mapWidthFor(gridSize), 1.0f);
+        slot->planet.generate(slot->params, nullptr);
+        slot->erosionScale = setUpIterations(slot->planet, slot->params);
+    }
+    return *slot;
+}
+
+void countPoints(benchmark::State& state, const Planet& planet)
+{
+    state.counters["points/s"] =
+        benchmark::Counter(static_cast<double>(planet.distinctPointCount()), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["N"] = planet.gridSize;
+}
+
+void BM_WalkStoreEverywhere(benchmark::State& state)
+{
+    Prepared& p = preparedPlanet("shared", static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        UniquePointIterator walk(p.planet);
+        GridCoord slot;
+        while (walk.next(slot)) {
+            SurfacePoint working = p.planet.pointAt(slot);
+            working.incomingMoisture += 0.0f;
+            p.planet.storeEverywhere(working, slot);
+        }
+        benchmark::ClobberMemory();
+    }
+    countPoints(state, p.planet);
+}
+
+void BM_PrestoreNeighbours(benchmark::State& state)
+{
+    Prepared& p = preparedPlanet("shared", static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        prestoreNeighbours(p.planet);
+        benchmark::ClobberMemory();
+    }
+    countPoints(state, p.planet);
+}
+
+void BM_FractalPass(benchmark::State& state)
+{
+    // The elevation pass, which scales its draws by the roughness.
+    Prepared& p = preparedPlanet("fractal", static_cast<int>(state.range(0)));
+    SurfacePoint scratch[12];
+    seedRandom(7);
+    for (auto _ : state) {
+        p.planet.buildFractalField(FractalField::Elevation, p.params, scratch);
+        benchmark::ClobberMemory();
+    }
+    countPoints(state, p.planet);
+}
+
+void BM_SeaLevel(benchmark::State& state)
+{
+    Prepared& p = preparedPlanet("shared", static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        calibrateSeaLevel(p.planet, p.params);
+        benchmark::ClobberMemory();
+    }
+    countPoints(state, p.planet);
+}
+
+void BM_Temperatures(benchmark::State& state)
+{
+    Prepared& p = preparedPlanet("temperatures", static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        computeTemperatures(p.planet, p.params);
+        benchmark::ClobberMemory();
+    }
+    countPoints(state, p.planet);
+}
+
+void BM_SetUpIterations(benchmark::State& state)
+{
+    Prepared& p = preparedPlanet("shared", static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        p.erosionScale = setUpIterations(p.planet, p.params);
+        benchmark::ClobberMemory();
+    }
+    countPoints(state, p.planet);
+}
+
+void BM_ClimateTurn(benchmark::State& state)
+{
+    Prepared& p = preparedPlanet("turn", static_cast<int>(state.range(0)));
+    int turn = 0;
+    for (auto _ : state) {
+        runClimateTurn(p.planet, p.params, turn++, p.erosionScale);
+        benchmark::ClobberMemory();
+    }
+    countPoints(state, p.planet);
+}
+
+// Reads each record and its stored neighbours' records, writes them back,
+// in walk order and then in elevation order.
+void BM_BareMemoryPass(benchmark::State& state)
+{
+    Prepared& p = preparedPlanet("bare", static_cast<int>(state.range(0)));
+    Planet& planet = p.planet;
+    const auto visit = [&planet](const GridCoord& slot) {
+        SurfacePoint point = planet.pointAt(slot);
+        for (int n = 0; n < point.neighbourCount; ++n) {
+            SurfacePoint neighbour = planet.pointAt(point.neighbours[n]);
+            benchmark::DoNotOptimize(neighbour);
+            planet.pointAt(point.neighbours[n]) = neighbour;
+        }
+        benchmark::DoNotOptimize(point);
+        planet.pointAt(slot) = point;
+    };
+    for (auto _ : state) {
+        UniquePointIterator walk(planet);
+        GridCoord slot;
+        while (walk.next(slot))
+            visit(slot);
+        for (const int record : p.params.iterationList)
+            visit(planet.coordOf(record));
+        benchmark::ClobberMemory();
+    }
+    countPoints(state, planet);
+}
+
+void BM_Rivers(benchmark::State& state)
+{
+    Prepared& p = preparedPlanet("shared", static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        p.params.riverList.count = 0;
+        makeRivers(p.planet, p.params);
+        benchmark::ClobberMemory();
+    }
+    countPoints(state, p.planet);
+}
+
+// The whole generation of the default 512-pixel planet (N = 129, ten turns).
+void BM_GenerateDefault(benchmark::State& state)
+{
+    for (auto _ : state) {
+        Planet planet;
+        PlanetParams params;
+        params.moistureDraw = 0.02f;
+        seedRandom(19800518);
+        planet.configure(512, 1.0f);
+        planet.generate(params, nullptr);
+        benchmark::DoNotOptimize(params.seaLevel);
+        state.counters["points/s"] = benchmark::Counter(static_cast<double>(planet.distinctPointCount()),
+                                                        benchmark::Counter::kIsIterationInvariantRate);
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_WalkStoreEverywhere)->Arg(257)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PrestoreNeighbours)->Arg(129)->Arg(257)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FractalPass)->Arg(129)->Arg(257)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SeaLevel)->Arg(129)->Arg(257)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Temperatures)->Arg(129)->Arg(257)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SetUpIterations)->Arg(129)->Arg(257)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClimateTurn)->Arg(129)->Arg(257)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareMemoryPass)->Arg(129)->Arg(257)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Rivers)->Arg(129)->Arg(257)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GenerateDefault)->Unit(benchmark::kMillisecond);
