@@ -1,11 +1,14 @@
 // Map rendering speed: pixels per second for the ground map, the panels,
-// the rivers and the composite (no files), on an N = 257 planet whose
-// records are filled from their positions.
+// the rivers and the composite (BM_Render, no files; BM_RenderAndSave with
+// both files), on an N = 257 planet whose records are filled from their
+// positions.
 //
-//   build-render/bench/render_bench --benchmark_filter=Render
+//   build-render/bench/render_bench
 //
 // Arguments: map width, thread count (0 = every core).
 #include <cmath>
+#include <filesystem>
+#include <string>
 
 #include <benchmark/benchmark.h>
 
@@ -64,6 +67,32 @@ BENCHMARK(BM_Render)
     ->Args({1024, 1})
     ->Args({1024, 0})
     ->Args({4096, 1})
+    ->Args({4096, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The whole call as the programs make it: maps, rivers, composite and both
+// files (about 25 MB and 150 MB at 4096 x 2048), written to the temporary
+// folder.
+void BM_RenderAndSave(benchmark::State& state)
+{
+    const BenchPlanet& bench = benchPlanet();
+    const int width = static_cast<int>(state.range(0));
+    const std::filesystem::path folder = std::filesystem::temp_directory_path();
+    const std::string ground = (folder / "geoweave-bench-grnd.bmp").string();
+    const std::string composite = (folder / "geoweave-bench-all.bmp").string();
+    const MapRenderer renderer(RenderOptions{BitmapLayout::Console, nullptr, static_cast<int>(state.range(1))});
+    for (auto _ : state) {
+        if (!renderer.render(ground.c_str(), composite.c_str(), width, width / 2, 1.0f, bench.params, bench.planet))
+            state.SkipWithError("the maps could not be written");
+    }
+    std::filesystem::remove(ground);
+    std::filesystem::remove(composite);
+    state.counters["pixels/s"] = benchmark::Counter(static_cast<double>(width) * (width / 2),
+                                                    benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_RenderAndSave)
+    ->ArgNames({"width", "threads"})
     ->Args({4096, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

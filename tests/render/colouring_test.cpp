@@ -66,6 +66,22 @@ struct Colours {
     Pixel mask() const { return maps.riverMask.getPixel(0, 0); }
 };
 
+// Every blend stores bytes; a byte turned into an intensity and back must
+// come out unchanged, or colours would drift darker blend after blend.
+TEST(Blend, BytesSurviveTheRoundTripAndEndsAreExact)
+{
+    for (int v = 0; v < 256; ++v) {
+        const float intensity = static_cast<float>(v) / 255.0f;
+        ASSERT_EQ(Pixel(intensity, intensity, intensity).red, v);
+    }
+    const Pixel a = Pixel::fromBytes(96, 48, 0);
+    const Pixel b = Pixel::fromBytes(255, 255, 255);
+    EXPECT_EQ(blend(a, b, 0.0f), a);
+    EXPECT_EQ(blend(a, b, 1.0f), b);
+    // 96/255 x 0.5 + 0.5 = 0.688..., 175.5 truncated; 48: 151.5; 0: 127.5.
+    EXPECT_EQ(blend(a, b, 0.5f), Pixel::fromBytes(175, 151, 127));
+}
+
 TEST(ReliefShade, CurveClampAndMultiplier)
 {
     const ColourScales scales = ordinaryScales(); // s = 2 dz / 0.5 = 4 dz
