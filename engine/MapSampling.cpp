@@ -152,8 +152,14 @@ SurfacePoint Planet::interpolate(const GridSample& s) const
     const int cornerX[4] = {s.x, s.x + 1, s.x + 1, s.x};
     const int cornerY[4] = {s.y + 1, s.y, s.y + 1, s.y};
 
-    SurfacePoint result;
-    result.soil = 0.0f;
+    // A fresh record with the nine sums at 0. Copying a ready-made one is
+    // cheaper than building the whole record again for every sample.
+    static const SurfacePoint Fresh = [] {
+        SurfacePoint p;
+        p.soil = 0.0f;
+        return p;
+    }();
+    SurfacePoint result = Fresh;
     for (int k = 0; k < 4; ++k) {
         if (weight[k] == 0.0f)
             continue;

@@ -92,11 +92,10 @@ void renderRow(const RowJob& job, int y)
         const float u = DirectionTable::columnLongitude(x, job.width);
         const Vec3 direction = job.directions.at(rowTerms, x);
         const SurfacePoint point = job.planet.interpolate(job.locator.locate(direction, v, u));
-        SurfacePoint neighbour;
-        if (hasNeighbourRow) {
-            const float neighbourU = DirectionTable::columnLongitude(x == 0 ? job.width - 1 : x - 1, job.width);
-            neighbour = job.planet.interpolate(job.planet.estimateSample(neighbourV, neighbourU));
-        }
+        const float neighbourU = DirectionTable::columnLongitude(x == 0 ? job.width - 1 : x - 1, job.width);
+        const SurfacePoint neighbour = hasNeighbourRow
+                                           ? job.planet.interpolate(job.planet.estimateSample(neighbourV, neighbourU))
+                                           : SurfacePoint{};
         MapRenderer::colourPixel(job.maps, x, y, point, hasNeighbourRow ? &neighbour : nullptr, job.altShadeMul,
                                  job.scales);
     }
