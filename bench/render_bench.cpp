@@ -59,8 +59,8 @@ void BM_Render(benchmark::State& state)
         benchmark::DoNotOptimize(renderer.drawMaps(maps, width, height, 1.0f, bench.params, bench.planet));
         benchmark::DoNotOptimize(maps.composite.pixels);
     }
-    state.counters["pixels/s"] = benchmark::Counter(static_cast<double>(width) * height,
-                                                    benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["pixels/s"]
+        = benchmark::Counter(static_cast<double>(width) * height, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_Render)
     ->ArgNames({"width", "threads"})
@@ -88,8 +88,8 @@ void BM_RenderAndSave(benchmark::State& state)
     }
     std::filesystem::remove(ground);
     std::filesystem::remove(composite);
-    state.counters["pixels/s"] = benchmark::Counter(static_cast<double>(width) * (width / 2),
-                                                    benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["pixels/s"]
+        = benchmark::Counter(static_cast<double>(width) * (width / 2), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_RenderAndSave)
     ->ArgNames({"width", "threads"})

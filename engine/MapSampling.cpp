@@ -72,8 +72,7 @@ Vec3 Planet::directionAt(double latFraction, double lonFraction)
 {
     const double latitude = (latFraction - 0.5) * Pi;
     const double longitude = lonFraction * 2.0 * Pi;
-    return {std::cos(longitude) * std::cos(latitude), std::sin(longitude) * std::cos(latitude),
-            std::sin(latitude)};
+    return {std::cos(longitude) * std::cos(latitude), std::sin(longitude) * std::cos(latitude), std::sin(latitude)};
 }
 
 GridSample Planet::estimateSample(float latFraction, float lonFraction) const

@@ -24,7 +24,9 @@ constexpr std::size_t MappedFrom = std::size_t{4} << 20; // smaller pictures com
 
 } // namespace
 
-Image::Image(int w, int h) : width(w > 0 ? w : 0), height(h > 0 ? h : 0)
+Image::Image(int w, int h)
+    : width(w > 0 ? w : 0)
+    , height(h > 0 ? h : 0)
 {
     const std::size_t bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3;
 #if defined(__linux__)
@@ -47,9 +49,11 @@ Image::Image(int w, int h) : width(w > 0 ? w : 0), height(h > 0 ? h : 0)
 }
 
 Image::Image(Image&& other) noexcept
-    : width(std::exchange(other.width, 0)), height(std::exchange(other.height, 0)),
-      pixels(std::exchange(other.pixels, nullptr)), mapping(std::exchange(other.mapping, nullptr)),
-      mappedBytes(std::exchange(other.mappedBytes, 0))
+    : width(std::exchange(other.width, 0))
+    , height(std::exchange(other.height, 0))
+    , pixels(std::exchange(other.pixels, nullptr))
+    , mapping(std::exchange(other.mapping, nullptr))
+    , mappedBytes(std::exchange(other.mappedBytes, 0))
 {
 }
 

@@ -13,7 +13,7 @@
 
 class Image {
 public:
-    std::int32_t width = 0;  // columns
+    std::int32_t width = 0; // columns
     std::int32_t height = 0; // rows
     // width * height * 3 bytes, owned; null only when allocation failed or
     // after release. A picture with no pixels (height 0) still owns storage.
@@ -34,7 +34,10 @@ public:
     bool release();
 
     // No bounds check: 0 <= x < width, 0 <= y < height.
-    Pixel* pixelAt(int x, int y) { return reinterpret_cast<Pixel*>(pixels) + (static_cast<std::size_t>(y) * width + x); }
+    Pixel* pixelAt(int x, int y)
+    {
+        return reinterpret_cast<Pixel*>(pixels) + (static_cast<std::size_t>(y) * width + x);
+    }
     const Pixel* pixelAt(int x, int y) const
     {
         return reinterpret_cast<const Pixel*>(pixels) + (static_cast<std::size_t>(y) * width + x);

@@ -44,7 +44,10 @@ constexpr float FlatTemperature = 0.5f;
 // A planet without elevation span is drawn mid-grey.
 constexpr float FlatElevation = 0.5f;
 
-Pixel greyPixel(float v) { return Pixel(v, v, v); }
+Pixel greyPixel(float v)
+{
+    return Pixel(v, v, v);
+}
 
 // rain / largest rainfall, 0 when nothing has rained anywhere.
 float rainShare(float rain, const ColourScales& scales)
@@ -107,14 +110,13 @@ Pixel blend(Pixel a, Pixel b, float t)
     if (t == 1.0f)
         return b;
     const float keep = 1.0f - t;
-    const auto channel = [t, keep](std::uint8_t from, std::uint8_t to) {
-        return ByteIntensity[from] * keep + ByteIntensity[to] * t;
-    };
+    const auto channel
+        = [t, keep](std::uint8_t from, std::uint8_t to) { return ByteIntensity[from] * keep + ByteIntensity[to] * t; };
     return Pixel(channel(a.red, b.red), channel(a.green, b.green), channel(a.blue, b.blue));
 }
 
-float reliefShade(const SurfacePoint& point, const SurfacePoint* neighbour, float altShadeMul,
-                  const ColourScales& scales)
+float reliefShade(
+    const SurfacePoint& point, const SurfacePoint* neighbour, float altShadeMul, const ColourScales& scales)
 {
     if (!neighbour || scales.reliefSpan == 0.0f)
         return 0.0f;
@@ -127,8 +129,8 @@ float reliefShade(const SurfacePoint& point, const SurfacePoint* neighbour, floa
     return (1.0f - a * a) * ShadeClamp * sign;
 }
 
-void MapRenderer::colourPixel(MapImages& maps, int x, int y, const SurfacePoint& point,
-                              const SurfacePoint* neighbour, float altShadeMul, const ColourScales& scales)
+void MapRenderer::colourPixel(MapImages& maps, int x, int y, const SurfacePoint& point, const SurfacePoint* neighbour,
+    float altShadeMul, const ColourScales& scales)
 {
     const float T = point.temperature;
     const bool water = isStandingWater(point);
@@ -145,7 +147,7 @@ void MapRenderer::colourPixel(MapImages& maps, int x, int y, const SurfacePoint&
         plant = blend(Green, DarkGreen, t);
     }
 
-    float cover = std::min(1.0f, 3.0f * rainShare(point.rainfall, scales));
+    float cover = scales.largestRainfall > 0.0f ? std::min(1.0f, 3.0f * point.rainfall / scales.largestRainfall) : 0.0f;
     cover = cover * clamp01((50.0f - T) / 25.0f) * clamp01((T + 10.0f) / 35.0f);
     cover = std::min(1.0f, cover + flowShare(point.waterFlow, scales));
     cover = cover * (0.8f + 0.2f * clamp01((50.0f - T) / 10.0f));
@@ -169,8 +171,9 @@ void MapRenderer::colourPixel(MapImages& maps, int x, int y, const SurfacePoint&
     colour = blend(colour, White, std::max(shade, 0.0f));
     maps.ground.setPixel(x, y, colour);
 
-    const float e = scales.elevationScale == 0.0f ? FlatElevation
-                                                  : clamp01((point.elevation - scales.elevationLow) * scales.elevationScale);
+    const float e = scales.elevationScale == 0.0f
+        ? FlatElevation
+        : clamp01((point.elevation - scales.elevationLow) * scales.elevationScale);
     Pixel elevationColour = greyPixel(e);
     if (water) {
         elevationColour.red = elevationColour.green = intensityByte(e * 0.5f);
@@ -181,7 +184,8 @@ void MapRenderer::colourPixel(MapImages& maps, int x, int y, const SurfacePoint&
     const float r = rainShare(point.rainfall, scales);
     maps.rainfall.setPixel(x, y, Pixel(water ? 0.0f : 0.1f, r, r / 2.0f));
 
-    const float t = scales.temperatureSpan == 0.0f ? FlatTemperature : (T - scales.temperatureLow) / scales.temperatureSpan;
+    const float t
+        = scales.temperatureSpan == 0.0f ? FlatTemperature : (T - scales.temperatureLow) / scales.temperatureSpan;
     maps.temperature.setPixel(x, y, Pixel(t, 0.0f, 1.0f - t));
 
     maps.moisture.setPixel(x, y, Pixel(0.0f, 0.0f, std::min(point.moisture, 1.0f)));

@@ -31,7 +31,9 @@ constexpr const char* BitmapsMessage = "Creating bitmaps";
 // the same bits as Planet::directionAt(v, u).
 class DirectionTable {
 public:
-    explicit DirectionTable(int width) : cosLon(static_cast<std::size_t>(width)), sinLon(cosLon.size())
+    explicit DirectionTable(int width)
+        : cosLon(static_cast<std::size_t>(width))
+        , sinLon(cosLon.size())
     {
         for (int x = 0; x < width; ++x) {
             const Vec3 equator = Planet::directionAt(0.5, columnLongitude(x, width));
@@ -94,10 +96,10 @@ void renderRow(const RowJob& job, int y)
         const SurfacePoint point = job.planet.interpolate(job.locator.locate(direction, v, u));
         const float neighbourU = DirectionTable::columnLongitude(x == 0 ? job.width - 1 : x - 1, job.width);
         const SurfacePoint neighbour = hasNeighbourRow
-                                           ? job.planet.interpolate(job.planet.estimateSample(neighbourV, neighbourU))
-                                           : SurfacePoint{};
-        MapRenderer::colourPixel(job.maps, x, y, point, hasNeighbourRow ? &neighbour : nullptr, job.altShadeMul,
-                                 job.scales);
+            ? job.planet.interpolate(job.planet.estimateSample(neighbourV, neighbourU))
+            : SurfacePoint{};
+        MapRenderer::colourPixel(
+            job.maps, x, y, point, hasNeighbourRow ? &neighbour : nullptr, job.altShadeMul, job.scales);
     }
 }
 
@@ -109,8 +111,8 @@ double MapRenderer::bytesNeeded(int width, int height)
     return 39.0 * static_cast<double>(width) * static_cast<double>(height);
 }
 
-bool MapRenderer::drawMaps(MapImages& maps, int width, int height, float altShadeMul, const PlanetParams& params,
-                           const Planet& planet) const
+bool MapRenderer::drawMaps(
+    MapImages& maps, int width, int height, float altShadeMul, const PlanetParams& params, const Planet& planet) const
 {
     if (!maps.allocate(width, height))
         return false;
@@ -123,7 +125,8 @@ bool MapRenderer::drawMaps(MapImages& maps, int width, int height, float altShad
     // A planet without records (never configured) leaves the maps black.
     const bool sampled = w > 0 && planet.points;
     forEachRow(
-        h, options.threads, [&job, sampled](int y) {
+        h, options.threads,
+        [&job, sampled](int y) {
             if (sampled)
                 renderRow(job, y);
         },
@@ -135,7 +138,7 @@ bool MapRenderer::drawMaps(MapImages& maps, int width, int height, float altShad
 }
 
 RenderOutcome MapRenderer::render(const char* groundFileName, const char* compositeFileName, int width, int height,
-                                  float altShadeMul, const PlanetParams& params, const Planet& planet) const
+    float altShadeMul, const PlanetParams& params, const Planet& planet) const
 {
     RenderOutcome outcome;
     MapImages maps;
@@ -143,8 +146,8 @@ RenderOutcome MapRenderer::render(const char* groundFileName, const char* compos
         outcome.failure = RenderOutcome::Failure::OutOfMemory;
         return outcome;
     }
-    const std::pair<const char*, const Image*> files[] = {{groundFileName, &maps.ground},
-                                                          {compositeFileName, &maps.composite}};
+    const std::pair<const char*, const Image*> files[]
+        = {{groundFileName, &maps.ground}, {compositeFileName, &maps.composite}};
     for (const auto& [name, image] : files) {
         if (!name)
             continue;

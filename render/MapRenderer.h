@@ -24,14 +24,17 @@ struct RenderOutcome {
     enum class Failure { None, OutOfMemory, CannotWrite };
     Failure failure = Failure::None;
     std::string fileName; // the file that could not be written
-    int systemError = 0;  // errno of that failure, 0 when unknown
+    int systemError = 0; // errno of that failure, 0 when unknown
 
     explicit operator bool() const { return failure == Failure::None; }
 };
 
 class MapRenderer {
 public:
-    explicit MapRenderer(RenderOptions chosen = {}) : options(chosen) {}
+    explicit MapRenderer(RenderOptions chosen = {})
+        : options(chosen)
+    {
+    }
 
     // Draws the maps of width x height pixels and saves the ground-cover map
     // and then the composite (2W x 3H) under the given names; a null name
@@ -40,13 +43,13 @@ public:
     // planet and the parameters, changes neither. A height of 1 draws the
     // equator; a width or height of 0 gives empty pictures.
     RenderOutcome render(const char* groundFileName, const char* compositeFileName, int width, int height,
-                         float altShadeMul, const PlanetParams& params, const Planet& planet) const;
+        float altShadeMul, const PlanetParams& params, const Planet& planet) const;
 
     // Draws the maps without saving them: the seven W x H maps, rivers drawn
     // over the ground map and the soil panel, and the composite. False when
     // the pictures cannot be allocated.
     bool drawMaps(MapImages& maps, int width, int height, float altShadeMul, const PlanetParams& params,
-                  const Planet& planet) const;
+        const Planet& planet) const;
 
     // Bytes one render of a width x height map holds at once.
     static double bytesNeeded(int width, int height);
@@ -54,13 +57,12 @@ public:
     // The grid sample a sphere direction points at, found by projecting it
     // onto the icosahedron's faces; (latFraction, lonFraction) are the same
     // point's map coordinates and choose the first diamond tried.
-    static GridSample locateSample(const Planet& planet, const Vec3& direction, float latFraction,
-                                   float lonFraction);
+    static GridSample locateSample(const Planet& planet, const Vec3& direction, float latFraction, float lonFraction);
 
     // Sets pixel (x, y) of the seven W x H maps from the point and its
     // relief neighbour (null on the top row).
     static void colourPixel(MapImages& maps, int x, int y, const SurfacePoint& point, const SurfacePoint* neighbour,
-                            float altShadeMul, const ColourScales& scales);
+        float altShadeMul, const ColourScales& scales);
 
 private:
     RenderOptions options;

@@ -19,7 +19,10 @@ namespace {
 constexpr const char* RiversMessage = "Creating rivers";
 
 // Rounds half away from zero; the product is exact in double.
-int roundHalfAway(double value) { return static_cast<int>(value < 0.0 ? value - 0.5 : value + 0.5); }
+int roundHalfAway(double value)
+{
+    return static_cast<int>(value < 0.0 ? value - 0.5 : value + 0.5);
+}
 
 // River ends come from the grid, so their fractions lie in 0..1; an end
 // outside a generous range (or not a number) cannot be placed and its segment
@@ -57,7 +60,7 @@ Pixel blendPixel(Pixel a, Pixel b, float t)
 }
 
 void drawBlendedLine(Image& image, int x0, int y0, int x1, int y1, Pixel colour0, Pixel colour1, float opacity0,
-                     float opacity1, const Image* mask)
+    float opacity1, const Image* mask)
 {
     const auto inside = [&image](int x, int y) { return x >= 0 && y >= 0 && x < image.width && y < image.height; };
     if (x0 == x1 && y0 == y1) {
@@ -98,7 +101,7 @@ void drawBlendedLine(Image& image, int x0, int y0, int x1, int y1, Pixel colour0
 }
 
 void drawWrappedLine(Image& image, int x0, int y0, int x1, int y1, Pixel colour0, Pixel colour1, float opacity0,
-                     float opacity1, const Image* mask)
+    float opacity1, const Image* mask)
 {
     const int w = image.width;
     const int h = image.height;

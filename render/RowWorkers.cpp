@@ -21,8 +21,8 @@ int threadCountFor(int requested, int rows)
 
 } // namespace
 
-void forEachRow(int rows, int threads, const std::function<void(int)>& rowTask, ProgressCallback progress,
-                const char* message)
+void forEachRow(
+    int rows, int threads, const std::function<void(int)>& rowTask, ProgressCallback progress, const char* message)
 {
     std::atomic<int> nextRow{0};
     std::atomic<int> rowsDone{0};

@@ -11,5 +11,5 @@
 // on the calling thread: (0, message) first, then after each row the calling
 // thread finishes the fraction of rows finished by all threads (never
 // falling), and (1, message) last.
-void forEachRow(int rows, int threads, const std::function<void(int)>& rowTask, ProgressCallback progress,
-                const char* message);
+void forEachRow(
+    int rows, int threads, const std::function<void(int)>& rowTask, ProgressCallback progress, const char* message);

@@ -15,8 +15,8 @@
 // point lies nearest outside of (by how far a, b and a + b overshoot), its
 // coefficients pulled back onto the face. Example: the centre of diamond 0's
 // first face projects to a = b = 1/3, i.e. (u, v) = (1/3, 2/3).
-#include "MapRenderer.h"
 #include "SampleLocator.h"
+#include "MapRenderer.h"
 
 namespace {
 
@@ -25,7 +25,8 @@ constexpr double EdgeMargin = 0.001;
 
 } // namespace
 
-SampleLocator::SampleLocator(const Planet& p) : planet(p)
+SampleLocator::SampleLocator(const Planet& p)
+    : planet(p)
 {
     for (int d = 0; d < 10; ++d) {
         Vec3 c[4];
@@ -81,8 +82,7 @@ GridSample SampleLocator::locate(const Vec3& direction, float latFraction, float
             }
             const double u = face.upperHalf ? a : a + b;
             const double v = face.upperHalf ? a + b : b;
-            result = GridSample::fromDiamondCoords(d, static_cast<float>(u), static_cast<float>(v),
-                                                   planet.lastIndex);
+            result = GridSample::fromDiamondCoords(d, static_cast<float>(u), static_cast<float>(v), planet.lastIndex);
             if (best == 0.0)
                 return result;
         }
@@ -91,8 +91,7 @@ GridSample SampleLocator::locate(const Vec3& direction, float latFraction, float
     return result;
 }
 
-GridSample MapRenderer::locateSample(const Planet& planet, const Vec3& direction, float latFraction,
-                                     float lonFraction)
+GridSample MapRenderer::locateSample(const Planet& planet, const Vec3& direction, float latFraction, float lonFraction)
 {
     return SampleLocator(planet).locate(direction, latFraction, lonFraction);
 }

@@ -51,7 +51,7 @@ std::uint32_t le(const std::vector<std::uint8_t>& b, std::size_t at, int size)
 Pixel patternAt(int x, int y)
 {
     return Pixel::fromBytes(static_cast<std::uint8_t>(7 * x + y), static_cast<std::uint8_t>(x + 3 * y + 1),
-                            static_cast<std::uint8_t>(200 - x));
+        static_cast<std::uint8_t>(200 - x));
 }
 
 TEST(Pixel, TruncatesIntensitiesTimes255)
@@ -63,8 +63,7 @@ TEST(Pixel, TruncatesIntensitiesTimes255)
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const Case cases[] = {
         {1.0f, 0.5f, 0.0f, 255, 127, 0}, // 127.5 truncates to 127
-        {0.2f, 0.2f, 0.8f, 51, 51, 204},
-        {0.7f, 0.1f, 0.999f, 178, 25, 254},
+        {0.2f, 0.2f, 0.8f, 51, 51, 204}, {0.7f, 0.1f, 0.999f, 178, 25, 254},
         {-0.5f, 1.5f, nan, 0, 255, 0}, // out of range saturates; NaN is 0
     };
     for (const Case& c : cases) {
@@ -137,8 +136,8 @@ TEST(BitmapFile, LayoutByteForByte)
     };
     TempFolder folder;
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height << " desktop "
-                                          << (c.layout == BitmapLayout::Desktop));
+        SCOPED_TRACE(
+            ::testing::Message() << c.width << " x " << c.height << " desktop " << (c.layout == BitmapLayout::Desktop));
         Image image(c.width, c.height);
         for (int y = 0; y < c.height; ++y)
             for (int x = 0; x < c.width; ++x)

@@ -22,10 +22,8 @@ TEST(FromDiamondCoords, SplitsIntoSlotAndFraction)
         float fx, fy;
     };
     const Case cases[] = {
-        {0.0f, 0.0f, 0, 0, 0.0f, 0.0f},
-        {1.0f, 1.0f, 8, 8, 0.0f, 0.0f},    // far corner: the last slot, no fraction
-        {0.5f, 0.25f, 4, 2, 0.0f, 0.0f},
-        {0.3125f, 0.9375f, 2, 7, 0.5f, 0.5f},
+        {0.0f, 0.0f, 0, 0, 0.0f, 0.0f}, {1.0f, 1.0f, 8, 8, 0.0f, 0.0f}, // far corner: the last slot, no fraction
+        {0.5f, 0.25f, 4, 2, 0.0f, 0.0f}, {0.3125f, 0.9375f, 2, 7, 0.5f, 0.5f},
         {-0.01f, 1.01f, 0, 8, 0.0f, 0.0f}, // pinned to the diamond
     };
     for (const Case& c : cases) {
@@ -36,8 +34,7 @@ TEST(FromDiamondCoords, SplitsIntoSlotAndFraction)
         EXPECT_FLOAT_EQ(s.fx, c.fx) << c.u;
         EXPECT_FLOAT_EQ(s.fy, c.fy) << c.v;
     }
-    const GridSample nan =
-        GridSample::fromDiamondCoords(0, std::numeric_limits<float>::quiet_NaN(), 0.5f, 8);
+    const GridSample nan = GridSample::fromDiamondCoords(0, std::numeric_limits<float>::quiet_NaN(), 0.5f, 8);
     EXPECT_EQ(nan.x, 0);
     EXPECT_EQ(nan.fx, 0.0f);
 }
@@ -62,12 +59,12 @@ TEST(EstimateSample, BandsAndPoles)
         int diamond, x, y;
     };
     const Case cases[] = {
-        {1.0f, 0.0f, 0, 0, 8},        // north pole: corner 0 of diamond 0
-        {1.0f, 0.95f, 4, 0, 8},       // ... and of diamond 4
-        {0.0f, 0.5f, 7, 8, 0},        // south pole: s = 0.4, l = 2, corner 2 of diamond 7
+        {1.0f, 0.0f, 0, 0, 8}, // north pole: corner 0 of diamond 0
+        {1.0f, 0.95f, 4, 0, 8}, // ... and of diamond 4
+        {0.0f, 0.5f, 7, 8, 0}, // south pole: s = 0.4, l = 2, corner 2 of diamond 7
         {5.0f / 6.0f, 0.1f, 0, 2, 6}, // northern band: (U, V) = (0.25, 0.75)
-        {0.5f, 0.0f, 9, 2, 6},        // middle band, g = 0: (U, V) = (0.25, 0.75) in diamond 9
-        {1.5f, 1.0f, 9, 2, 6},        // wraps to (0.5, 1): the same point
+        {0.5f, 0.0f, 9, 2, 6}, // middle band, g = 0: (U, V) = (0.25, 0.75) in diamond 9
+        {1.5f, 1.0f, 9, 2, 6}, // wraps to (0.5, 1): the same point
     };
     for (const Case& c : cases) {
         const GridSample s = planet.estimateSample(c.v, c.u);
@@ -89,8 +86,8 @@ TEST(EstimateSample, BandsAndPoles)
             ASSERT_LT(s.fy, 1.0f);
         }
     // Values far outside the range, or not numbers, still give a slot.
-    for (const float odd : {1e30f, -1e30f, std::numeric_limits<float>::infinity(),
-                            std::numeric_limits<float>::quiet_NaN()}) {
+    for (const float odd :
+        {1e30f, -1e30f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}) {
         const GridSample s = planet.estimateSample(odd, odd);
         EXPECT_TRUE(planet.isValid({s.diamond, s.x, s.y}));
     }
@@ -114,8 +111,8 @@ TEST(LocateSample, FindsEveryGridSlotOfAnN9Planet)
                 const GridSample found = MapRenderer::locateSample(planet, direction, ll.latFraction, ll.lonFraction);
                 const double gx = found.x + static_cast<double>(found.fx);
                 const double gy = found.y + static_cast<double>(found.fy);
-                const GridCoord nearest{found.diamond, static_cast<int>(std::lround(gx)),
-                                        static_cast<int>(std::lround(gy))};
+                const GridCoord nearest{
+                    found.diamond, static_cast<int>(std::lround(gx)), static_cast<int>(std::lround(gy))};
                 ASSERT_NEAR(gx, static_cast<double>(nearest.x), 1e-4) << d << " " << x << " " << y;
                 ASSERT_NEAR(gy, static_cast<double>(nearest.y), 1e-4) << d << " " << x << " " << y;
                 ASSERT_TRUE(planet.samePoint(slot, nearest)) << d << " " << x << " " << y;
@@ -141,8 +138,7 @@ TEST(LocateSample, OffGridPointsLandOnTheirFace)
     EXPECT_NEAR(found.fy, 0.625f, 1e-4f);
     // A map point whose estimate starts in the wrong diamond is still found:
     // give the search a start on the other side of the planet.
-    const GridSample far = MapRenderer::locateSample(planet, direction, 1.0f - ll.latFraction,
-                                                     ll.lonFraction + 0.5f);
+    const GridSample far = MapRenderer::locateSample(planet, direction, 1.0f - ll.latFraction, ll.lonFraction + 0.5f);
     EXPECT_EQ(far.diamond, 6);
     EXPECT_EQ(far.x, 3);
     EXPECT_EQ(far.y, 5);
@@ -156,7 +152,7 @@ TEST(CornerWeights, TableOfCases)
     };
     const Case cases[] = {
         {0.0f, 0.0f, {0.0f, 0.0f, 0.0f, 1.0f}},
-        {0.5f, 0.5f, {0.0f, 0.0f, 0.5f, 0.5f}},   // on the diagonal
+        {0.5f, 0.5f, {0.0f, 0.0f, 0.5f, 0.5f}}, // on the diagonal
         {0.75f, 0.25f, {0.0f, 0.5f, 0.25f, 0.25f}},
         {0.25f, 0.75f, {0.5f, 0.0f, 0.25f, 0.25f}},
         {0.0f, 0.5f, {0.5f, 0.0f, 0.0f, 0.5f}},
@@ -201,8 +197,8 @@ TEST(Interpolate, NeverReadsAZeroWeightCorner)
     for (int i = 0; i < planet.recordCount(); ++i)
         planet.points[i].elevation = nan;
     const GridSample samples[] = {
-        {4, last, 1, 0.0f, 0.5f},  // last column
-        {4, 1, last, 0.5f, 0.0f},  // last row
+        {4, last, 1, 0.0f, 0.5f}, // last column
+        {4, 1, last, 0.5f, 0.0f}, // last row
         {9, last, last, 0.0f, 0.0f}, // the very last record
     };
     for (const GridSample& s : samples) {

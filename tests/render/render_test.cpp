@@ -18,7 +18,10 @@
 
 // The out-of-memory test asks for more than any machine has; the address
 // sanitizer must then return null like the real allocator instead of aborting.
-extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+extern "C" const char* __asan_default_options()
+{
+    return "allocator_may_return_null=1";
+}
 
 namespace {
 
@@ -38,7 +41,10 @@ public:
     std::string path;
 };
 
-bool exists(const std::string& name) { return std::ifstream(name).good(); }
+bool exists(const std::string& name)
+{
+    return std::ifstream(name).good();
+}
 
 // A 24-bit bitmap read without the writer's code: the header fields by their
 // offsets, rows padded to four bytes, bottom row first.
@@ -77,8 +83,8 @@ DecodedBitmap decodeBitmap(const std::string& name)
 
 bool samePixels(const DecodedBitmap& file, const Image& image)
 {
-    return file.ok && file.width == image.width && file.height == image.height &&
-           std::memcmp(file.bgr.data(), image.pixels, file.bgr.size()) == 0;
+    return file.ok && file.width == image.width && file.height == image.height
+        && std::memcmp(file.bgr.data(), image.pixels, file.bgr.size()) == 0;
 }
 
 // An N = 9 planet whose records are filled from their positions: hills,
@@ -105,7 +111,7 @@ protected:
         params.temperatureLow = -20.0f;
         params.temperatureHigh = 35.0f;
         const RiverVertex ends[] = {{0.1f, 0.5f, 0.02f}, {0.9f, 0.52f, 0.004f}, {0.3f, 1.0f, 0.01f},
-                                    {0.31f, 0.9f, 0.01f}, {0.5f, 0.5f, 0.008f}, {0.52f, 0.4f, 0.02f}};
+            {0.31f, 0.9f, 0.01f}, {0.5f, 0.5f, 0.008f}, {0.52f, 0.4f, 0.02f}};
         for (const RiverVertex& v : ends)
             params.riverList.append(v);
     }
@@ -127,7 +133,7 @@ TEST_F(RenderedPlanet, CompositeHoldsTheSixPanels)
         int column, row; // offset in the composite
     };
     const Panel panels[] = {{maps.temperature, 0, 2 * H}, {maps.moisture, W, 2 * H}, {maps.elevation, 0, H},
-                            {maps.rainfall, W, H},        {maps.ground, 0, 0},        {maps.soil, W, 0}};
+        {maps.rainfall, W, H}, {maps.ground, 0, 0}, {maps.soil, W, 0}};
     for (const Panel& panel : panels)
         for (int y = 0; y < H; ++y)
             for (int x = 0; x < W; ++x)
@@ -179,7 +185,8 @@ TEST_F(RenderedPlanet, SameBytesForAnyThreadCount)
     constexpr int W = 64;
     constexpr int H = 32;
     MapImages single;
-    ASSERT_TRUE(MapRenderer(RenderOptions{BitmapLayout::Console, nullptr, 1}).drawMaps(single, W, H, 1.0f, params, planet));
+    ASSERT_TRUE(
+        MapRenderer(RenderOptions{BitmapLayout::Console, nullptr, 1}).drawMaps(single, W, H, 1.0f, params, planet));
     for (const int threads : {2, 3, 7, 0}) {
         MapImages many;
         ASSERT_TRUE(MapRenderer(RenderOptions{BitmapLayout::Console, nullptr, threads})
@@ -195,7 +202,10 @@ struct Report {
     std::thread::id thread;
 };
 std::vector<Report> reports;
-void record(float fraction, const char* message) { reports.push_back({fraction, message, std::this_thread::get_id()}); }
+void record(float fraction, const char* message)
+{
+    reports.push_back({fraction, message, std::this_thread::get_id()});
+}
 
 // The desktop's callback pumps its event loop: it must hear only from the
 // calling thread, each message's fractions never falling and ending at 1.
@@ -203,7 +213,8 @@ TEST_F(RenderedPlanet, ProgressComesFromTheCallingThreadInOrder)
 {
     reports.clear();
     MapImages maps;
-    ASSERT_TRUE(MapRenderer(RenderOptions{BitmapLayout::Desktop, record, 4}).drawMaps(maps, 48, 24, 1.0f, params, planet));
+    ASSERT_TRUE(
+        MapRenderer(RenderOptions{BitmapLayout::Desktop, record, 4}).drawMaps(maps, 48, 24, 1.0f, params, planet));
     const std::string order[] = {"Creating maps", "Creating rivers", "Creating bitmaps"};
     std::size_t at = 0;
     for (const std::string& message : order) {

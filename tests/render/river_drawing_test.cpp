@@ -66,8 +66,8 @@ TEST(DrawBlendedLine, SinglePixelTakesMeanColourAndOpacityWithoutMask)
     const Pixel old = Pixel::fromBytes(40, 60, 80);
     image.setPixel(2, 3, old);
     const Image blackMask(4, 4); // would hide any longer line
-    drawBlendedLine(image, 2, 3, 2, 3, Pixel::fromBytes(0, 0, 200), Pixel::fromBytes(100, 0, 0), 0.0f, 0.5f,
-                    &blackMask);
+    drawBlendedLine(
+        image, 2, 3, 2, 3, Pixel::fromBytes(0, 0, 200), Pixel::fromBytes(100, 0, 0), 0.0f, 0.5f, &blackMask);
     // Mean colour (50, 0, 100) at opacity 0.25 over (40, 60, 80).
     EXPECT_EQ(image.getPixel(2, 3), Pixel::fromBytes(42, 45, 85));
     EXPECT_EQ(drawnPixels(image), (Positions{{2, 3}}));
@@ -80,8 +80,7 @@ TEST(DrawBlendedLine, OpacityRunsOppositeToColour)
     // first end's pixel gets opacity 1.
     drawBlendedLine(image, 0, 0, 4, 0, White, White, 0.0f, 1.0f, nullptr);
     // Row 1: red 200 fading to 0, fully opaque: the colour follows the ends.
-    drawBlendedLine(image, 0, 1, 4, 1, Pixel::fromBytes(200, 0, 0), Pixel::fromBytes(0, 0, 0), 1.0f, 1.0f,
-                    nullptr);
+    drawBlendedLine(image, 0, 1, 4, 1, Pixel::fromBytes(200, 0, 0), Pixel::fromBytes(0, 0, 0), 1.0f, 1.0f, nullptr);
     const int opacityRamp[] = {255, 191, 127, 63, 0};
     const int colourRamp[] = {200, 150, 100, 50, 0};
     for (int x = 0; x < 5; ++x) {
@@ -181,15 +180,18 @@ TEST_F(RiverPass, OpacityFollowsTheFlowsBetweenTheThresholds)
 TEST_F(RiverPass, EqualThresholdsGiveAllOrNothing)
 {
     riverFlowLow = riverFlowHigh = 0.005f;
-    addSegment({0.125f, 0.25f, 0.005f}, {0.125f, 0.5f, 0.005f});  // at the threshold: opaque
-    addSegment({0.5f, 0.25f, 0.004f}, {0.5f, 0.5f, 0.004f});      // below it: invisible
+    addSegment({0.125f, 0.25f, 0.005f}, {0.125f, 0.5f, 0.005f}); // at the threshold: opaque
+    addSegment({0.5f, 0.25f, 0.004f}, {0.5f, 0.5f, 0.004f}); // below it: invisible
     drawRivers(params, ground, soil, mask);
     EXPECT_EQ(ground.getPixel(2, 3), RiverBlue);
     EXPECT_EQ(ground.getPixel(8, 3), Pixel());
 }
 
 std::vector<std::pair<float, std::string>> heard;
-void listen(float fraction, const char* message) { heard.emplace_back(fraction, message); }
+void listen(float fraction, const char* message)
+{
+    heard.emplace_back(fraction, message);
+}
 
 TEST_F(RiverPass, ReportsProgressPerSegment)
 {
@@ -197,8 +199,8 @@ TEST_F(RiverPass, ReportsProgressPerSegment)
     addSegment({0.3f, 0.3f, 1.0f}, {0.4f, 0.3f, 1.0f});
     heard.clear();
     drawRivers(params, ground, soil, mask, listen);
-    const std::vector<std::pair<float, std::string>> expected = {
-        {0.0f, "Creating rivers"}, {0.5f, "Creating rivers"}, {1.0f, "Creating rivers"}};
+    const std::vector<std::pair<float, std::string>> expected
+        = {{0.0f, "Creating rivers"}, {0.5f, "Creating rivers"}, {1.0f, "Creating rivers"}};
     EXPECT_EQ(heard, expected);
 }
 
