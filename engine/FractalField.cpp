@@ -32,6 +32,14 @@ float clampTo(float value, float low, float high)
     return value;
 }
 
+// Elevations are kept within +-1e37 so that every later sum and difference
+// of a few of them (water depths, surface heights, the elevation range) stays
+// a finite float, even for a vertex spread near the largest float. No sane
+// setting comes anywhere near: the limit leaves real planets untouched.
+constexpr float LargestElevation = 1e37f;
+
+float limitElevation(float elevation) { return clampTo(elevation, -LargestElevation, LargestElevation); }
+
 // Edges each diamond makes, and the same edges as propagateEdge numbers.
 struct DiamondPlan {
     unsigned edgeFlags;
@@ -62,7 +70,7 @@ bool Planet::randomizeVertices(FractalField field, SurfacePoint* records, int co
         const float b = spreadDraw();
         switch (field) {
         case FractalField::Roughness: records[i].roughness = 0.5f + 0.3f * b; break;
-        case FractalField::Elevation: records[i].elevation = params.baseElevation + params.ratio * b; break;
+        case FractalField::Elevation: records[i].elevation = limitElevation(params.baseElevation + params.ratio * b); break;
         case FractalField::TemperatureOffset: records[i].temperature = 10.0f * b; break;
         }
     }
@@ -82,7 +90,7 @@ bool Planet::displaceMidpoint(FractalField field, SurfacePoint& target, const Su
         break;
     case FractalField::Elevation: {
         const float k = clampTo(target.roughness, 0.2f, 0.8f);
-        target.elevation = (endA.elevation + endB.elevation) * 0.5f + s * a * params.interiorSpread * k;
+        target.elevation = limitElevation((endA.elevation + endB.elevation) * 0.5f + s * a * params.interiorSpread * k);
         break;
     }
     case FractalField::TemperatureOffset:

@@ -21,6 +21,7 @@
 // normalising factors are worked out in double precision and rounded to
 // single precision when stored.
 #include <cmath>
+#include <vector>
 
 #include "GridTables.h"
 #include "ParallelSweep.h"
@@ -75,7 +76,21 @@ Direction directionTo(LatLon from, LatLon to)
     return normalised({(lonN - lonP) * c, to.latFraction - from.latFraction, 0.0f});
 }
 
-void storeNeighboursOf(Planet& planet, const GridCoord& slot)
+// Map coordinates of every record's slot, worked out once: each point would
+// otherwise compute them for itself and again for each of its neighbours.
+// Each entry is latLonOf of that very slot, so the values are the same.
+std::vector<LatLon> latLonOfEveryRecord(const Planet& planet)
+{
+    std::vector<LatLon> latLons(static_cast<size_t>(planet.recordCount()));
+    const int count = planet.recordCount();
+    sweepInParallel(count, sweepPartsFor(count), [&](int, int begin, int end) {
+        for (int r = begin; r < end; ++r)
+            latLons[static_cast<size_t>(r)] = planet.latLonOf(planet.coordOf(r));
+    });
+    return latLons;
+}
+
+void storeNeighboursOf(Planet& planet, const GridCoord& slot, const std::vector<LatLon>& latLons)
 {
     SurfacePoint working = planet.pointAt(slot);
     const Direction east = normalised(PrevailingDirection);
@@ -85,7 +100,7 @@ void storeNeighboursOf(Planet& planet, const GridCoord& slot)
         for (int k = 0; k < count; ++k)
             working.moveFractions[k] = 1.0f / static_cast<float>(count);
     } else {
-        const LatLon here = planet.latLonOf(slot);
+        const LatLon here = latLons[static_cast<size_t>(planet.recordIndex(slot))];
         float weights[6];
         float sum = 0.0f;
         for (int k = 0; k < count; ++k) {
@@ -94,7 +109,7 @@ void storeNeighboursOf(Planet& planet, const GridCoord& slot)
             if (planet.isPole(n))
                 d = {0.0f, n.diamond <= 4 ? 1.0f : -1.0f, 0.0f};
             else
-                d = directionTo(here, planet.latLonOf(n));
+                d = directionTo(here, latLons[static_cast<size_t>(planet.recordIndex(n))]);
             weights[k] = moveWeight(dotOf(east, d));
             sum += weights[k];
         }
@@ -160,11 +175,12 @@ void prestoreNeighbours(Planet& planet)
     if (!planet.points)
         return;
     const GridTables& tables = gridTablesFor(planet);
+    const std::vector<LatLon> latLons = latLonOfEveryRecord(planet);
     const int count = static_cast<int>(tables.walk.size());
     // Each point writes only its own copies and reads only the geometry, so
     // the points can be shared out between cores.
     sweepInParallel(count, sweepPartsFor(count), [&](int, int begin, int end) {
         for (int i = begin; i < end; ++i)
-            storeNeighboursOf(planet, planet.coordOf(tables.recordOf(tables.walk[static_cast<size_t>(i)])));
+            storeNeighboursOf(planet, planet.coordOf(tables.recordOf(tables.walk[static_cast<size_t>(i)])), latLons);
     });
 }

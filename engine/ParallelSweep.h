@@ -7,16 +7,26 @@
 // Small sweeps run on the calling thread, where starting threads would cost
 // more than they save.
 #include <algorithm>
+#include <atomic>
 #include <thread>
 #include <vector>
+
+// How sweeps are shared out; tests change these to show that the thread
+// count does not change a single byte.
+struct SweepSharing {
+    std::atomic<int> threads{0};          // most parts per sweep; 0 = one per core, at most 8
+    std::atomic<int> smallestPart{16384}; // items; below this a thread does not pay
+};
+inline SweepSharing sweepSharing;
 
 // Parts the sweep of count items is cut into (1 on a single core).
 inline int sweepPartsFor(int count)
 {
-    constexpr int SmallestPart = 16384; // items; below this a thread does not pay
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const int parts = static_cast<int>(std::min(cores, 8u));
-    return std::max(1, std::min(parts, count / SmallestPart));
+    int parts = sweepSharing.threads.load();
+    if (parts <= 0)
+        parts = static_cast<int>(std::min(std::max(1u, std::thread::hardware_concurrency()), 8u));
+    const int smallest = std::max(1, sweepSharing.smallestPart.load());
+    return std::max(1, std::min(parts, count / smallest));
 }
 
 // Calls work(part, begin, end) for consecutive ranges covering 0..count-1,

@@ -15,6 +15,7 @@
 // planet (bin width 0) every record falls into bin 0. The sweeps only take
 // minima, maxima, counts and per-point updates, so they run on both cores and
 // give the same bytes.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -125,7 +126,8 @@ float steepestStep(const Planet& planet)
 {
     const int n = planet.gridSize;
     float steps[10] = {};
-    sweepInParallel(10, n >= 65 ? sweepPartsFor(10 * 16384) : 1, [&](int, int begin, int end) {
+    const int parts = std::min(10, sweepPartsFor(planet.recordCount()));
+    sweepInParallel(10, parts, [&](int, int begin, int end) {
         for (int d = begin; d < end; ++d) {
             float steepest = 0.0f;
             for (int y = 0; y <= n - 3; ++y)

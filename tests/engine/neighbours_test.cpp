@@ -168,9 +168,11 @@ TEST_P(StoredNeighboursTest, PolesSpreadEvenlyAndArePassedTheSmallestShare)
             // The pole's neighbour sends it the weight of a dot of 0.
             const SurfacePoint& n = planet.pointAt(p.neighbours[k]);
             const float smallest = *std::min_element(n.moveFractions, n.moveFractions + n.neighbourCount);
-            for (int j = 0; j < n.neighbourCount; ++j)
-                if (planet.isPole(n.neighbours[j]))
+            for (int j = 0; j < n.neighbourCount; ++j) {
+                if (planet.isPole(n.neighbours[j])) {
                     EXPECT_EQ(n.moveFractions[j], smallest);
+                }
+            }
         }
     }
 }

@@ -51,8 +51,9 @@ TEST_P(SeaFractionTest, SeaLevelIsTheLowerEdgeOfTheBinThatPassesTheFraction)
     const float total = static_cast<float>(planet.recordCount());
     EXPECT_LE(static_cast<float>(below) / total, params.seaFraction);
     EXPECT_GT(static_cast<float>(belowNextEdge) / total, params.seaFraction);
-    if (params.seaFraction == 0.0f)
+    if (params.seaFraction == 0.0f) {
         EXPECT_EQ(params.seaLevel, low);
+    }
     EXPECT_TRUE(copiesAgree(planet));
 }
 

@@ -1,0 +1,171 @@
+// Whole generations: the same seed gives the same bytes, with or without a
+// progress callback and whatever the number of threads; the two builds
+// differ; and extreme settings never let a NaN or an infinity through.
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "EngineTestHelpers.h"
+#include "ParallelSweep.h"
+#include "RandomSource.h"
+#include "Stages.h"
+
+namespace {
+
+struct Generated {
+    std::vector<SurfacePoint> points;
+    PlanetParams params;
+    float flowLow = 0.0f;
+    float flowHigh = 0.0f;
+};
+
+void ignoreProgress(float, const char*) {}
+
+void generate(Generated& out, int mapWidth, std::uint32_t seed, EngineVariant variant, ProgressCallback progress,
+              void (*settings)(PlanetParams&) = nullptr)
+{
+    Planet planet;
+    ASSERT_EQ(planet.configure(mapWidth, 1.0f), ConfigureResult::Ok);
+    out.params.moistureDraw = 0.02f;
+    out.params.variant = variant;
+    out.params.turns = 3;
+    if (settings)
+        settings(out.params);
+    seedRandom(seed);
+    ASSERT_TRUE(planet.generate(out.params, progress));
+    out.points.assign(planet.points, planet.points + planet.recordCount());
+    out.flowLow = riverFlowLow;
+    out.flowHigh = riverFlowHigh;
+    EXPECT_TRUE(copiesAgree(planet));
+}
+
+bool sameOutputs(const Generated& a, const Generated& b)
+{
+    const PlanetParams& p = a.params;
+    const PlanetParams& q = b.params;
+    return a.points.size() == b.points.size() &&
+           std::memcmp(a.points.data(), b.points.data(), sizeof(SurfacePoint) * a.points.size()) == 0 &&
+           p.elevationLow == q.elevationLow && p.elevationHigh == q.elevationHigh && p.seaLevel == q.seaLevel &&
+           p.waterFlowing == q.waterFlowing && p.rainfall == q.rainfall && p.temperatureLow == q.temperatureLow &&
+           p.temperatureHigh == q.temperatureHigh && p.tileElevDiff == q.tileElevDiff &&
+           p.moisturePool == q.moisturePool && p.riverList.count == q.riverList.count &&
+           std::memcmp(p.riverList.items, q.riverList.items, sizeof(RiverVertex) * p.riverList.count) == 0 &&
+           p.iterationList.count == q.iterationList.count &&
+           std::memcmp(p.iterationList.items, q.iterationList.items, sizeof(int) * p.iterationList.count) == 0 &&
+           a.flowLow == b.flowLow && a.flowHigh == b.flowHigh;
+}
+
+TEST(GenerationTest, SameSeedSameBytesWithOrWithoutProgress)
+{
+    for (const EngineVariant variant : {EngineVariant::Console, EngineVariant::Desktop}) {
+        Generated a;
+        Generated b;
+        generate(a, 100, 19800518, variant, nullptr);
+        generate(b, 100, 19800518, variant, ignoreProgress);
+        EXPECT_TRUE(sameOutputs(a, b));
+        EXPECT_GT(a.params.riverList.count, 0);
+    }
+    Generated other;
+    Generated first;
+    generate(first, 100, 19800518, EngineVariant::Console, nullptr);
+    generate(other, 100, 1, EngineVariant::Console, nullptr);
+    EXPECT_FALSE(sameOutputs(first, other));
+}
+
+TEST(GenerationTest, BuildsDifferOnlyFromTheTemperaturesOn)
+{
+    Generated console;
+    Generated desktop;
+    generate(console, 100, 7, EngineVariant::Console, nullptr);
+    generate(desktop, 100, 7, EngineVariant::Desktop, nullptr);
+    EXPECT_EQ(console.params.seaLevel, desktop.params.seaLevel);
+    EXPECT_EQ(console.params.elevationHigh, desktop.params.elevationHigh);
+    EXPECT_FALSE(sameOutputs(console, desktop));
+}
+
+TEST(GenerationTest, ThreadCountChangesNothing)
+{
+    Generated one;
+    Generated three;
+    sweepSharing.smallestPart = 1;
+    sweepSharing.threads = 1;
+    generate(one, 100, 99, EngineVariant::Console, nullptr);
+    sweepSharing.threads = 3;
+    generate(three, 100, 99, EngineVariant::Console, nullptr);
+    sweepSharing.threads = 0;
+    sweepSharing.smallestPart = 16384;
+    EXPECT_TRUE(sameOutputs(one, three));
+}
+
+bool finite(float v) { return std::isfinite(v); }
+
+// Settings that make divisions by the land's height range, a bin width or
+// a histogram span degenerate.
+struct ExtremeCase {
+    const char* name;
+    void (*settings)(PlanetParams&);
+};
+
+class FinitenessTest : public ::testing::TestWithParam<ExtremeCase> {};
+
+TEST_P(FinitenessTest, NoNaNOrInfinityAnywhere)
+{
+    for (const EngineVariant variant : {EngineVariant::Console, EngineVariant::Desktop}) {
+        Generated g;
+        generate(g, 60, 5, variant, nullptr, GetParam().settings);
+        const PlanetParams& p = g.params;
+        for (float v : {p.elevationLow, p.elevationHigh, p.seaLevel, p.waterFlowing, p.rainfall, p.temperatureLow,
+                        p.temperatureHigh, p.tileElevDiff, p.moisturePool, g.flowLow, g.flowHigh})
+            EXPECT_TRUE(finite(v)) << GetParam().name;
+        for (const SurfacePoint& s : g.points)
+            for (float v : {s.roughness, s.elevation, s.temperature, s.moisture, s.incomingMoisture, s.rainfall,
+                            s.waterDepth, s.waterFlow, s.soil})
+                ASSERT_TRUE(finite(v)) << GetParam().name;
+        for (const RiverVertex& r : p.riverList)
+            ASSERT_TRUE(finite(r.lonFraction) && finite(r.latFraction) && finite(r.flow)) << GetParam().name;
+        EXPECT_EQ(p.riverList.count % 2, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FinitenessTest,
+    ::testing::Values(ExtremeCase{"flat",
+                                  [](PlanetParams& p) {
+                                      p.ratio = 0.0f;
+                                      p.shareCap = 1e-30f;
+                                  }},
+                      ExtremeCase{"no land", [](PlanetParams& p) { p.seaFraction = 1.0f; }},
+                      ExtremeCase{"land below 0 percent", [](PlanetParams& p) { p.seaFraction = 1.5f; }},
+                      ExtremeCase{"all land", [](PlanetParams& p) { p.seaFraction = -0.5f; }},
+                      ExtremeCase{"one turn, every land point a river",
+                                  [](PlanetParams& p) {
+                                      p.turns = 1;
+                                      p.riverFraction = 1e30f;
+                                  }},
+                      ExtremeCase{"no rivers", [](PlanetParams& p) { p.riverFraction = 0.0f; }},
+                      ExtremeCase{"huge ratio", [](PlanetParams& p) { p.ratio = 1e30f; }},
+                      // Vertex elevations near the largest float: their sums would overflow.
+                      ExtremeCase{"ratio near the largest float", [](PlanetParams& p) { p.ratio = 3e38f; }},
+                      ExtremeCase{"negative ratio near the largest float",
+                                  [](PlanetParams& p) {
+                                      p.ratio = -3e38f;
+                                      p.seaFraction = 0.0f;
+                                  }},
+                      ExtremeCase{"flat without land",
+                                  [](PlanetParams& p) {
+                                      p.ratio = 0.0f;
+                                      p.shareCap = 1e-30f;
+                                      p.seaFraction = 1.0f;
+                                      p.turns = 1;
+                                  }}),
+    [](const ::testing::TestParamInfo<ExtremeCase>& caseInfo) {
+        std::string name = caseInfo.param.name;
+        for (char& c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c)))
+                c = '_';
+        return name;
+    });
+
+} // namespace
