@@ -10,11 +10,10 @@
 // so the maps are the same bytes for any thread count. The rivers are drawn
 // on the calling thread alone, segment after segment, since overlapping
 // segments blend in list order; the composite is copied row by row again.
-#include <vector>
-
+#include "MapRenderer.h"
+#include "DirectionTable.h"
 #include "MapColouring.h"
 #include "MapImages.h"
-#include "MapRenderer.h"
 #include "RiverDrawing.h"
 #include "RowWorkers.h"
 #include "SampleLocator.h"
@@ -23,45 +22,6 @@ namespace {
 
 constexpr const char* MapsMessage = "Creating maps";
 constexpr const char* BitmapsMessage = "Creating bitmaps";
-
-// The direction of every map point, from sines and cosines worked out once
-// per row and once per column. Planet::directionAt gives the column terms at
-// latitude 0 and the row terms at longitude 0 exactly (cos 0 = 1, sin 0 = 0),
-// and the products below are its own, in its order, so every direction has
-// the same bits as Planet::directionAt(v, u).
-class DirectionTable {
-public:
-    explicit DirectionTable(int width)
-        : cosLon(static_cast<std::size_t>(width))
-        , sinLon(cosLon.size())
-    {
-        for (int x = 0; x < width; ++x) {
-            const Vec3 equator = Planet::directionAt(0.5, columnLongitude(x, width));
-            cosLon[static_cast<std::size_t>(x)] = equator.x;
-            sinLon[static_cast<std::size_t>(x)] = equator.y;
-        }
-    }
-    static float columnLongitude(int x, int width) { return static_cast<float>(x) / static_cast<float>(width); }
-
-    struct Row {
-        double cosLat;
-        double sinLat;
-    };
-    static Row row(float latFraction)
-    {
-        const Vec3 meridian = Planet::directionAt(latFraction, 0.0);
-        return {meridian.x, meridian.z};
-    }
-    Vec3 at(const Row& r, int x) const
-    {
-        const std::size_t i = static_cast<std::size_t>(x);
-        return {cosLon[i] * r.cosLat, sinLon[i] * r.cosLat, r.sinLat};
-    }
-
-private:
-    std::vector<double> cosLon;
-    std::vector<double> sinLon;
-};
 
 // Everything one row needs, shared read-only between the threads.
 struct RowJob {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "DirectionTable.h"
 #include "MapRenderer.h"
 #include "Planet.h"
 
@@ -48,6 +49,26 @@ TEST(DirectionAt, PolesAndLongitudeZero)
     EXPECT_NEAR(south.z, -1.0, 1e-12);
     EXPECT_NEAR(Planet::directionAt(0.5, 0.0).x, 1.0, 1e-12);
     EXPECT_NEAR(east.y, 1.0, 1e-12); // longitudes grow eastward, towards +y
+}
+
+// The renderer builds directions from per-row and per-column tables; they
+// must be the very bits of Planet::directionAt, or maps would change.
+TEST(DirectionTable, SameBitsAsDirectionAt)
+{
+    constexpr int W = 37;
+    constexpr int H = 19;
+    const DirectionTable table(W);
+    for (int y = 0; y < H; ++y) {
+        const float v = static_cast<float>(y) / static_cast<float>(H - 1);
+        const DirectionTable::Row row = DirectionTable::row(v);
+        for (int x = 0; x < W; ++x) {
+            const Vec3 fromTable = table.at(row, x);
+            const Vec3 direct = Planet::directionAt(v, DirectionTable::columnLongitude(x, W));
+            ASSERT_EQ(fromTable.x, direct.x) << x << "," << y;
+            ASSERT_EQ(fromTable.y, direct.y) << x << "," << y;
+            ASSERT_EQ(fromTable.z, direct.z) << x << "," << y;
+        }
+    }
 }
 
 TEST(EstimateSample, BandsAndPoles)
