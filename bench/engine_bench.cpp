@@ -18,7 +18,10 @@
 
 namespace {
 
-int mapWidthFor(int gridSize) { return gridSize == 257 ? 768 : gridSize == 513 ? 2048 : 512; }
+int mapWidthFor(int gridSize)
+{
+    return gridSize == 257 ? 768 : gridSize == 513 ? 2048 : 512;
+}
 
 struct Prepared {
     Planet planet;
@@ -47,8 +50,8 @@ Prepared& preparedPlanet(const std::string& user, int gridSize)
 
 void countPoints(benchmark::State& state, const Planet& planet)
 {
-    state.counters["points/s"] =
-        benchmark::Counter(static_cast<double>(planet.distinctPointCount()), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["points/s"] = benchmark::Counter(
+        static_cast<double>(planet.distinctPointCount()), benchmark::Counter::kIsIterationInvariantRate);
     state.counters["N"] = planet.gridSize;
 }
 
@@ -182,8 +185,8 @@ void BM_GenerateDefault(benchmark::State& state)
         planet.configure(512, 1.0f);
         planet.generate(params, nullptr);
         benchmark::DoNotOptimize(params.seaLevel);
-        state.counters["points/s"] = benchmark::Counter(static_cast<double>(planet.distinctPointCount()),
-                                                        benchmark::Counter::kIsIterationInvariantRate);
+        state.counters["points/s"] = benchmark::Counter(
+            static_cast<double>(planet.distinctPointCount()), benchmark::Counter::kIsIterationInvariantRate);
     }
 }
 

@@ -86,8 +86,8 @@ std::vector<int> elevationOrder(const Planet& planet, const GridTables& tables)
 void matchIterationList(GridTables& tables, const PlanetParams& params)
 {
     const GrowList<int>& list = params.iterationList;
-    if (tables.iterationSource == list.items && tables.iterationCount == list.count &&
-        tables.iteration.size() == static_cast<size_t>(list.count))
+    if (tables.iterationSource == list.items && tables.iterationCount == list.count
+        && tables.iteration.size() == static_cast<size_t>(list.count))
         return;
     tables.iteration.resize(static_cast<size_t>(list.count));
     for (int k = 0; k < list.count; ++k) {
@@ -114,8 +114,7 @@ void prefetchRecords(const SurfacePoint* points, const GridTables::IterationEntr
             __builtin_prefetch(&points[entry.neighbour[n]], 1);
 }
 
-template <EngineVariant Variant>
-float heightOf(float elevation, float soil, float waterDepth)
+template <EngineVariant Variant> float heightOf(float elevation, float soil, float waterDepth)
 {
     if constexpr (Variant == EngineVariant::Console)
         return elevation + soil + waterDepth;
@@ -123,14 +122,12 @@ float heightOf(float elevation, float soil, float waterDepth)
         return elevation + waterDepth;
 }
 
-template <EngineVariant Variant>
-float heightOf(const SurfacePoint& p)
+template <EngineVariant Variant> float heightOf(const SurfacePoint& p)
 {
     return heightOf<Variant>(p.elevation, p.soil, p.waterDepth);
 }
 
-template <EngineVariant Variant>
-void airPass(Planet& planet, const GridTables& tables, PlanetParams& params)
+template <EngineVariant Variant> void airPass(Planet& planet, const GridTables& tables, PlanetParams& params)
 {
     SurfacePoint* points = planet.points;
     float pool = params.moisturePool;
@@ -212,8 +209,7 @@ void airPass(Planet& planet, const GridTables& tables, PlanetParams& params)
     params.moisturePool = pool;
 }
 
-template <EngineVariant Variant>
-void waterPass(Planet& planet, const GridTables& tables, float erosionScale)
+template <EngineVariant Variant> void waterPass(Planet& planet, const GridTables& tables, float erosionScale)
 {
     SurfacePoint* points = planet.points;
     constexpr size_t PrefetchAhead = 8; // entries

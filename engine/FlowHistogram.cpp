@@ -8,7 +8,9 @@
 
 #include <climits>
 
-FlowHistogram::FlowHistogram(float lowEdge, float highEdge, int bins) : low(lowEdge), high(highEdge)
+FlowHistogram::FlowHistogram(float lowEdge, float highEdge, int bins)
+    : low(lowEdge)
+    , high(highEdge)
 {
     if (bins > 0 && counts.reserve(bins)) {
         binCount = bins;

@@ -21,7 +21,10 @@
 namespace {
 
 // 2 * unitDraw - 1: one draw, -1..1.
-float signedDraw() { return 2.0f * unitDraw() - 1.0f; }
+float signedDraw()
+{
+    return 2.0f * unitDraw() - 1.0f;
+}
 
 float clampTo(float value, float low, float high)
 {
@@ -38,7 +41,10 @@ float clampTo(float value, float low, float high)
 // setting comes anywhere near: the limit leaves real planets untouched.
 constexpr float LargestElevation = 1e37f;
 
-float limitElevation(float elevation) { return clampTo(elevation, -LargestElevation, LargestElevation); }
+float limitElevation(float elevation)
+{
+    return clampTo(elevation, -LargestElevation, LargestElevation);
+}
 
 // Edges each diamond makes, and the same edges as propagateEdge numbers.
 struct DiamondPlan {
@@ -69,16 +75,22 @@ bool Planet::randomizeVertices(FractalField field, SurfacePoint* records, int co
     for (int i = 0; i < count; ++i) {
         const float b = spreadDraw();
         switch (field) {
-        case FractalField::Roughness: records[i].roughness = 0.5f + 0.3f * b; break;
-        case FractalField::Elevation: records[i].elevation = limitElevation(params.baseElevation + params.ratio * b); break;
-        case FractalField::TemperatureOffset: records[i].temperature = 10.0f * b; break;
+        case FractalField::Roughness:
+            records[i].roughness = 0.5f + 0.3f * b;
+            break;
+        case FractalField::Elevation:
+            records[i].elevation = limitElevation(params.baseElevation + params.ratio * b);
+            break;
+        case FractalField::TemperatureOffset:
+            records[i].temperature = 10.0f * b;
+            break;
         }
     }
     return true;
 }
 
 bool Planet::displaceMidpoint(FractalField field, SurfacePoint& target, const SurfacePoint& endA,
-                              const SurfacePoint& endB, float levelAmplitude, const PlanetParams& params)
+    const SurfacePoint& endB, float levelAmplitude, const PlanetParams& params)
 {
     if (static_cast<int>(field) > 2 || static_cast<int>(field) < 0)
         return false;
@@ -101,7 +113,7 @@ bool Planet::displaceMidpoint(FractalField field, SurfacePoint& target, const Su
 }
 
 bool Planet::subdivideSquare(FractalField field, int diamond, unsigned edgeFlags, const PlanetParams& params,
-                             SquareRegion region, float levelAmplitude)
+    SquareRegion region, float levelAmplitude)
 {
     const int h = region.size / 2;
     const int x0 = region.x;
@@ -112,7 +124,7 @@ bool Planet::subdivideSquare(FractalField field, int diamond, unsigned edgeFlags
     const int y1 = y0 + region.size;
     const auto displace = [&](int tx, int ty, int ax, int ay, int bx, int by) {
         return displaceMidpoint(field, pointAt(diamond, tx, ty), pointAt(diamond, ax, ay), pointAt(diamond, bx, by),
-                                levelAmplitude, params);
+            levelAmplitude, params);
     };
     if ((edgeFlags & EdgeYMax) && !displace(xm, y1, x0, y1, x1, y1))
         return false;
@@ -128,13 +140,11 @@ bool Planet::subdivideSquare(FractalField field, int diamond, unsigned edgeFlags
         return true;
 
     const float next = levelAmplitude * 0.5f;
-    return subdivideSquare(field, diamond, (edgeFlags & (EdgeYMin | EdgeXMin)) | EdgeYMax | EdgeXMax, params,
-                           {x0, y0, h}, next) &&
-           subdivideSquare(field, diamond, (edgeFlags & (EdgeXMax | EdgeYMin)) | EdgeYMax, params, {xm, y0, h},
-                           next) &&
-           subdivideSquare(field, diamond, (edgeFlags & (EdgeYMax | EdgeXMin)) | EdgeXMax, params, {x0, ym, h},
-                           next) &&
-           subdivideSquare(field, diamond, edgeFlags & (EdgeYMax | EdgeXMax), params, {xm, ym, h}, next);
+    return subdivideSquare(
+               field, diamond, (edgeFlags & (EdgeYMin | EdgeXMin)) | EdgeYMax | EdgeXMax, params, {x0, y0, h}, next)
+        && subdivideSquare(field, diamond, (edgeFlags & (EdgeXMax | EdgeYMin)) | EdgeYMax, params, {xm, y0, h}, next)
+        && subdivideSquare(field, diamond, (edgeFlags & (EdgeYMax | EdgeXMin)) | EdgeXMax, params, {x0, ym, h}, next)
+        && subdivideSquare(field, diamond, edgeFlags & (EdgeYMax | EdgeXMax), params, {xm, ym, h}, next);
 }
 
 bool Planet::subdivideDiamond(FractalField field, int diamond, unsigned edgeFlags, const PlanetParams& params)

@@ -16,21 +16,21 @@
 #include "Planet.h"
 
 struct EdgeCopies {
-    int owner = 0;        // record of the slot the walk yields for the point
-    int count = 0;        // 2, 3 or 5
-    int records[5] = {};  // record number of every copy, in copiesOf order
+    int owner = 0; // record of the slot the walk yields for the point
+    int count = 0; // 2, 3 or 5
+    int records[5] = {}; // record number of every copy, in copiesOf order
 };
 
 struct GridTables {
-    int gridSize = 0;                    // N these tables were built for
-    std::vector<int> walk;               // reference of each distinct point, walk order
-    std::vector<EdgeCopies> edgeCopies;  // indexed by -1 - reference
-    std::vector<int> walkIndexOfRecord;  // walk position of the point each record holds
+    int gridSize = 0; // N these tables were built for
+    std::vector<int> walk; // reference of each distinct point, walk order
+    std::vector<EdgeCopies> edgeCopies; // indexed by -1 - reference
+    std::vector<int> walkIndexOfRecord; // walk position of the point each record holds
 
     // The stored neighbour lists as references, per walk position. Filled from
     // the records by loadNeighbourLinks (the climate set-up).
     struct Links {
-        int count = 0;     // 5 or 6
+        int count = 0; // 5 or 6
         int neighbour[6] = {};
     };
     std::vector<Links> links;
@@ -40,7 +40,7 @@ struct GridTables {
     // the list's order with the point and its neighbours side by side, and
     // which list (its storage and length) it was made for.
     struct IterationEntry {
-        int self = 0;  // reference of the point
+        int self = 0; // reference of the point
         int count = 0; // neighbours, 5 or 6
         int neighbour[6] = {};
     };
@@ -56,8 +56,7 @@ struct GridTables {
     int recordOf(int ref) const { return ref >= 0 ? ref : edgeCopies[static_cast<size_t>(-1 - ref)].owner; }
 
     // Calls write(record) for every record of the point.
-    template <typename Write>
-    void forEachCopy(int ref, Write write) const
+    template <typename Write> void forEachCopy(int ref, Write write) const
     {
         if (ref >= 0) {
             write(ref);

@@ -45,8 +45,8 @@ struct Direction {
 // pole threshold onto the pole itself (from N = 257 on).
 Direction normalised(Direction d)
 {
-    const double length = std::sqrt(static_cast<double>(d.x) * d.x + static_cast<double>(d.y) * d.y +
-                                     static_cast<double>(d.z) * d.z);
+    const double length
+        = std::sqrt(static_cast<double>(d.x) * d.x + static_cast<double>(d.y) * d.y + static_cast<double>(d.z) * d.z);
     if (!(length > 0.0))
         return {};
     const double factor = 1.0 / length;
@@ -55,8 +55,8 @@ Direction normalised(Direction d)
 
 float dotOf(const Direction& a, const Direction& b)
 {
-    return static_cast<float>(static_cast<double>(a.x) * b.x + static_cast<double>(a.y) * b.y +
-                              static_cast<double>(a.z) * b.z);
+    return static_cast<float>(
+        static_cast<double>(a.x) * b.x + static_cast<double>(a.y) * b.y + static_cast<double>(a.z) * b.z);
 }
 
 // Due east in the local map frame.

@@ -14,7 +14,7 @@
 // How sweeps are shared out; tests change these to show that the thread
 // count does not change a single byte.
 struct SweepSharing {
-    std::atomic<int> threads{0};          // most parts per sweep; 0 = one per core, at most 8
+    std::atomic<int> threads{0}; // most parts per sweep; 0 = one per core, at most 8
     std::atomic<int> smallestPart{16384}; // items; below this a thread does not pay
 };
 inline SweepSharing sweepSharing;
@@ -31,8 +31,7 @@ inline int sweepPartsFor(int count)
 
 // Calls work(part, begin, end) for consecutive ranges covering 0..count-1,
 // part 0 on the calling thread. Returns once every part is done.
-template <typename Work>
-void sweepInParallel(int count, int parts, Work work)
+template <typename Work> void sweepInParallel(int count, int parts, Work work)
 {
     if (parts <= 1) {
         work(0, 0, count);
@@ -40,9 +39,8 @@ void sweepInParallel(int count, int parts, Work work)
     }
     std::vector<std::thread> helpers;
     helpers.reserve(static_cast<size_t>(parts - 1));
-    const auto rangeStart = [count, parts](int part) {
-        return static_cast<int>(static_cast<long long>(count) * part / parts);
-    };
+    const auto rangeStart
+        = [count, parts](int part) { return static_cast<int>(static_cast<long long>(count) * part / parts); };
     for (int part = 1; part < parts; ++part) {
         try {
             helpers.emplace_back([&work, part, &rangeStart] { work(part, rangeStart(part), rangeStart(part + 1)); });

@@ -33,7 +33,10 @@ void addFlowsOfDryPoints(const Planet& planet, const GridTables& tables, FlowHis
     }
 }
 
-bool isRiverPoint(const SurfacePoint& p, float threshold) { return !isStandingWater(p) && p.waterFlow > threshold; }
+bool isRiverPoint(const SurfacePoint& p, float threshold)
+{
+    return !isStandingWater(p) && p.waterFlow > threshold;
+}
 
 } // namespace
 

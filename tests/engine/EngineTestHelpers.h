@@ -17,8 +17,7 @@ inline std::vector<GridCoord> walkOf(const Planet& planet)
 }
 
 // Changes every point through change(record, slot) and keeps copies equal.
-template <typename Change>
-void changeEveryPoint(Planet& planet, Change change)
+template <typename Change> void changeEveryPoint(Planet& planet, Change change)
 {
     for (const GridCoord& slot : walkOf(planet)) {
         SurfacePoint working = planet.pointAt(slot);
@@ -28,8 +27,7 @@ void changeEveryPoint(Planet& planet, Change change)
 }
 
 // Changes one point and all its copies.
-template <typename Change>
-void changePoint(Planet& planet, const GridCoord& slot, Change change)
+template <typename Change> void changePoint(Planet& planet, const GridCoord& slot, Change change)
 {
     SurfacePoint working = planet.pointAt(slot);
     change(working);

@@ -47,8 +47,8 @@ void plainTurn(Planet& planet, PlanetParams& params, float erosionScale)
         float s = 0.0f;
         for (int n = 0; n < w.neighbourCount; ++n)
             s += height(planet.pointAt(w.neighbours[n])) * w.moveFractions[n];
-        const float capacity =
-            std::fmin(std::fmax((s - params.elevationHigh) / (params.seaLevel - params.elevationHigh), 0.0f), 1.0f);
+        const float capacity
+            = std::fmin(std::fmax((s - params.elevationHigh) / (params.seaLevel - params.elevationHigh), 0.0f), 1.0f);
         w.rainfall = std::fmax(w.moisture - capacity, 0.0f);
         w.moisture -= w.rainfall;
         for (int n = 0; n < w.neighbourCount; ++n) {
@@ -138,7 +138,7 @@ struct TurnCase {
     int turns;
 };
 
-class TurnMatchesPlainTurn : public ::testing::TestWithParam<TurnCase> {};
+class TurnMatchesPlainTurn : public ::testing::TestWithParam<TurnCase> { };
 
 TEST_P(TurnMatchesPlainTurn, ByteForByteAfterSeveralTurns)
 {
@@ -176,9 +176,8 @@ constexpr EngineVariant C = EngineVariant::Console;
 constexpr EngineVariant D = EngineVariant::Desktop;
 
 INSTANTIATE_TEST_SUITE_P(Table, TurnMatchesPlainTurn,
-                         ::testing::Values(TurnCase{C, 60, 0.75f, 0.02f, 4}, TurnCase{D, 60, 0.75f, 0.02f, 4},
-                                           TurnCase{C, 100, 0.3f, 0.02f, 3}, TurnCase{D, 100, 0.3f, 0.2f, 3},
-                                           TurnCase{C, 12, 0.5f, 0.5f, 6}));
+    ::testing::Values(TurnCase{C, 60, 0.75f, 0.02f, 4}, TurnCase{D, 60, 0.75f, 0.02f, 4},
+        TurnCase{C, 100, 0.3f, 0.02f, 3}, TurnCase{D, 100, 0.3f, 0.2f, 3}, TurnCase{C, 12, 0.5f, 0.5f, 6}));
 
 TEST(SetUpIterationsTest, EveryPointOnceHighestFirst)
 {
@@ -190,8 +189,8 @@ TEST(SetUpIterationsTest, EveryPointOnceHighestFirst)
     ASSERT_EQ(params.iterationList.count, planet.distinctPointCount());
     EXPECT_GE(params.iterationList.capacity, planet.recordCount());
     for (int k = 1; k < params.iterationList.count; ++k)
-        EXPECT_GE(planet.points[params.iterationList[k - 1]].elevation,
-                  planet.points[params.iterationList[k]].elevation);
+        EXPECT_GE(
+            planet.points[params.iterationList[k - 1]].elevation, planet.points[params.iterationList[k]].elevation);
     std::vector<int> sorted(params.iterationList.begin(), params.iterationList.end());
     std::vector<int> walked;
     for (const GridCoord& slot : walkOf(planet))
@@ -214,8 +213,8 @@ struct WaterStep {
     GridCoord p{3, 2, 2};
     GridCoord l{3, 3, 3};
 
-    void SetUp(EngineVariant variant, float pElevation, float pDepth, float pTemperature, float lElevation,
-               float lDepth)
+    void SetUp(
+        EngineVariant variant, float pElevation, float pDepth, float pTemperature, float lElevation, float lDepth)
     {
         ASSERT_EQ(planet.configure(12, 1.0f), ConfigureResult::Ok);
         prestoreNeighbours(planet);
@@ -255,7 +254,7 @@ struct WaterStepCase {
     float pDepthAfter, lDepthAfter, flow, pSoilAfter, lSoilAfter;
 };
 
-class WaterStepTest : public ::testing::TestWithParam<WaterStepCase> {};
+class WaterStepTest : public ::testing::TestWithParam<WaterStepCase> { };
 
 TEST_P(WaterStepTest, MovesWaterAndSoil)
 {
@@ -271,8 +270,7 @@ TEST_P(WaterStepTest, MovesWaterAndSoil)
     EXPECT_NEAR(step.L().soil, c.lSoilAfter, 1e-7f) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, WaterStepTest,
+INSTANTIATE_TEST_SUITE_P(Table, WaterStepTest,
     ::testing::Values(
         // All of P's water runs off (0.55 + 0.01 < 0.60); P is left dry and
         // loses q = 0.04 of soil; L's half would pass the cap.
@@ -295,7 +293,7 @@ struct AirCase {
     float evaporated; // units
 };
 
-class AirPassTest : public ::testing::TestWithParam<AirCase> {};
+class AirPassTest : public ::testing::TestWithParam<AirCase> { };
 
 TEST_P(AirPassTest, EvaporatesWhenWarmAndRainsOutBeforeHighGround)
 {
@@ -315,7 +313,6 @@ TEST_P(AirPassTest, EvaporatesWhenWarmAndRainsOutBeforeHighGround)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, AirPassTest,
-                         ::testing::Values(AirCase{40.0f, 0.1f}, AirCase{10.0f, 0.025f}, AirCase{0.0f, 0.0f},
-                                           AirCase{-5.0f, 0.0f}));
+    ::testing::Values(AirCase{40.0f, 0.1f}, AirCase{10.0f, 0.025f}, AirCase{0.0f, 0.0f}, AirCase{-5.0f, 0.0f}));
 
 } // namespace

@@ -11,7 +11,10 @@
 
 namespace {
 
-float signedDraw() { return 2.0f * unitDraw() - 1.0f; }
+float signedDraw()
+{
+    return 2.0f * unitDraw() - 1.0f;
+}
 
 struct Made {
     int tx, ty, ax, ay, bx, by;
@@ -20,14 +23,30 @@ struct Made {
 // The 21 non-corner points of an N = 5 diamond with all four edges, in the
 // order they must be made, each with the two ends it is made from.
 const Made DiamondOrder[21] = {
-    {2, 4, 0, 4, 4, 4}, {4, 2, 4, 4, 4, 0}, {2, 0, 0, 0, 4, 0}, {0, 2, 0, 0, 0, 4}, {2, 2, 0, 0, 4, 4},
-    {1, 2, 0, 2, 2, 2}, {2, 1, 2, 2, 2, 0}, {1, 0, 0, 0, 2, 0}, {0, 1, 0, 0, 0, 2}, {1, 1, 0, 0, 2, 2},
-    {3, 2, 2, 2, 4, 2}, {4, 1, 4, 2, 4, 0}, {3, 0, 2, 0, 4, 0}, {3, 1, 2, 0, 4, 2},
-    {1, 4, 0, 4, 2, 4}, {2, 3, 2, 4, 2, 2}, {0, 3, 0, 2, 0, 4}, {1, 3, 0, 2, 2, 4},
-    {3, 4, 2, 4, 4, 4}, {4, 3, 4, 4, 4, 2}, {3, 3, 2, 2, 4, 4},
+    {2, 4, 0, 4, 4, 4},
+    {4, 2, 4, 4, 4, 0},
+    {2, 0, 0, 0, 4, 0},
+    {0, 2, 0, 0, 0, 4},
+    {2, 2, 0, 0, 4, 4},
+    {1, 2, 0, 2, 2, 2},
+    {2, 1, 2, 2, 2, 0},
+    {1, 0, 0, 0, 2, 0},
+    {0, 1, 0, 0, 0, 2},
+    {1, 1, 0, 0, 2, 2},
+    {3, 2, 2, 2, 4, 2},
+    {4, 1, 4, 2, 4, 0},
+    {3, 0, 2, 0, 4, 0},
+    {3, 1, 2, 0, 4, 2},
+    {1, 4, 0, 4, 2, 4},
+    {2, 3, 2, 4, 2, 2},
+    {0, 3, 0, 2, 0, 4},
+    {1, 3, 0, 2, 2, 4},
+    {3, 4, 2, 4, 4, 4},
+    {4, 3, 4, 4, 4, 2},
+    {3, 3, 2, 2, 4, 4},
 };
 
-class DiamondOrderTest : public ::testing::TestWithParam<float> {};
+class DiamondOrderTest : public ::testing::TestWithParam<float> { };
 
 TEST_P(DiamondOrderTest, TwentyOnePointsInDepthFirstOrder)
 {
@@ -68,10 +87,10 @@ struct DisplaceCase {
     float levelAmplitude;
     float shareCap;
     float lowClamp, highClamp; // applied to the result (roughness only)
-    float scale;               // expected displacement per unit of draw
+    float scale; // expected displacement per unit of draw
 };
 
-class DisplaceMidpointTest : public ::testing::TestWithParam<DisplaceCase> {};
+class DisplaceMidpointTest : public ::testing::TestWithParam<DisplaceCase> { };
 
 TEST_P(DisplaceMidpointTest, MeanOfTheEndsPlusScaledDraw)
 {
@@ -93,14 +112,13 @@ TEST_P(DisplaceMidpointTest, MeanOfTheEndsPlusScaledDraw)
         seedRandom(seed);
         ASSERT_TRUE(planet.displaceMidpoint(c.field, target, end, end, c.levelAmplitude, params));
         const float got = c.field == FractalField::Roughness ? target.roughness
-                          : c.field == FractalField::Elevation ? target.elevation
-                                                                : target.temperature;
+            : c.field == FractalField::Elevation             ? target.elevation
+                                                             : target.temperature;
         EXPECT_NEAR(got, expected, 1e-6f) << seed;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, DisplaceMidpointTest,
+INSTANTIATE_TEST_SUITE_P(Table, DisplaceMidpointTest,
     ::testing::Values(
         // Roughness clamps to 0..1.
         DisplaceCase{FractalField::Roughness, 0.0f, 0.9f, 1.0f, 1.0f, 0.0f, 1.0f, 1.0f},
@@ -131,7 +149,7 @@ TEST(FractalPassTest, RefusesUnknownFieldsBeforeAnyDrawOrChange)
     EXPECT_EQ(planet.pointAt(0, 2, 2).temperature, 0.0f);
 }
 
-class FractalPassTest : public ::testing::TestWithParam<FractalField> {};
+class FractalPassTest : public ::testing::TestWithParam<FractalField> { };
 
 TEST_P(FractalPassTest, DrawCountVerticesAndCopies)
 {
@@ -143,8 +161,8 @@ TEST_P(FractalPassTest, DrawCountVerticesAndCopies)
     const FractalField field = GetParam();
     const auto valueOf = [field](const SurfacePoint& p) {
         return field == FractalField::Roughness ? p.roughness
-               : field == FractalField::Elevation ? p.elevation
-                                                   : p.temperature;
+            : field == FractalField::Elevation  ? p.elevation
+                                                : p.temperature;
     };
 
     // The vertex values are the first twelve spread draws.
@@ -152,9 +170,9 @@ TEST_P(FractalPassTest, DrawCountVerticesAndCopies)
     float vertexValue[12];
     for (float& v : vertexValue) {
         const float b = spreadDraw();
-        v = field == FractalField::Roughness ? 0.5f + 0.3f * b
+        v = field == FractalField::Roughness   ? 0.5f + 0.3f * b
             : field == FractalField::Elevation ? params.baseElevation + params.ratio * b
-                                                : 10.0f * b;
+                                               : 10.0f * b;
     }
     seedRandom(77);
     for (int i = 0; i < 10 * 8 * 8 + 26; ++i)
@@ -178,14 +196,13 @@ TEST_P(FractalPassTest, DrawCountVerticesAndCopies)
                 GridCoord copies[5];
                 const int count = planet.copiesOf({d, x, y}, copies);
                 for (int i = 0; i < count; ++i)
-                    ASSERT_EQ(std::memcmp(&planet.pointAt(copies[i]), &planet.pointAt(d, x, y), sizeof(SurfacePoint)),
-                              0);
+                    ASSERT_EQ(
+                        std::memcmp(&planet.pointAt(copies[i]), &planet.pointAt(d, x, y), sizeof(SurfacePoint)), 0);
             }
 }
 
 INSTANTIATE_TEST_SUITE_P(Fields, FractalPassTest,
-                         ::testing::Values(FractalField::Roughness, FractalField::Elevation,
-                                           FractalField::TemperatureOffset));
+    ::testing::Values(FractalField::Roughness, FractalField::Elevation, FractalField::TemperatureOffset));
 
 TEST(FractalPassTest, OnlyItsOwnFieldChanges)
 {

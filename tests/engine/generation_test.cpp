@@ -21,10 +21,10 @@ struct Generated {
     float flowHigh = 0.0f;
 };
 
-void ignoreProgress(float, const char*) {}
+void ignoreProgress(float, const char*) { }
 
 void generate(Generated& out, int mapWidth, std::uint32_t seed, EngineVariant variant, ProgressCallback progress,
-              void (*settings)(PlanetParams&) = nullptr)
+    void (*settings)(PlanetParams&) = nullptr)
 {
     Planet planet;
     ASSERT_EQ(planet.configure(mapWidth, 1.0f), ConfigureResult::Ok);
@@ -45,16 +45,16 @@ bool sameOutputs(const Generated& a, const Generated& b)
 {
     const PlanetParams& p = a.params;
     const PlanetParams& q = b.params;
-    return a.points.size() == b.points.size() &&
-           std::memcmp(a.points.data(), b.points.data(), sizeof(SurfacePoint) * a.points.size()) == 0 &&
-           p.elevationLow == q.elevationLow && p.elevationHigh == q.elevationHigh && p.seaLevel == q.seaLevel &&
-           p.waterFlowing == q.waterFlowing && p.rainfall == q.rainfall && p.temperatureLow == q.temperatureLow &&
-           p.temperatureHigh == q.temperatureHigh && p.tileElevDiff == q.tileElevDiff &&
-           p.moisturePool == q.moisturePool && p.riverList.count == q.riverList.count &&
-           std::memcmp(p.riverList.items, q.riverList.items, sizeof(RiverVertex) * p.riverList.count) == 0 &&
-           p.iterationList.count == q.iterationList.count &&
-           std::memcmp(p.iterationList.items, q.iterationList.items, sizeof(int) * p.iterationList.count) == 0 &&
-           a.flowLow == b.flowLow && a.flowHigh == b.flowHigh;
+    return a.points.size() == b.points.size()
+        && std::memcmp(a.points.data(), b.points.data(), sizeof(SurfacePoint) * a.points.size()) == 0
+        && p.elevationLow == q.elevationLow && p.elevationHigh == q.elevationHigh && p.seaLevel == q.seaLevel
+        && p.waterFlowing == q.waterFlowing && p.rainfall == q.rainfall && p.temperatureLow == q.temperatureLow
+        && p.temperatureHigh == q.temperatureHigh && p.tileElevDiff == q.tileElevDiff
+        && p.moisturePool == q.moisturePool && p.riverList.count == q.riverList.count
+        && std::memcmp(p.riverList.items, q.riverList.items, sizeof(RiverVertex) * p.riverList.count) == 0
+        && p.iterationList.count == q.iterationList.count
+        && std::memcmp(p.iterationList.items, q.iterationList.items, sizeof(int) * p.iterationList.count) == 0
+        && a.flowLow == b.flowLow && a.flowHigh == b.flowHigh;
 }
 
 TEST(GenerationTest, SameSeedSameBytesWithOrWithoutProgress)
@@ -99,7 +99,10 @@ TEST(GenerationTest, ThreadCountChangesNothing)
     EXPECT_TRUE(sameOutputs(one, three));
 }
 
-bool finite(float v) { return std::isfinite(v); }
+bool finite(float v)
+{
+    return std::isfinite(v);
+}
 
 // Settings that make divisions by the land's height range, a bin width or
 // a histogram span degenerate.
@@ -108,7 +111,7 @@ struct ExtremeCase {
     void (*settings)(PlanetParams&);
 };
 
-class FinitenessTest : public ::testing::TestWithParam<ExtremeCase> {};
+class FinitenessTest : public ::testing::TestWithParam<ExtremeCase> { };
 
 TEST_P(FinitenessTest, NoNaNOrInfinityAnywhere)
 {
@@ -117,11 +120,11 @@ TEST_P(FinitenessTest, NoNaNOrInfinityAnywhere)
         generate(g, 60, 5, variant, nullptr, GetParam().settings);
         const PlanetParams& p = g.params;
         for (float v : {p.elevationLow, p.elevationHigh, p.seaLevel, p.waterFlowing, p.rainfall, p.temperatureLow,
-                        p.temperatureHigh, p.tileElevDiff, p.moisturePool, g.flowLow, g.flowHigh})
+                 p.temperatureHigh, p.tileElevDiff, p.moisturePool, g.flowLow, g.flowHigh})
             EXPECT_TRUE(finite(v)) << GetParam().name;
         for (const SurfacePoint& s : g.points)
             for (float v : {s.roughness, s.elevation, s.temperature, s.moisture, s.incomingMoisture, s.rainfall,
-                            s.waterDepth, s.waterFlow, s.soil})
+                     s.waterDepth, s.waterFlow, s.soil})
                 ASSERT_TRUE(finite(v)) << GetParam().name;
         for (const RiverVertex& r : p.riverList)
             ASSERT_TRUE(finite(r.lonFraction) && finite(r.latFraction) && finite(r.flow)) << GetParam().name;
@@ -129,37 +132,36 @@ TEST_P(FinitenessTest, NoNaNOrInfinityAnywhere)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, FinitenessTest,
+INSTANTIATE_TEST_SUITE_P(Table, FinitenessTest,
     ::testing::Values(ExtremeCase{"flat",
-                                  [](PlanetParams& p) {
-                                      p.ratio = 0.0f;
-                                      p.shareCap = 1e-30f;
-                                  }},
-                      ExtremeCase{"no land", [](PlanetParams& p) { p.seaFraction = 1.0f; }},
-                      ExtremeCase{"land below 0 percent", [](PlanetParams& p) { p.seaFraction = 1.5f; }},
-                      ExtremeCase{"all land", [](PlanetParams& p) { p.seaFraction = -0.5f; }},
-                      ExtremeCase{"one turn, every land point a river",
-                                  [](PlanetParams& p) {
-                                      p.turns = 1;
-                                      p.riverFraction = 1e30f;
-                                  }},
-                      ExtremeCase{"no rivers", [](PlanetParams& p) { p.riverFraction = 0.0f; }},
-                      ExtremeCase{"huge ratio", [](PlanetParams& p) { p.ratio = 1e30f; }},
-                      // Vertex elevations near the largest float: their sums would overflow.
-                      ExtremeCase{"ratio near the largest float", [](PlanetParams& p) { p.ratio = 3e38f; }},
-                      ExtremeCase{"negative ratio near the largest float",
-                                  [](PlanetParams& p) {
-                                      p.ratio = -3e38f;
-                                      p.seaFraction = 0.0f;
-                                  }},
-                      ExtremeCase{"flat without land",
-                                  [](PlanetParams& p) {
-                                      p.ratio = 0.0f;
-                                      p.shareCap = 1e-30f;
-                                      p.seaFraction = 1.0f;
-                                      p.turns = 1;
-                                  }}),
+                          [](PlanetParams& p) {
+                              p.ratio = 0.0f;
+                              p.shareCap = 1e-30f;
+                          }},
+        ExtremeCase{"no land", [](PlanetParams& p) { p.seaFraction = 1.0f; }},
+        ExtremeCase{"land below 0 percent", [](PlanetParams& p) { p.seaFraction = 1.5f; }},
+        ExtremeCase{"all land", [](PlanetParams& p) { p.seaFraction = -0.5f; }},
+        ExtremeCase{"one turn, every land point a river",
+            [](PlanetParams& p) {
+                p.turns = 1;
+                p.riverFraction = 1e30f;
+            }},
+        ExtremeCase{"no rivers", [](PlanetParams& p) { p.riverFraction = 0.0f; }},
+        ExtremeCase{"huge ratio", [](PlanetParams& p) { p.ratio = 1e30f; }},
+        // Vertex elevations near the largest float: their sums would overflow.
+        ExtremeCase{"ratio near the largest float", [](PlanetParams& p) { p.ratio = 3e38f; }},
+        ExtremeCase{"negative ratio near the largest float",
+            [](PlanetParams& p) {
+                p.ratio = -3e38f;
+                p.seaFraction = 0.0f;
+            }},
+        ExtremeCase{"flat without land",
+            [](PlanetParams& p) {
+                p.ratio = 0.0f;
+                p.shareCap = 1e-30f;
+                p.seaFraction = 1.0f;
+                p.turns = 1;
+            }}),
     [](const ::testing::TestParamInfo<ExtremeCase>& caseInfo) {
         std::string name = caseInfo.param.name;
         for (char& c : name)

@@ -29,7 +29,7 @@ struct CountCase {
     int withFive;
 };
 
-class NeighbourCountTest : public ::testing::TestWithParam<CountCase> {};
+class NeighbourCountTest : public ::testing::TestWithParam<CountCase> { };
 
 TEST_P(NeighbourCountTest, TwelveVerticesHaveFiveAllOthersSix)
 {
@@ -50,8 +50,7 @@ TEST_P(NeighbourCountTest, TwelveVerticesHaveFiveAllOthersSix)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, NeighbourCountTest,
-                         ::testing::Values(CountCase{3, 3, 30, 12}, CountCase{12, 5, 150, 12},
-                                           CountCase{24, 9, 10 * 64 + 2 - 12, 12}));
+    ::testing::Values(CountCase{3, 3, 30, 12}, CountCase{12, 5, 150, 12}, CountCase{24, 9, 10 * 64 + 2 - 12, 12}));
 
 TEST(NeighboursOfTest, InteriorSlotInLatticeOrder)
 {
@@ -105,7 +104,7 @@ struct WeightCase {
     float weight;
 };
 
-class MoveWeightTest : public ::testing::TestWithParam<WeightCase> {};
+class MoveWeightTest : public ::testing::TestWithParam<WeightCase> { };
 
 TEST_P(MoveWeightTest, Bands)
 {
@@ -113,11 +112,9 @@ TEST_P(MoveWeightTest, Bands)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, MoveWeightTest,
-                         ::testing::Values(WeightCase{-1.0f, 0.1f}, WeightCase{-0.0001f, 0.1f},
-                                           WeightCase{0.0f, 0.1f}, WeightCase{0.25f, 0.3f},
-                                           WeightCase{0.49f, 0.492f}, WeightCase{0.5f, 1.0f},
-                                           WeightCase{0.725f, 0.75f}, WeightCase{0.95f, 0.5f},
-                                           WeightCase{0.96f, 1.0f}, WeightCase{1.0f, 1.0f}));
+    ::testing::Values(WeightCase{-1.0f, 0.1f}, WeightCase{-0.0001f, 0.1f}, WeightCase{0.0f, 0.1f},
+        WeightCase{0.25f, 0.3f}, WeightCase{0.49f, 0.492f}, WeightCase{0.5f, 1.0f}, WeightCase{0.725f, 0.75f},
+        WeightCase{0.95f, 0.5f}, WeightCase{0.96f, 1.0f}, WeightCase{1.0f, 1.0f}));
 
 class StoredNeighboursTest : public ::testing::TestWithParam<int> {
 protected:
@@ -196,8 +193,8 @@ TEST_P(StoredNeighboursTest, NeighboursAcrossLongitudeZeroLieWest)
             if (here.lonFraction < 0.05f && there.lonFraction > 0.95f) {
                 EXPECT_EQ(p.moveFractions[k], smallest);
                 ++checked;
-            } else if (here.lonFraction > 0.95f && there.lonFraction < 0.05f &&
-                       std::fabs(there.latFraction - here.latFraction) < 0.01f) {
+            } else if (here.lonFraction > 0.95f && there.lonFraction < 0.05f
+                && std::fabs(there.latFraction - here.latFraction) < 0.01f) {
                 EXPECT_GT(p.moveFractions[k], smallest);
                 ++checked;
             }

@@ -21,10 +21,10 @@ TEST(FlowHistogramTest, InterpolatesInsideTheBinOfTheTarget)
     EXPECT_EQ(h.counts[1], 3);
     EXPECT_EQ(h.counts[2], 2);
     EXPECT_NEAR(h.valueAt(0.6f), 0.1f * (1.0f + 1.0f / 3.0f), 1e-6f);
-    EXPECT_EQ(h.valueAt(0.0f), 0.0f);            // target 0: the lower edge
-    EXPECT_NEAR(h.valueAt(1.0f), 0.3f, 1e-6f);   // all of them: the top edge
-    EXPECT_EQ(h.valueAt(1.5f), 0.0f);            // no bin holds the target
-    EXPECT_LT(h.valueAt(-1.0f), 0.0f);           // a negative target: below the lower edge
+    EXPECT_EQ(h.valueAt(0.0f), 0.0f); // target 0: the lower edge
+    EXPECT_NEAR(h.valueAt(1.0f), 0.3f, 1e-6f); // all of them: the top edge
+    EXPECT_EQ(h.valueAt(1.5f), 0.0f); // no bin holds the target
+    EXPECT_LT(h.valueAt(-1.0f), 0.0f); // a negative target: below the lower edge
     EXPECT_TRUE(std::isfinite(h.valueAt(-1e30f)));
 }
 
@@ -84,7 +84,7 @@ struct ThresholdCase {
     float shareLow, shareHigh; // expected share of river points among the counted
 };
 
-class RiverThresholdTest : public RiverPlanet, public ::testing::WithParamInterface<ThresholdCase> {};
+class RiverThresholdTest : public RiverPlanet, public ::testing::WithParamInterface<ThresholdCase> { };
 
 TEST_P(RiverThresholdTest, ThresholdLeavesTheRequestedShare)
 {
@@ -100,14 +100,13 @@ TEST_P(RiverThresholdTest, ThresholdLeavesTheRequestedShare)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RiverThresholdTest,
-                         ::testing::Values(
-                             // About the top one percent, up to p99.
-                             ThresholdCase{0.0f, 0.0f, 0.02f},
-                             ThresholdCase{0.05f, 0.04f, 0.06f},
-                             // Target 0: threshold 0, every positive flow.
-                             ThresholdCase{1.0f, 0.98f, 0.995f},
-                             // Negative target: below 0, even the points without flow.
-                             ThresholdCase{2.0f, 1.0f, 1.0f}));
+    ::testing::Values(
+        // About the top one percent, up to p99.
+        ThresholdCase{0.0f, 0.0f, 0.02f}, ThresholdCase{0.05f, 0.04f, 0.06f},
+        // Target 0: threshold 0, every positive flow.
+        ThresholdCase{1.0f, 0.98f, 0.995f},
+        // Negative target: below 0, even the points without flow.
+        ThresholdCase{2.0f, 1.0f, 1.0f}));
 
 TEST_F(RiverPlanet, FractionOneGivesThresholdZeroAndTwoAThresholdBelowZero)
 {

@@ -20,7 +20,7 @@ void makeTerrain(Planet& planet, PlanetParams& params)
     planet.buildFractalField(FractalField::Elevation, params, scratch);
 }
 
-class SeaFractionTest : public ::testing::TestWithParam<float> {};
+class SeaFractionTest : public ::testing::TestWithParam<float> { };
 
 TEST_P(SeaFractionTest, SeaLevelIsTheLowerEdgeOfTheBinThatPassesTheFraction)
 {
@@ -111,7 +111,7 @@ struct AltitudeCase {
     float temperature;
 };
 
-class AltitudeFactorTest : public ::testing::TestWithParam<AltitudeCase> {};
+class AltitudeFactorTest : public ::testing::TestWithParam<AltitudeCase> { };
 
 TEST_P(AltitudeFactorTest, ColdRisesWithTheSquareOfTheHeight)
 {
@@ -137,8 +137,7 @@ TEST_P(AltitudeFactorTest, ColdRisesWithTheSquareOfTheHeight)
 constexpr EngineVariant C = EngineVariant::Console;
 constexpr EngineVariant D = EngineVariant::Desktop;
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, AltitudeFactorTest,
+INSTANTIATE_TEST_SUITE_P(Table, AltitudeFactorTest,
     ::testing::Values(
         // Below the sea h = 0: the base stays.
         AltitudeCase{C, -0.5f, 0.0f, 0.5f, 0.0f, -20.0f}, AltitudeCase{C, -0.5f, 0.05f, 0.0f, 3.0f, -17.0f},
@@ -181,7 +180,7 @@ struct MoistureCase {
     float moisture;
 };
 
-class FirstMoistureTest : public ::testing::TestWithParam<MoistureCase> {};
+class FirstMoistureTest : public ::testing::TestWithParam<MoistureCase> { };
 
 TEST_P(FirstMoistureTest, HalfOverStandingWaterATenthElsewhere)
 {
@@ -197,9 +196,8 @@ TEST_P(FirstMoistureTest, HalfOverStandingWaterATenthElsewhere)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FirstMoistureTest,
-                         ::testing::Values(MoistureCase{0.0f, 0.0f, 0.1f}, MoistureCase{0.006f, 0.0f, 0.1f},
-                                           MoistureCase{0.0061f, 0.0f, 0.5f}, MoistureCase{0.3f, 0.2f, 0.1f},
-                                           MoistureCase{0.3f, 0.1f, 0.5f}));
+    ::testing::Values(MoistureCase{0.0f, 0.0f, 0.1f}, MoistureCase{0.006f, 0.0f, 0.1f},
+        MoistureCase{0.0061f, 0.0f, 0.5f}, MoistureCase{0.3f, 0.2f, 0.1f}, MoistureCase{0.3f, 0.1f, 0.5f}));
 
 TEST(SeaLevelTest, PointExactlyAtSeaLevelIsDryLand)
 {
