@@ -19,6 +19,14 @@ CChildFrame::CChildFrame(CTerravoxView* childView, QWidget* parent)
     updateTitle();
 }
 
+CChildFrame::~CChildFrame()
+{
+    // The view goes after this frame and tells the document, which then
+    // renumbers the titles of the windows that remain.
+    if (CTerravoxDoc* document = view->GetDocument())
+        disconnect(document, nullptr, this, nullptr);
+}
+
 void CChildFrame::updateTitle()
 {
     CTerravoxDoc* document = view->GetDocument();

@@ -12,6 +12,7 @@ class CChildFrame : public QMdiSubWindow {
 
 public:
     explicit CChildFrame(CTerravoxView* view, QWidget* parent = nullptr);
+    ~CChildFrame() override;
     CTerravoxView* View() const { return view; }
 
 protected:
