@@ -21,16 +21,30 @@ struct WidthPreset {
     int width; // pixels
 };
 constexpr WidthPreset WidthPresets[CNewPlanetDlg::PresetCount] = {
-    {"320x160", 320}, {"400x200", 400}, {"480x240", 480}, {"512x256", 512},  {"640x320", 640},
-    {"768x384", 768}, {"800x400", 800}, {"960x480", 960}, {"1024x512", 1024},
+    {"320x160", 320},
+    {"400x200", 400},
+    {"480x240", 480},
+    {"512x256", 512},
+    {"640x320", 640},
+    {"768x384", 768},
+    {"800x400", 800},
+    {"960x480", 960},
+    {"1024x512", 1024},
 };
 struct ZoomPreset {
     const char* label;
     float zoom;
 };
 constexpr ZoomPreset ZoomPresets[CNewPlanetDlg::PresetCount] = {
-    {"1.00x", 1.0f},  {"1.25x", 1.25f}, {"1.50x", 1.5f},  {"1.75x", 1.75f}, {"2.00x", 2.0f},
-    {"2.25x", 2.25f}, {"2.50x", 2.5f},  {"2.75x", 2.75f}, {"3.00x", 3.0f},
+    {"1.00x", 1.0f},
+    {"1.25x", 1.25f},
+    {"1.50x", 1.5f},
+    {"1.75x", 1.75f},
+    {"2.00x", 2.0f},
+    {"2.25x", 2.25f},
+    {"2.50x", 2.5f},
+    {"2.75x", 2.75f},
+    {"3.00x", 3.0f},
 };
 
 constexpr int MinWidth = 100;
@@ -78,7 +92,9 @@ QLabel* label(const char* text, QWidget* parent)
 }
 } // namespace
 
-CNewPlanetDlg::CNewPlanetDlg(const PlanetSettings& initial, QWidget* parent) : QDialog(parent), edited(initial)
+CNewPlanetDlg::CNewPlanetDlg(const PlanetSettings& initial, QWidget* parent)
+    : QDialog(parent)
+    , edited(initial)
 {
     setWindowTitle(QStringLiteral("Terravox : New Planet"));
     rememberedWidthText = edited.widthChoice < CustomChoice ? widthText(OfferedCustomWidth) : widthText(edited.width);
@@ -117,9 +133,8 @@ void CNewPlanetDlg::createControls()
     auto* customZoom = new QRadioButton(QStringLiteral("Custom Zoom"), zoomBox);
     zoomGroup->addButton(customZoom, CustomChoice);
     zoomEdit = numberEdit(zoomBox, NumberPattern);
-    zoomRange = new QLabel(QString::asprintf("(%2.2f - %2.2f)", static_cast<double>(MinZoom),
-                                             static_cast<double>(MaxZoom)),
-                           zoomBox);
+    zoomRange = new QLabel(
+        QString::asprintf("(%2.2f - %2.2f)", static_cast<double>(MinZoom), static_cast<double>(MaxZoom)), zoomBox);
     zoomGrid->addWidget(customZoom, 3, 0);
     zoomGrid->addWidget(zoomEdit, 3, 1);
     zoomGrid->addWidget(zoomRange, 4, 0);
@@ -141,7 +156,7 @@ void CNewPlanetDlg::createControls()
         {label("Percent of Total Land with Rivers:", terrainBox), riverEdit, "%        0.00 - 100"},
         {interiorLabel, interiorEdit, "            1.00 - 100"},
         {label("Recursive Share Cap Number:\n(continents lower, islands higher)", terrainBox), shareEdit,
-         "           1.00 - 5.00"},
+            "           1.00 - 5.00"},
     };
     int row = 0;
     for (const auto& r : terrainRows) {
@@ -270,8 +285,8 @@ bool CNewPlanetDlg::readFloat(QLineEdit* edit, float low, float high, float& out
     // Read as a double and kept as the nearest float, as the settings hold it.
     const float value = static_cast<float>(edit->text().trimmed().toDouble(&ok));
     if (!ok || !(value >= low && value <= high)) {
-        refuse(edit,
-               QStringLiteral("Please enter a number between %1 and %2.").arg(plainNumber(low), plainNumber(high)));
+        refuse(
+            edit, QStringLiteral("Please enter a number between %1 and %2.").arg(plainNumber(low), plainNumber(high)));
         return false;
     }
     out = value;
@@ -297,11 +312,11 @@ bool CNewPlanetDlg::readControls()
     if (!readInt(widthEdit, MinWidth, MaxWidth, edited.width))
         return false;
     edited.zoomChoice = zoomGroup->checkedId();
-    if (!readFloat(zoomEdit, MinZoom, MaxZoom, edited.zoom) || !readFloat(landEdit, 0.0f, 100.0f, edited.landPercent) ||
-        !readFloat(riverEdit, 0.0f, 100.0f, edited.riverPercent) ||
-        !readFloat(interiorEdit, 1.0f, 100.0f, edited.interiorPointsPerSeed) ||
-        !readFloat(shareEdit, 1.0f, 5.0f, edited.shareCapNumber) || !readInt(turnsEdit, 1, 1000, edited.iterations) ||
-        !readFloat(shadingEdit, 0.1f, 1.0f, edited.altitudeShading))
+    if (!readFloat(zoomEdit, MinZoom, MaxZoom, edited.zoom) || !readFloat(landEdit, 0.0f, 100.0f, edited.landPercent)
+        || !readFloat(riverEdit, 0.0f, 100.0f, edited.riverPercent)
+        || !readFloat(interiorEdit, 1.0f, 100.0f, edited.interiorPointsPerSeed)
+        || !readFloat(shareEdit, 1.0f, 5.0f, edited.shareCapNumber) || !readInt(turnsEdit, 1, 1000, edited.iterations)
+        || !readFloat(shadingEdit, 0.1f, 1.0f, edited.altitudeShading))
         return false;
     edited.randomSeed = randomBox->isChecked() ? 1 : 0;
     return readUnsigned(seedEdit, edited.seed);

@@ -26,7 +26,7 @@ class CNewPlanetDlg : public QDialog {
     Q_OBJECT
 
 public:
-    static constexpr int PresetCount = 9;    // radio choices 0-8; choice 9 is "Custom"
+    static constexpr int PresetCount = 9; // radio choices 0-8; choice 9 is "Custom"
     static constexpr int CustomChoice = 9;
 
     explicit CNewPlanetDlg(const PlanetSettings& initial, QWidget* parent = nullptr);

@@ -29,8 +29,9 @@ QSettings profile()
 } // namespace
 
 CProgressWindow::CProgressWindow(QWidget* parent, const QString& caption, bool smooth, bool withCancelButton)
-    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint),
-      startTime(fileNewSeconds()), title(caption)
+    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint)
+    , startTime(fileNewSeconds())
+    , title(caption)
 {
     setWindowTitle(title);
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -80,9 +81,9 @@ void CProgressWindow::layOutControls()
     for (int i = 0; i < textLines; ++i)
         lines << QStringLiteral("M");
     const QFontMetrics metrics(font());
-    const int textHeight =
-        metrics.boundingRect(QRect(0, 0, TextWidth - 30, 10000), Qt::AlignLeft | Qt::AlignTop, lines.join('\n'))
-            .height();
+    const int textHeight
+        = metrics.boundingRect(QRect(0, 0, TextWidth - 30, 10000), Qt::AlignLeft | Qt::AlignTop, lines.join('\n'))
+              .height();
 
     const QRect textRect(16, Margin, TextWidth, textHeight);
     const QRect barRect(16, textRect.bottom() + 1 + Margin, TextWidth, BarHeight);
@@ -208,8 +209,7 @@ void CProgressWindow::cancel()
 
 bool CProgressWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (escapeCancels && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    if (escapeCancels && event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
         cancel();
         return true;
     }

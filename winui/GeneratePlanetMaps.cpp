@@ -35,7 +35,7 @@ constexpr const char* CompositeFileName = "all.bmp";
 // The window ReportGuiProgress drives, and what it last saw.
 QPointer<CProgressWindow> activeWindow;
 const char* lastMessage = nullptr; // compared by address: one text object per stage
-int lastPercent = 0;               // 0..100
+int lastPercent = 0; // 0..100
 
 void showRealMessage(QWidget* parent, const QString& caption, const QString& text, QMessageBox::Icon icon)
 {
@@ -156,14 +156,15 @@ bool GeneratePlanetMaps(const PlanetSettings& settings, QWidget* mainWindow)
         return false;
     }
 
-    const int width = settings.width;   // pixels
-    const int height = width / 2;       // pixels
+    const int width = settings.width; // pixels
+    const int height = width / 2; // pixels
     const std::int64_t gridSize = Planet::gridSizeFor(width, settings.zoom);
     if (gridSize == 0) {
-        refuse(mainWindow, QStringLiteral("A map %1 pixels wide at zoom %2 needs a larger grid than Terravox can "
-                                          "build.\nChoose a smaller map size or a larger zoom.")
-                               .arg(width)
-                               .arg(static_cast<double>(settings.zoom)));
+        refuse(mainWindow,
+            QStringLiteral("A map %1 pixels wide at zoom %2 needs a larger grid than Terravox can "
+                           "build.\nChoose a smaller map size or a larger zoom.")
+                .arg(width)
+                .arg(static_cast<double>(settings.zoom)));
         return false;
     }
     const double needed = Planet::bytesNeeded(gridSize) + MapRenderer::bytesNeeded(width, height);
@@ -176,8 +177,8 @@ bool GeneratePlanetMaps(const PlanetSettings& settings, QWidget* mainWindow)
     GenerationMonitor::Scope generating;
     const std::string groundFileName(settings.fileName, strnlen(settings.fileName, sizeof settings.fileName));
 
-    QPointer<CProgressWindow> progress =
-        new CProgressWindow(mainWindow, QStringLiteral("Terravox : New Progress"), false, false);
+    QPointer<CProgressWindow> progress
+        = new CProgressWindow(mainWindow, QStringLiteral("Terravox : New Progress"), false, false);
     RenderOutcome outcome;
     std::int64_t start = 0;
     {
@@ -203,7 +204,7 @@ bool GeneratePlanetMaps(const PlanetSettings& settings, QWidget* mainWindow)
         planet.generate(params, ReportGuiProgress);
         outcome = MapRenderer(RenderOptions{BitmapLayout::Desktop, ReportGuiProgress})
                       .render(groundFileName.c_str(), CompositeFileName, width, height, settings.altitudeShading,
-                              params, planet);
+                          params, planet);
     }
     delete progress.data();
 
@@ -211,7 +212,7 @@ bool GeneratePlanetMaps(const PlanetSettings& settings, QWidget* mainWindow)
         refuse(mainWindow, renderFailure(outcome));
         return false;
     }
-    showFileNewMessage(nullptr, QStringLiteral("Terravox : Time"), elapsedTimeText(fileNewSeconds() - start),
-                       QMessageBox::NoIcon);
+    showFileNewMessage(
+        nullptr, QStringLiteral("Terravox : Time"), elapsedTimeText(fileNewSeconds() - start), QMessageBox::NoIcon);
     return true;
 }

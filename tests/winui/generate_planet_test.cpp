@@ -14,9 +14,9 @@
 
 #include "AppFixture.h"
 #include "CNewPlanetDlg.h"
+#include "CProgressWindow.h"
 #include "CTerravoxDoc.h"
 #include "CommandIds.h"
-#include "CProgressWindow.h"
 #include "GeneratePlanetMaps.h"
 #include "GenerationMonitor.h"
 #include "MapRenderer.h"
@@ -32,10 +32,12 @@ struct Shown {
 
 class FakeHooks {
 public:
-    FakeHooks() : saved(fileNewHooks())
+    FakeHooks()
+        : saved(fileNewHooks())
     {
-        fileNewHooks().showMessage = [this](QWidget*, const QString& caption, const QString& text,
-                                            QMessageBox::Icon) { shown.push_back({caption, text}); };
+        fileNewHooks().showMessage = [this](QWidget*, const QString& caption, const QString& text, QMessageBox::Icon) {
+            shown.push_back({caption, text});
+        };
     }
     ~FakeHooks() { fileNewHooks() = saved; }
     FakeHooks(const FakeHooks&) = delete;
@@ -67,7 +69,11 @@ void answerDialog(std::function<void(CNewPlanetDlg&)> answer)
 // Runs the test body with a fresh temporary directory as the current one.
 class InTemporaryDirectory {
 public:
-    InTemporaryDirectory() : previous(QDir::currentPath()) { QDir::setCurrent(dir.path()); }
+    InTemporaryDirectory()
+        : previous(QDir::currentPath())
+    {
+        QDir::setCurrent(dir.path());
+    }
     ~InTemporaryDirectory() { QDir::setCurrent(previous); }
     InTemporaryDirectory(const InTemporaryDirectory&) = delete;
     InTemporaryDirectory& operator=(const InTemporaryDirectory&) = delete;
@@ -247,18 +253,18 @@ void GeneratePlanetTest::fileNewThroughTheMainWindow()
     bool exitEnabled = true;
     bool frameStillOpen = false;
     CTerravoxDoc* nestedDocument = reinterpret_cast<CTerravoxDoc*>(1);
-    const auto connection =
-        QObject::connect(&GenerationMonitor::instance(), &GenerationMonitor::generatingChanged, [&](bool on) {
-            if (!on)
-                return;
-            QTimer::singleShot(0, [&] {
-                newEnabled = frame->action(ID_FILE_NEW)->isEnabled();
-                exitEnabled = frame->action(ID_APP_EXIT)->isEnabled();
-                frame->close();
-                frameStillOpen = frame->isVisible();
-                nestedDocument = started.application().OnFileNew();
-            });
-        });
+    const auto connection
+        = QObject::connect(&GenerationMonitor::instance(), &GenerationMonitor::generatingChanged, [&](bool on) {
+              if (!on)
+                  return;
+              QTimer::singleShot(0, [&] {
+                  newEnabled = frame->action(ID_FILE_NEW)->isEnabled();
+                  exitEnabled = frame->action(ID_APP_EXIT)->isEnabled();
+                  frame->close();
+                  frameStillOpen = frame->isVisible();
+                  nestedDocument = started.application().OnFileNew();
+              });
+          });
     answerDialog([](CNewPlanetDlg& dialog) { dialog.generate(); });
     CTerravoxDoc* document = started.application().OnFileNew();
     QObject::disconnect(connection);
@@ -292,7 +298,7 @@ void GeneratePlanetTest::gridTooLargeForMemoryIsRefusedBeforeAllocating()
     QVERIFY(!GeneratePlanetMaps(settings, nullptr));
     QCOMPARE(hooks.shown.size(), std::size_t(1));
     QVERIFY2(hooks.shown[0].text.contains("needs about") && hooks.shown[0].text.contains("MB of memory"),
-             qPrintable(hooks.shown[0].text));
+        qPrintable(hooks.shown[0].text));
     QVERIFY(!QFile::exists("grnd.bmp"));
     QVERIFY(!QFile::exists("all.bmp"));
     QVERIFY(!progressWindowLeft());
@@ -312,8 +318,8 @@ void GeneratePlanetTest::unwritableGroundFileIsReported()
     QVERIFY(!GeneratePlanetMaps(settings, nullptr));
     // The reason is the system's own words, in the user's language.
     QCOMPARE(hooks.shown.size(), std::size_t(1));
-    QVERIFY2(hooks.shown[0].text.startsWith("Cannot write \"missing-folder/grnd.bmp\": "),
-             qPrintable(hooks.shown[0].text));
+    QVERIFY2(
+        hooks.shown[0].text.startsWith("Cannot write \"missing-folder/grnd.bmp\": "), qPrintable(hooks.shown[0].text));
     QVERIFY(!progressWindowLeft());
     QVERIFY(!GenerationMonitor::instance().isGenerating());
 }

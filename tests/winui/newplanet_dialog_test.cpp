@@ -18,11 +18,11 @@ namespace {
 // Records every message box instead of showing it, and sets the clock.
 class FakeHooks {
 public:
-    FakeHooks() : saved(fileNewHooks())
+    FakeHooks()
+        : saved(fileNewHooks())
     {
-        fileNewHooks().showMessage = [this](QWidget*, const QString&, const QString& text, QMessageBox::Icon) {
-            messages << text;
-        };
+        fileNewHooks().showMessage
+            = [this](QWidget*, const QString&, const QString& text, QMessageBox::Icon) { messages << text; };
         fileNewHooks().nowSeconds = [this] { return now; };
     }
     ~FakeHooks() { fileNewHooks() = saved; }
@@ -95,10 +95,10 @@ void NewPlanetDialogTest::showsTheDefaultsWithTheirTexts()
     const PlanetSettings defaults;
     CNewPlanetDlg dialog(defaults);
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Terravox : New Planet"));
-    const QStringList widthLabels{"320x160", "400x200", "480x240", "512x256", "640x320",
-                                  "768x384", "800x400", "960x480", "1024x512", "Custom Size"};
-    const QStringList zoomLabels{"1.00x", "1.25x", "1.50x", "1.75x", "2.00x",
-                                 "2.25x", "2.50x", "2.75x", "3.00x", "Custom Zoom"};
+    const QStringList widthLabels{"320x160", "400x200", "480x240", "512x256", "640x320", "768x384", "800x400",
+        "960x480", "1024x512", "Custom Size"};
+    const QStringList zoomLabels{
+        "1.00x", "1.25x", "1.50x", "1.75x", "2.00x", "2.25x", "2.50x", "2.75x", "3.00x", "Custom Zoom"};
     for (int i = 0; i < 10; ++i) {
         QCOMPARE(dialog.widthButton(i)->text(), widthLabels[i]);
         QCOMPARE(dialog.zoomButton(i)->text(), zoomLabels[i]);
@@ -124,10 +124,10 @@ void NewPlanetDialogTest::showsTheDefaultsWithTheirTexts()
     for (const QLabel* l : dialog.findChildren<QLabel*>())
         texts << l->text();
     for (const char* expected :
-         {"%        0.00 - 100", "            1.00 - 100", "           1.00 - 5.00", "Percent of Total Surface is Land:",
-          "Percent of Total Land with Rivers:", "Number of Interior pts per Seed: (continents lower, islands higher)",
-          "Recursive Share Cap Number:\n(continents lower, islands higher)", "Iterations (10-100):",
-          "Altitude Shading\nMultiplier (0.1-1.0):", "Fixed Int:\n(0 - 2^32)", "Seed Number:"})
+        {"%        0.00 - 100", "            1.00 - 100", "           1.00 - 5.00", "Percent of Total Surface is Land:",
+            "Percent of Total Land with Rivers:", "Number of Interior pts per Seed: (continents lower, islands higher)",
+            "Recursive Share Cap Number:\n(continents lower, islands higher)", "Iterations (10-100):",
+            "Altitude Shading\nMultiplier (0.1-1.0):", "Fixed Int:\n(0 - 2^32)", "Seed Number:"})
         QVERIFY2(texts.contains(QString::fromLatin1(expected)), expected);
 }
 
@@ -186,14 +186,17 @@ void NewPlanetDialogTest::validatesEachField_data()
     QTest::newRow("land 0") << Field::Land << "0" << QString();
     QTest::newRow("river -1") << Field::River << "-1" << percentRange;
     QTest::newRow("river 100") << Field::River << "100" << QString();
-    QTest::newRow("interior 0.5") << Field::Interior << "0.5" << "Please enter a number between 1 and 100.";
-    QTest::newRow("share cap 5.01") << Field::ShareCap << "5.01" << "Please enter a number between 1 and 5.";
+    QTest::newRow("interior 0.5") << Field::Interior << "0.5"
+                                  << "Please enter a number between 1 and 100.";
+    QTest::newRow("share cap 5.01") << Field::ShareCap << "5.01"
+                                    << "Please enter a number between 1 and 5.";
     QTest::newRow("share cap 1") << Field::ShareCap << "1" << QString();
     QTest::newRow("iterations 0") << Field::Iterations << "0" << turnsRange;
     QTest::newRow("iterations 1") << Field::Iterations << "1" << QString();
     QTest::newRow("iterations 1000") << Field::Iterations << "1000" << QString();
     QTest::newRow("iterations 1001") << Field::Iterations << "1001" << turnsRange;
-    QTest::newRow("shading 0.05") << Field::Shading << "0.05" << "Please enter a number between 0.1 and 1.";
+    QTest::newRow("shading 0.05") << Field::Shading << "0.05"
+                                  << "Please enter a number between 0.1 and 1.";
     QTest::newRow("shading 0.1") << Field::Shading << "0.1" << QString();
     QTest::newRow("seed 0") << Field::Seed << "0" << QString();
     QTest::newRow("seed 4294967295") << Field::Seed << "4294967295" << QString();

@@ -16,7 +16,8 @@
 namespace {
 class FakeClock {
 public:
-    FakeClock() : saved(fileNewHooks())
+    FakeClock()
+        : saved(fileNewHooks())
     {
         fileNewHooks().nowSeconds = [this] { return now; };
     }
