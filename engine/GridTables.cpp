@@ -7,6 +7,8 @@
 // point's stored neighbour slots into references the same way.
 #include "GridTables.h"
 
+#include "ParallelSweep.h"
+
 void GridTables::loadNeighbourLinks(const Planet& planet)
 {
     links.assign(walk.size(), Links{});
@@ -14,10 +16,26 @@ void GridTables::loadNeighbourLinks(const Planet& planet)
         const SurfacePoint& p = planet.points[recordOf(walk[i])];
         Links& l = links[i];
         l.count = p.neighbourCount < 0 ? 0 : (p.neighbourCount > 6 ? 6 : p.neighbourCount);
-        for (int k = 0; k < l.count; ++k)
-            l.neighbour[k] = referenceOf(planet.recordIndex(p.neighbours[k]));
+        for (int k = 0; k < l.count; ++k) {
+            const GridCoord& n = p.neighbours[k];
+            // An interior slot is its own reference; only edge slots need the lookup.
+            l.neighbour[k] = planet.isEdgePoint(n) ? referenceOf(planet.recordIndex(n)) : planet.recordIndex(n);
+        }
     }
     linksLoaded = true;
+}
+
+const std::vector<LatLon>& GridTables::recordLatLons(const Planet& planet)
+{
+    const int count = planet.recordCount();
+    if (latLonOfRecord.size() == static_cast<size_t>(count))
+        return latLonOfRecord;
+    latLonOfRecord.resize(static_cast<size_t>(count));
+    sweepInParallel(count, sweepPartsFor(count), [&](int, int begin, int end) {
+        for (int r = begin; r < end; ++r)
+            latLonOfRecord[static_cast<size_t>(r)] = planet.latLonOf(planet.coordOf(r));
+    });
+    return latLonOfRecord;
 }
 
 GridTables& gridTablesFor(Planet& planet)

@@ -67,6 +67,12 @@ struct GridTables {
             write(copies.records[i]);
     }
 
+    // Map coordinates of every record's slot (latLonOf of that very slot),
+    // worked out on first use: stage 0 needs each point's and its
+    // neighbours', the temperatures each point's latitude.
+    std::vector<LatLon> latLonOfRecord;
+    const std::vector<LatLon>& recordLatLons(const Planet& planet);
+
     // Reads the stored neighbour lists of every point into links.
     void loadNeighbourLinks(const Planet& planet);
 };

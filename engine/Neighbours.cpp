@@ -76,20 +76,6 @@ Direction directionTo(LatLon from, LatLon to)
     return normalised({(lonN - lonP) * c, to.latFraction - from.latFraction, 0.0f});
 }
 
-// Map coordinates of every record's slot, worked out once: each point would
-// otherwise compute them for itself and again for each of its neighbours.
-// Each entry is latLonOf of that very slot, so the values are the same.
-std::vector<LatLon> latLonOfEveryRecord(const Planet& planet)
-{
-    std::vector<LatLon> latLons(static_cast<size_t>(planet.recordCount()));
-    const int count = planet.recordCount();
-    sweepInParallel(count, sweepPartsFor(count), [&](int, int begin, int end) {
-        for (int r = begin; r < end; ++r)
-            latLons[static_cast<size_t>(r)] = planet.latLonOf(planet.coordOf(r));
-    });
-    return latLons;
-}
-
 void storeNeighboursOf(Planet& planet, const GridCoord& slot, const std::vector<LatLon>& latLons)
 {
     SurfacePoint working = planet.pointAt(slot);
@@ -174,8 +160,10 @@ void prestoreNeighbours(Planet& planet)
 {
     if (!planet.points)
         return;
-    const GridTables& tables = gridTablesFor(planet);
-    const std::vector<LatLon> latLons = latLonOfEveryRecord(planet);
+    GridTables& tables = gridTablesFor(planet);
+    // Worked out once per record: each point would otherwise compute its
+    // own map coordinates and again those of each of its neighbours.
+    const std::vector<LatLon>& latLons = tables.recordLatLons(planet);
     const int count = static_cast<int>(tables.walk.size());
     // Each point writes only its own copies and reads only the geometry, so
     // the points can be shared out between cores.

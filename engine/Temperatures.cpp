@@ -22,7 +22,8 @@ void computeTemperatures(Planet& planet, PlanetParams& params)
 {
     if (!planet.points)
         return;
-    const GridTables& tables = gridTablesFor(planet);
+    GridTables& tables = gridTablesFor(planet);
+    const std::vector<LatLon>& latLons = tables.recordLatLons(planet);
     const int count = static_cast<int>(tables.walk.size());
     const int parts = sweepPartsFor(count);
     const float firstOffset = planet.points[0].temperature;
@@ -40,7 +41,7 @@ void computeTemperatures(Planet& planet, PlanetParams& params)
             const int ref = tables.walk[static_cast<size_t>(i)];
             const int record = tables.recordOf(ref);
             SurfacePoint working = planet.points[record];
-            const float latitude = planet.latLonOf(planet.coordOf(record)).latFraction;
+            const float latitude = latLons[static_cast<size_t>(record)].latFraction;
             const float base = 40.0f - 120.0f * std::fabs(latitude - 0.5f) + working.temperature;
             const float h = shareOfLandHeight(groundHeight(working, variant), seaLevel, elevationHigh);
             const float f = clampToUnit(1.2f * h * h);
