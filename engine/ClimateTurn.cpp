@@ -53,51 +53,70 @@ std::uint32_t ascendingKey(float value)
 }
 
 // Walk positions sorted by elevation, highest first, equal elevations in walk
-// order: a stable radix sort on the descending key, 11 bits a pass.
+// order: a stable radix sort of (key, position) pairs, 11 key bits a pass,
+// which moves the pairs in long runs instead of looking keys up at random.
 std::vector<int> elevationOrder(const Planet& planet, const GridTables& tables)
 {
+    struct Item {
+        std::uint32_t key; // descending elevation
+        int position; // in the walk
+    };
     const size_t count = tables.walk.size();
-    std::vector<std::uint32_t> keys(count);
+    std::vector<Item> items(count);
+    std::vector<Item> scratch(count);
     for (size_t i = 0; i < count; ++i)
-        keys[i] = ~ascendingKey(planet.points[tables.recordOf(tables.walk[i])].elevation);
-    std::vector<int> order(count);
-    std::vector<int> scratch(count);
-    for (size_t i = 0; i < count; ++i)
-        order[i] = static_cast<int>(i);
+        items[i] = {~ascendingKey(planet.points[tables.recordOf(tables.walk[i])].elevation), static_cast<int>(i)};
     constexpr int Bits = 11;
     constexpr std::uint32_t Mask = (1u << Bits) - 1;
     for (int shift = 0; shift < 32; shift += Bits) {
-        std::vector<int> start(Mask + 2, 0);
-        for (size_t i = 0; i < count; ++i)
-            ++start[((keys[static_cast<size_t>(order[i])] >> shift) & Mask) + 1];
+        std::vector<size_t> start(Mask + 2, 0);
+        for (const Item& item : items)
+            ++start[((item.key >> shift) & Mask) + 1];
         for (size_t b = 1; b < start.size(); ++b)
             start[b] += start[b - 1];
-        for (size_t i = 0; i < count; ++i) {
-            const std::uint32_t bin = (keys[static_cast<size_t>(order[i])] >> shift) & Mask;
-            scratch[static_cast<size_t>(start[bin]++)] = order[i];
-        }
-        order.swap(scratch);
+        for (const Item& item : items)
+            scratch[start[(item.key >> shift) & Mask]++] = item;
+        items.swap(scratch);
     }
+    std::vector<int> order(count);
+    for (size_t i = 0; i < count; ++i)
+        order[i] = items[i].position;
     return order;
 }
 
-// The water pass's entries for an iteration list; made again only when the
-// list changed since.
+// The water pass's entries for the points at these walk positions, in order.
+void fillIteration(GridTables& tables, const std::vector<int>& positions)
+{
+    constexpr size_t GatherAhead = 16; // entries: the positions jump across the planet
+    const size_t count = positions.size();
+    tables.iteration.resize(count);
+    for (size_t k = 0; k < count; ++k) {
+        if (k + GatherAhead < count) {
+            const size_t ahead = static_cast<size_t>(positions[k + GatherAhead]);
+            __builtin_prefetch(&tables.links[ahead]);
+            __builtin_prefetch(&tables.walk[ahead]);
+        }
+        const size_t position = static_cast<size_t>(positions[k]);
+        GridTables::IterationEntry& entry = tables.iteration[k];
+        entry.self = tables.walk[position];
+        entry.count = tables.links[position].count;
+        for (int n = 0; n < 6; ++n)
+            entry.neighbour[n] = tables.links[position].neighbour[n];
+    }
+}
+
+// The water pass's entries for the iteration list; made again only when the
+// list changed since they were made.
 void matchIterationList(GridTables& tables, const PlanetParams& params)
 {
     const GrowList<int>& list = params.iterationList;
     if (tables.iterationSource == list.items && tables.iterationCount == list.count
         && tables.iteration.size() == static_cast<size_t>(list.count))
         return;
-    tables.iteration.resize(static_cast<size_t>(list.count));
-    for (int k = 0; k < list.count; ++k) {
-        const size_t position = static_cast<size_t>(tables.walkIndexOfRecord[static_cast<size_t>(list[k])]);
-        GridTables::IterationEntry& entry = tables.iteration[static_cast<size_t>(k)];
-        entry.self = tables.walk[position];
-        entry.count = tables.links[position].count;
-        for (int n = 0; n < 6; ++n)
-            entry.neighbour[n] = tables.links[position].neighbour[n];
-    }
+    std::vector<int> positions(static_cast<size_t>(list.count));
+    for (int k = 0; k < list.count; ++k)
+        positions[static_cast<size_t>(k)] = tables.walkIndexOfRecord[static_cast<size_t>(list[k])];
+    fillIteration(tables, positions);
     tables.iterationSource = list.items;
     tables.iterationCount = list.count;
 }
@@ -326,12 +345,14 @@ float setUpIterations(Planet& planet, PlanetParams& params)
     GrowList<int>& list = params.iterationList;
     list.count = 0; // a list from an earlier set-up would name stale elevations
     list.reserve(planet.recordCount());
-    const std::vector<int> order = elevationOrder(planet, tables);
+    std::vector<int> order = elevationOrder(planet, tables);
     for (const int position : order)
         if (!list.append(tables.recordOf(tables.walk[static_cast<size_t>(position)])))
             break; // out of memory: the turns work through what the list holds
-    tables.iterationSource = nullptr; // entries follow from the new list
-    matchIterationList(tables, params);
+    order.resize(static_cast<size_t>(list.count));
+    fillIteration(tables, order);
+    tables.iterationSource = list.items;
+    tables.iterationCount = list.count;
     return erosionScaleFor(params);
 }
 
