@@ -4,7 +4,8 @@
 // N = 257 (768 pixels) that has been generated up to that stage. The bare
 // memory pass reads every point's record and its stored neighbours' records
 // in the two orders of a climate turn and writes each back: the floor a turn
-// is measured against (see the ClimateTurn / BareMemoryPass ratio).
+// is measured against (see the ClimateTurn / BareMemoryPass ratio). Stages
+// that share their sweeps between the cores are timed by the wall clock.
 #include <map>
 #include <memory>
 #include <string>
@@ -193,12 +194,12 @@ void BM_GenerateDefault(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_WalkStoreEverywhere)->Arg(257)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PrestoreNeighbours)->Arg(129)->Arg(257)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PrestoreNeighbours)->Arg(129)->Arg(257)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FractalPass)->Arg(129)->Arg(257)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SeaLevel)->Arg(129)->Arg(257)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Temperatures)->Arg(129)->Arg(257)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SeaLevel)->Arg(129)->Arg(257)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Temperatures)->Arg(129)->Arg(257)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SetUpIterations)->Arg(129)->Arg(257)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClimateTurn)->Arg(129)->Arg(257)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareMemoryPass)->Arg(129)->Arg(257)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Rivers)->Arg(129)->Arg(257)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GenerateDefault)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GenerateDefault)->Unit(benchmark::kMillisecond)->UseRealTime();
