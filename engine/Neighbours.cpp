@@ -62,9 +62,16 @@ float dotOf(const Direction& a, const Direction& b)
 // Due east in the local map frame.
 const Direction PrevailingDirection{1.0f, 0.0f, 0.0f};
 
+// The shrinking of a longitude step at a latitude: cos((lat - 0.5) pi).
+float longitudeScale(float latFraction)
+{
+    return static_cast<float>(std::cos(static_cast<double>((latFraction - 0.5f) * SinglePi)));
+}
+
 // Direction from a point at (latP, lonP) to a non-pole neighbour, with the
-// neighbour's longitude moved by a full turn where that brings it closer.
-Direction directionTo(LatLon from, LatLon to)
+// neighbour's longitude moved by a full turn where that brings it closer;
+// c is the neighbour's longitudeScale.
+Direction directionTo(LatLon from, LatLon to, float c)
 {
     float lonN = to.lonFraction;
     const float lonP = from.lonFraction;
@@ -72,12 +79,18 @@ Direction directionTo(LatLon from, LatLon to)
         lonN = lonN + 1.0f;
     else if (lonN >= lonP && std::fabs(lonN - 1.0f - lonP) < std::fabs(lonN - lonP))
         lonN = lonN - 1.0f;
-    const float c = static_cast<float>(std::cos(static_cast<double>((to.latFraction - 0.5f) * SinglePi)));
     return normalised({(lonN - lonP) * c, to.latFraction - from.latFraction, 0.0f});
 }
 
-void storeNeighboursOf(Planet& planet, const GridCoord& slot, const std::vector<LatLon>& latLons)
+// Map coordinates and longitude scales of every record's slot.
+struct RecordGeometry {
+    const std::vector<LatLon>& latLons;
+    std::vector<float> longitudeScales;
+};
+
+void storeNeighboursOf(Planet& planet, const GridCoord& slot, const RecordGeometry& geometry)
 {
+    const std::vector<LatLon>& latLons = geometry.latLons;
     SurfacePoint working = planet.pointAt(slot);
     const Direction east = normalised(PrevailingDirection);
     const int count = planet.neighboursOf(slot, working.neighbours);
@@ -92,10 +105,12 @@ void storeNeighboursOf(Planet& planet, const GridCoord& slot, const std::vector<
         for (int k = 0; k < count; ++k) {
             const GridCoord& n = working.neighbours[k];
             Direction d;
-            if (planet.isPole(n))
+            if (planet.isPole(n)) {
                 d = {0.0f, n.diamond <= 4 ? 1.0f : -1.0f, 0.0f};
-            else
-                d = directionTo(here, latLons[static_cast<size_t>(planet.recordIndex(n))]);
+            } else {
+                const size_t record = static_cast<size_t>(planet.recordIndex(n));
+                d = directionTo(here, latLons[record], geometry.longitudeScales[record]);
+            }
             weights[k] = moveWeight(dotOf(east, d));
             sum += weights[k];
         }
@@ -163,12 +178,19 @@ void prestoreNeighbours(Planet& planet)
     GridTables& tables = gridTablesFor(planet);
     // Worked out once per record: each point would otherwise compute its
     // own map coordinates and again those of each of its neighbours.
-    const std::vector<LatLon>& latLons = tables.recordLatLons(planet);
+    RecordGeometry geometry{tables.recordLatLons(planet), {}};
+    geometry.longitudeScales.resize(geometry.latLons.size());
+    const int records = planet.recordCount();
+    sweepInParallel(records, sweepPartsFor(records), [&](int, int begin, int end) {
+        for (int r = begin; r < end; ++r)
+            geometry.longitudeScales[static_cast<size_t>(r)]
+                = longitudeScale(geometry.latLons[static_cast<size_t>(r)].latFraction);
+    });
     const int count = static_cast<int>(tables.walk.size());
     // Each point writes only its own copies and reads only the geometry, so
     // the points can be shared out between cores.
     sweepInParallel(count, sweepPartsFor(count), [&](int, int begin, int end) {
         for (int i = begin; i < end; ++i)
-            storeNeighboursOf(planet, planet.coordOf(tables.recordOf(tables.walk[static_cast<size_t>(i)])), latLons);
+            storeNeighboursOf(planet, planet.coordOf(tables.recordOf(tables.walk[static_cast<size_t>(i)])), geometry);
     });
 }

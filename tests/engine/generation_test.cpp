@@ -74,6 +74,41 @@ TEST(GenerationTest, SameSeedSameBytesWithOrWithoutProgress)
     EXPECT_FALSE(sameOutputs(first, other));
 }
 
+std::uint64_t hashBytes(const void* data, size_t size, std::uint64_t hash = 1469598103934665603ull)
+{
+    const unsigned char* bytes = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < size; ++i) {
+        hash ^= bytes[i];
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+// The bytes of one planet per build, pinned: a change here changes the
+// planet every user gets from the same seed.
+TEST(GenerationTest, SeedGivesTheSamePlanetAsBefore)
+{
+    struct Pinned {
+        EngineVariant variant;
+        std::uint64_t hash;
+        int riverEntries;
+    };
+    for (const Pinned& pinned : {Pinned{EngineVariant::Console, 0x7a72b62ed64d292aull, 274},
+             Pinned{EngineVariant::Desktop, 0xbec0bb8a6351e09full, 274}}) {
+        Generated g;
+        generate(g, 100, 19800518, pinned.variant, nullptr, [](PlanetParams& p) { p.turns = 10; });
+        const PlanetParams& p = g.params;
+        std::uint64_t hash = hashBytes(g.points.data(), sizeof(SurfacePoint) * g.points.size());
+        hash = hashBytes(p.riverList.items, sizeof(RiverVertex) * p.riverList.count, hash);
+        hash = hashBytes(p.iterationList.items, sizeof(int) * p.iterationList.count, hash);
+        const float outputs[] = {p.elevationLow, p.elevationHigh, p.seaLevel, p.waterFlowing, p.rainfall,
+            p.temperatureLow, p.temperatureHigh, p.tileElevDiff, p.moisturePool, g.flowLow, g.flowHigh};
+        hash = hashBytes(outputs, sizeof outputs, hash);
+        EXPECT_EQ(hash, pinned.hash) << std::hex << hash;
+        EXPECT_EQ(p.riverList.count, pinned.riverEntries);
+    }
+}
+
 TEST(GenerationTest, BuildsDifferOnlyFromTheTemperaturesOn)
 {
     Generated console;
