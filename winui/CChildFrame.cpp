@@ -8,7 +8,8 @@
 #include <QCloseEvent>
 
 CChildFrame::CChildFrame(CTerravoxView* childView, QWidget* parent)
-    : QMdiSubWindow(parent), view(childView)
+    : QMdiSubWindow(parent)
+    , view(childView)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWidget(view);

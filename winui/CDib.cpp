@@ -26,8 +26,7 @@ namespace {
 
 std::uint32_t le32(const std::uint8_t* p)
 {
-    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
-           std::uint32_t{p[3]} << 24;
+    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
 }
 std::uint16_t le16(const std::uint8_t* p)
 {
@@ -72,10 +71,14 @@ std::size_t numColorsOf(int bitCount, std::uint32_t colorsUsed)
     if (colorsUsed != 0)
         return colorsUsed;
     switch (bitCount) {
-    case 1: return 2;
-    case 4: return 16;
-    case 8: return 256;
-    default: return 0;
+    case 1:
+        return 2;
+    case 4:
+        return 16;
+    case 8:
+        return 256;
+    default:
+        return 0;
     }
 }
 
@@ -94,21 +97,28 @@ bool checkHeader(const std::uint8_t* h, HeaderFacts& facts)
     const auto height = static_cast<std::int32_t>(le32(h + HeightAt));
     facts.width = width;
     facts.rows = std::abs(std::int64_t{height});
-    if (facts.width < 1 || facts.width > CDib::MaxSide || facts.rows < 1 ||
-        facts.rows > CDib::MaxSide || facts.width * facts.rows > CDib::MaxPixels)
+    if (facts.width < 1 || facts.width > CDib::MaxSide || facts.rows < 1 || facts.rows > CDib::MaxSide
+        || facts.width * facts.rows > CDib::MaxPixels)
         return false;
     if (le16(h + PlanesAt) != 1)
         return false;
     facts.bitCount = le16(h + BitCountAt);
     switch (facts.bitCount) {
-    case 1: case 4: case 8: case 16: case 24: case 32: break;
-    default: return false;
+    case 1:
+    case 4:
+    case 8:
+    case 16:
+    case 24:
+    case 32:
+        break;
+    default:
+        return false;
     }
     facts.compression = le32(h + CompressionAt);
     facts.imageSizeField = le32(h + ImageSizeAt);
     if (facts.compression != Uncompressed) {
-        const bool rleMatches = (facts.compression == Rle8 && facts.bitCount == 8) ||
-                                (facts.compression == Rle4 && facts.bitCount == 4);
+        const bool rleMatches
+            = (facts.compression == Rle8 && facts.bitCount == 8) || (facts.compression == Rle4 && facts.bitCount == 4);
         if (!rleMatches || height < 0 || facts.imageSizeField == 0)
             return false;
     }
@@ -140,9 +150,8 @@ bool CDib::Load(std::span<const std::uint8_t> infoArea, std::span<const std::uin
     if (infoBytes > infoArea.size())
         return false;
     const std::size_t imageBytes = facts.compression == Uncompressed
-                                       ? rowBytesOf(facts.width, facts.bitCount) *
-                                             static_cast<std::size_t>(facts.rows)
-                                       : facts.imageSizeField;
+        ? rowBytesOf(facts.width, facts.bitCount) * static_cast<std::size_t>(facts.rows)
+        : facts.imageSizeField;
     if (imageBytes > pixelArea.size())
         return false;
     info.assign(infoArea.begin(), infoArea.begin() + static_cast<std::ptrdiff_t>(infoBytes));

@@ -23,7 +23,8 @@
 #include <QStatusBar>
 #include <QToolBar>
 
-CMainFrame::CMainFrame(CTerravoxApp& application) : app(application)
+CMainFrame::CMainFrame(CTerravoxApp& application)
+    : app(application)
 {
     setWindowTitle(QStringLiteral("Terravox"));
     setWindowIcon(programIcon());
@@ -52,8 +53,7 @@ bool CMainFrame::LoadFrame()
     readSettings();
 
     connect(area, &QMdiArea::subWindowActivated, this, &CMainFrame::updateActions);
-    connect(&GenerationMonitor::instance(), &GenerationMonitor::generatingChanged, this,
-            &CMainFrame::updateActions);
+    connect(&GenerationMonitor::instance(), &GenerationMonitor::generatingChanged, this, &CMainFrame::updateActions);
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &CMainFrame::updateActions);
     connect(&app, &CTerravoxApp::recentFilesChanged, this, &CMainFrame::updateRecentFileActions);
     updateRecentFileActions();
@@ -61,8 +61,8 @@ bool CMainFrame::LoadFrame()
     return tools != nullptr && statusBar() != nullptr;
 }
 
-QAction* CMainFrame::addCommand(int commandId, const QString& text, const QString& prompt,
-                                const QList<QKeySequence>& shortcuts)
+QAction* CMainFrame::addCommand(
+    int commandId, const QString& text, const QString& prompt, const QList<QKeySequence>& shortcuts)
 {
     auto* command = new QAction(text, this);
     command->setData(commandId);
@@ -90,25 +90,25 @@ void CMainFrame::createActions()
     addCommand(ID_FILE_PRINT_SETUP, tr("P&rint Setup..."), tr("Change the printer and printing options\nPrint Setup"));
     addCommand(ID_APP_EXIT, tr("E&xit"), tr("Quit the application; prompts to save documents\nExit"));
     addCommand(ID_EDIT_UNDO, tr("&Undo"), tr("Undo the last action\nUndo"),
-               {K(Qt::CTRL | Qt::Key_Z), K(Qt::ALT | Qt::Key_Backspace)});
+        {K(Qt::CTRL | Qt::Key_Z), K(Qt::ALT | Qt::Key_Backspace)});
     addCommand(ID_EDIT_CUT, tr("Cu&t"), tr("Cut the selection and put it on the Clipboard\nCut"),
-               {K(Qt::CTRL | Qt::Key_X), K(Qt::SHIFT | Qt::Key_Delete)});
+        {K(Qt::CTRL | Qt::Key_X), K(Qt::SHIFT | Qt::Key_Delete)});
     addCommand(ID_EDIT_COPY, tr("&Copy"), tr("Copy the selection and put it on the Clipboard\nCopy"),
-               {K(Qt::CTRL | Qt::Key_C), K(Qt::CTRL | Qt::Key_Insert)});
+        {K(Qt::CTRL | Qt::Key_C), K(Qt::CTRL | Qt::Key_Insert)});
     addCommand(ID_EDIT_PASTE, tr("&Paste"), tr("Insert Clipboard contents\nPaste"),
-               {K(Qt::CTRL | Qt::Key_V), K(Qt::SHIFT | Qt::Key_Insert)});
+        {K(Qt::CTRL | Qt::Key_V), K(Qt::SHIFT | Qt::Key_Insert)});
     addCommand(ID_VIEW_TOOLBAR, tr("&Toolbar"), tr("Show or hide the toolbar\nToggle ToolBar"));
     addCommand(ID_VIEW_STATUS_BAR, tr("&Status Bar"), tr("Show or hide the status bar\nToggle StatusBar"));
     addCommand(ID_WINDOW_NEW, tr("&New Window"), tr("Open another window for the active document\nNew Window"));
     addCommand(ID_WINDOW_CASCADE, tr("&Cascade"), tr("Arrange windows so they overlap\nCascade Windows"));
     addCommand(ID_WINDOW_TILE_HORZ, tr("&Tile"), tr("Arrange windows as non-overlapping tiles\nTile Windows"));
     addCommand(ID_WINDOW_ARRANGE, tr("&Arrange Icons"), tr("Arrange icons at the bottom of the window\nArrange Icons"));
-    addCommand(ID_APP_ABOUT, tr("&About Terravox..."),
-               tr("Display program information, version number and copyright\nAbout"));
+    addCommand(
+        ID_APP_ABOUT, tr("&About Terravox..."), tr("Display program information, version number and copyright\nAbout"));
     // Pane switching has no panes to switch between in these windows.
     addCommand(ID_NEXT_PANE, tr("Next Pane"), tr("Switch to the next window pane\nNext Pane"), {K(Qt::Key_F6)});
     addCommand(ID_PREV_PANE, tr("Previous Pane"), tr("Switch back to the previous window pane\nPrevious Pane"),
-               {K(Qt::SHIFT | Qt::Key_F6)});
+        {K(Qt::SHIFT | Qt::Key_F6)});
 
     for (int i = 0; i < RecentFileList::MaxEntries; ++i) {
         QAction* recent = addCommand(ID_FILE_MRU_FILE1 + i, QString(), tr("Open this document"));
@@ -196,8 +196,8 @@ void CMainFrame::createToolBar()
     tools = addToolBar(tr("Standard"));
     tools->setObjectName(QStringLiteral("toolbar128"));
     tools->setIconSize(QSize(16, 15));
-    const int buttons[] = {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, 0, ID_EDIT_CUT, ID_EDIT_COPY,
-                           ID_EDIT_PASTE, 0, ID_FILE_PRINT, 0, ID_APP_ABOUT};
+    const int buttons[] = {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, 0, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, 0,
+        ID_FILE_PRINT, 0, ID_APP_ABOUT};
     for (int id : buttons) {
         if (id == 0) {
             tools->addSeparator();
@@ -300,7 +300,7 @@ void CMainFrame::updateActions()
     action(ID_FILE_CLOSE)->setEnabled(hasDocument && !generating);
 
     for (int id : {ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW, ID_WINDOW_NEW,
-                   ID_WINDOW_CASCADE, ID_WINDOW_TILE_HORZ, ID_WINDOW_ARRANGE})
+             ID_WINDOW_CASCADE, ID_WINDOW_TILE_HORZ, ID_WINDOW_ARRANGE})
         action(id)->setEnabled(hasDocument);
     action(ID_EDIT_COPY)->setEnabled(view && view->CanCopy());
     action(ID_EDIT_PASTE)->setEnabled(view && CTerravoxView::CanPaste());

@@ -61,8 +61,8 @@ private:
     void writeSettings();
     void updateMenus();
     void updateRecentFileActions();
-    QAction* addCommand(int commandId, const QString& text, const QString& prompt,
-                        const QList<QKeySequence>& shortcuts = {});
+    QAction* addCommand(
+        int commandId, const QString& text, const QString& prompt, const QList<QKeySequence>& shortcuts = {});
     bool refusedWhileGenerating() const;
 
     void fileNew();

@@ -85,8 +85,7 @@ CTerravoxDoc* CTerravoxApp::OnFileNew()
 void CTerravoxApp::OnFileOpen()
 {
     const QString path = QFileDialog::getOpenFileName(
-        mainFrame.get(), QStringLiteral("Open"), QString(),
-        QStringLiteral("Bitmap Files (*.bmp);;All Files (*)"));
+        mainFrame.get(), QStringLiteral("Open"), QString(), QStringLiteral("Bitmap Files (*.bmp);;All Files (*)"));
     if (!path.isEmpty())
         OpenDocumentFile(path);
 }

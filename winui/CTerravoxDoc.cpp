@@ -28,13 +28,13 @@ public:
 void reportFileError(const char* what, const QString& path, const QString& detail)
 {
     showMessage(nullptr, QMessageBox::Warning,
-                QStringLiteral("%1\n\n%2: %3")
-                    .arg(QLatin1String(what), QDir::toNativeSeparators(path), detail));
+        QStringLiteral("%1\n\n%2: %3").arg(QLatin1String(what), QDir::toNativeSeparators(path), detail));
 }
 
 } // namespace
 
-CTerravoxDoc::CTerravoxDoc(QObject* parent) : QObject(parent)
+CTerravoxDoc::CTerravoxDoc(QObject* parent)
+    : QObject(parent)
 {
     if (CTerravoxApp* app = CTerravoxApp::instance())
         title = app->NextUntitledTitle();
@@ -72,8 +72,8 @@ bool CTerravoxDoc::OnOpenDocument(const QString& path)
             reportFileError("Failed to open document.", path, file.errorString());
             return false;
         }
-        bytes = {reinterpret_cast<const std::uint8_t*>(readBytes.constData()),
-                 static_cast<std::size_t>(readBytes.size())};
+        bytes = {
+            reinterpret_cast<const std::uint8_t*>(readBytes.constData()), static_cast<std::size_t>(readBytes.size())};
     }
     dib.Read(bytes);
     if (mapped)
@@ -119,9 +119,8 @@ bool CTerravoxDoc::DoSave(const QString& path)
         QString suggestion = pathName.isEmpty() ? title : pathName;
         if (QFileInfo(suggestion).suffix().isEmpty())
             suggestion += QStringLiteral(".bmp");
-        target = QFileDialog::getSaveFileName(app ? app->MainFrame() : nullptr,
-                                              QStringLiteral("Save As"), suggestion,
-                                              QStringLiteral("Bitmap Files (*.bmp);;All Files (*)"));
+        target = QFileDialog::getSaveFileName(app ? app->MainFrame() : nullptr, QStringLiteral("Save As"), suggestion,
+            QStringLiteral("Bitmap Files (*.bmp);;All Files (*)"));
         if (target.isEmpty())
             return false;
         if (QFileInfo(target).suffix().isEmpty())
@@ -139,10 +138,13 @@ bool CTerravoxDoc::SaveModified()
     if (!modified)
         return true;
     switch (showMessage(nullptr, QMessageBox::Warning, QStringLiteral("Save changes to %1?").arg(title),
-                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
-    case QMessageBox::Yes: return DoFileSave();
-    case QMessageBox::No: return true;
-    default: return false;
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
+    case QMessageBox::Yes:
+        return DoFileSave();
+    case QMessageBox::No:
+        return true;
+    default:
+        return false;
     }
 }
 

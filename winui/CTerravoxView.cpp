@@ -4,6 +4,7 @@
 #include "CTerravoxDoc.h"
 #include "DibImage.h"
 
+#include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMdiArea>
@@ -14,7 +15,6 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QScrollBar>
-#include <QBuffer>
 #include <cstdlib>
 
 namespace {
@@ -27,7 +27,8 @@ QSize bitmapSize(const CDib& dib)
 } // namespace
 
 CTerravoxView::CTerravoxView(CTerravoxDoc* doc, QWidget* parent)
-    : QAbstractScrollArea(parent), document(doc)
+    : QAbstractScrollArea(parent)
+    , document(doc)
 {
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(true);
@@ -108,8 +109,8 @@ void CTerravoxView::OnDraw(QPainter& painter, const QPrinter* printer)
         painter.drawImage(QPoint(0, 0), image);
         return;
     }
-    const QRect destination = PrintDestination(printer->width(), printer->logicalDpiX(),
-                                               printer->logicalDpiY(), bitmapSize(document->Dib()));
+    const QRect destination = PrintDestination(
+        printer->width(), printer->logicalDpiX(), printer->logicalDpiY(), bitmapSize(document->Dib()));
     painter.drawImage(destination, image);
 }
 
@@ -117,8 +118,8 @@ QRect CTerravoxView::PrintDestination(int pageWidth, int dpiX, int dpiY, QSize b
 {
     if (bitmap.isEmpty() || dpiX <= 0)
         return {};
-    const double height = static_cast<double>(dpiY) * pageWidth * bitmap.height() /
-                          (static_cast<double>(dpiX) * bitmap.width());
+    const double height
+        = static_cast<double>(dpiY) * pageWidth * bitmap.height() / (static_cast<double>(dpiX) * bitmap.width());
     return {0, 0, pageWidth, static_cast<int>(height)};
 }
 
@@ -145,7 +146,7 @@ void CTerravoxView::OnEditCopy()
     const std::vector<std::uint8_t> file = document->Dib().FileImage();
     auto* mime = new QMimeData;
     mime->setData(QLatin1String(BitmapMimeType),
-                  QByteArray(reinterpret_cast<const char*>(file.data()), static_cast<qsizetype>(file.size())));
+        QByteArray(reinterpret_cast<const char*>(file.data()), static_cast<qsizetype>(file.size())));
     // Other programs mostly take PNG.
     QByteArray png;
     QBuffer buffer(&png);
@@ -164,8 +165,9 @@ void CTerravoxView::OnEditPaste()
     bool loaded = false;
     if (mime->hasFormat(QLatin1String(BitmapMimeType))) {
         const QByteArray file = mime->data(QLatin1String(BitmapMimeType));
-        loaded = pasted.Read({reinterpret_cast<const std::uint8_t*>(file.constData()),
-                              static_cast<std::size_t>(file.size())}) > 0;
+        loaded = pasted.Read(
+                     {reinterpret_cast<const std::uint8_t*>(file.constData()), static_cast<std::size_t>(file.size())})
+            > 0;
     }
     if (!loaded && mime->hasImage())
         loaded = dibFromImage(pasted, qvariant_cast<QImage>(mime->imageData()));
@@ -201,7 +203,6 @@ void CTerravoxView::OnFilePrintPreview()
 {
     QPrinter& printer = CTerravoxApp::instance()->Printer();
     QPrintPreviewDialog preview(&printer, window());
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this,
-            [this](QPrinter* target) { PrintOn(*target); });
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* target) { PrintOn(*target); });
     preview.exec();
 }

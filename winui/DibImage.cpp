@@ -25,8 +25,8 @@ QImage dibToImage(const CDib& dib)
 
 bool dibFromImage(CDib& dib, const QImage& image)
 {
-    if (image.isNull() || image.width() > CDib::MaxSide || image.height() > CDib::MaxSide ||
-        std::int64_t{image.width()} * image.height() > CDib::MaxPixels)
+    if (image.isNull() || image.width() > CDib::MaxSide || image.height() > CDib::MaxSide
+        || std::int64_t{image.width()} * image.height() > CDib::MaxPixels)
         return false;
     const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
     const auto width = static_cast<std::size_t>(rgb.width());
@@ -42,7 +42,7 @@ bool dibFromImage(CDib& dib, const QImage& image)
     put32(0, CDib::InfoHeaderSize);
     put32(4, width);
     put32(8, height);
-    block[12] = 1;  // planes
+    block[12] = 1; // planes
     block[14] = 24; // bits per pixel
     put32(20, rowBytes * height);
     for (std::size_t y = 0; y < height; ++y) {

@@ -2,8 +2,8 @@
 
 namespace {
 
-QMessageBox::StandardButton showMessageBox(QWidget* parent, QMessageBox::Icon icon,
-                                           const QString& text, QMessageBox::StandardButtons buttons)
+QMessageBox::StandardButton showMessageBox(
+    QWidget* parent, QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons buttons)
 {
     QMessageBox box(icon, QStringLiteral("Terravox"), text, buttons, parent);
     return static_cast<QMessageBox::StandardButton>(box.exec());
@@ -13,8 +13,8 @@ MessageHandler currentHandler = showMessageBox;
 
 } // namespace
 
-QMessageBox::StandardButton showMessage(QWidget* parent, QMessageBox::Icon icon, const QString& text,
-                                        QMessageBox::StandardButtons buttons)
+QMessageBox::StandardButton showMessage(
+    QWidget* parent, QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons buttons)
 {
     return currentHandler(parent, icon, text, buttons);
 }

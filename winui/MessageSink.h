@@ -4,12 +4,11 @@
 // modal box. The default handler shows a QMessageBox captioned "Terravox".
 #include <QMessageBox>
 
-using MessageHandler = QMessageBox::StandardButton (*)(QWidget* parent, QMessageBox::Icon icon,
-                                                       const QString& text,
-                                                       QMessageBox::StandardButtons buttons);
+using MessageHandler = QMessageBox::StandardButton (*)(
+    QWidget* parent, QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons buttons);
 
 QMessageBox::StandardButton showMessage(QWidget* parent, QMessageBox::Icon icon, const QString& text,
-                                        QMessageBox::StandardButtons buttons = QMessageBox::Ok);
+    QMessageBox::StandardButtons buttons = QMessageBox::Ok);
 
 // Installs a handler (nullptr restores the default) and returns the previous one.
 MessageHandler setMessageHandler(MessageHandler handler);

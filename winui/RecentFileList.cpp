@@ -6,7 +6,10 @@
 
 namespace {
 const QString Section = QStringLiteral("Recent File List");
-QString entryKey(int index) { return QStringLiteral("File%1").arg(index + 1); }
+QString entryKey(int index)
+{
+    return QStringLiteral("File%1").arg(index + 1);
+}
 } // namespace
 
 void RecentFileList::read()
@@ -41,8 +44,8 @@ QString RecentFileList::menuText(int index) const
 {
     const QFileInfo file(files.value(index));
     const QString shown = file.absolutePath() == QDir::currentPath()
-                              ? file.fileName()
-                              : QDir::toNativeSeparators(file.absoluteFilePath());
+        ? file.fileName()
+        : QDir::toNativeSeparators(file.absoluteFilePath());
     return QStringLiteral("&%1 %2").arg(index + 1).arg(QString(shown).replace('&', "&&"));
 }
 

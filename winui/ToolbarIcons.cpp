@@ -19,8 +19,7 @@ void drawPage(QPainter& p, int x, int y, int w, int h)
     p.setPen(Ink);
     p.setBrush(Paper);
     QPolygon page;
-    page << QPoint(x, y) << QPoint(x + w - 4, y) << QPoint(x + w, y + 4) << QPoint(x + w, y + h)
-         << QPoint(x, y + h);
+    page << QPoint(x, y) << QPoint(x + w - 4, y) << QPoint(x + w, y + 4) << QPoint(x + w, y + h) << QPoint(x, y + h);
     p.drawPolygon(page);
     p.drawLine(x + w - 4, y, x + w - 4, y + 4);
     p.drawLine(x + w - 4, y + 4, x + w, y + 4);

@@ -4,8 +4,8 @@
 #include "MessageSink.h"
 
 #include <QByteArray>
-#include <QDir>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QSettings>
 #include <QStringList>
@@ -49,9 +49,9 @@ inline std::vector<std::uint8_t> readBytes(const QString& path)
 inline bool writeBytes(const QString& path, std::span<const std::uint8_t> bytes)
 {
     QFile file(path);
-    return file.open(QIODevice::WriteOnly) &&
-           file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size())) ==
-               static_cast<qint64>(bytes.size());
+    return file.open(QIODevice::WriteOnly)
+        && file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()))
+        == static_cast<qint64>(bytes.size());
 }
 
 // Message boxes shown since the last clear(); each is answered with `answer`.
@@ -66,8 +66,8 @@ struct Messages {
         static QMessageBox::StandardButton button = QMessageBox::Ok;
         return button;
     }
-    static QMessageBox::StandardButton record(QWidget*, QMessageBox::Icon, const QString& text,
-                                              QMessageBox::StandardButtons)
+    static QMessageBox::StandardButton record(
+        QWidget*, QMessageBox::Icon, const QString& text, QMessageBox::StandardButtons)
     {
         texts().append(text);
         return answer();
@@ -111,7 +111,8 @@ inline bool writeDesktopMap(const QString& path, int width, int height)
     put32(34, imageSize);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
-            std::uint8_t* pixel = file.data() + 58 + static_cast<std::size_t>(y) * rowBytes + 3 * static_cast<std::size_t>(x);
+            std::uint8_t* pixel
+                = file.data() + 58 + static_cast<std::size_t>(y) * rowBytes + 3 * static_cast<std::size_t>(x);
             pixel[0] = static_cast<std::uint8_t>(x);
             pixel[1] = static_cast<std::uint8_t>(y);
             pixel[2] = static_cast<std::uint8_t>(x + y);

@@ -122,8 +122,7 @@ private slots:
             QCOMPARE(frame->size(), QSize(800, 600));
             QTRY_VERIFY(view->horizontalScrollBar()->isVisible()); // shown by a queued call
             QCOMPARE(view->horizontalScrollBar()->maximum(), bitmap.width() - view->viewport()->width());
-            QCOMPARE(view->verticalScrollBar()->maximum(),
-                     qMax(0, bitmap.height() - view->viewport()->height()));
+            QCOMPARE(view->verticalScrollBar()->maximum(), qMax(0, bitmap.height() - view->viewport()->height()));
         } else {
             QCOMPARE(view->viewport()->size(), bitmap);
             QCoreApplication::processEvents();
@@ -159,8 +158,7 @@ private slots:
     void reportsSaveFailuresAndKeepsTheFile()
     {
         AppFixture fixture;
-        CTerravoxDoc* document =
-            fixture.application().OpenDocumentFile(dataPath(QStringLiteral("valid/pal8_4x4.bmp")));
+        CTerravoxDoc* document = fixture.application().OpenDocumentFile(dataPath(QStringLiteral("valid/pal8_4x4.bmp")));
         document->SetModifiedFlag();
         QVERIFY(!document->OnSaveDocument(path(QStringLiteral("no/such/folder/x.bmp"))));
         QCOMPARE(Messages::texts().size(), 1);
@@ -207,10 +205,10 @@ private slots:
     void copyAndPasteReproduceTheBitmap()
     {
         AppFixture fixture;
-        CTerravoxDoc* source =
-            fixture.application().OpenDocumentFile(dataPath(QStringLiteral("valid/pal8_used12_6x3.bmp")));
-        CTerravoxDoc* target =
-            fixture.application().OpenDocumentFile(dataPath(QStringLiteral("valid/console24_3x2.bmp")));
+        CTerravoxDoc* source
+            = fixture.application().OpenDocumentFile(dataPath(QStringLiteral("valid/pal8_used12_6x3.bmp")));
+        CTerravoxDoc* target
+            = fixture.application().OpenDocumentFile(dataPath(QStringLiteral("valid/console24_3x2.bmp")));
         QVERIFY(source && target);
         QVERIFY(!CTerravoxView::CanPaste());
         viewOf(source)->OnEditCopy();
@@ -227,8 +225,7 @@ private slots:
     void pastesPicturesFromOtherPrograms()
     {
         AppFixture fixture;
-        CTerravoxDoc* document =
-            fixture.application().OpenDocumentFile(dataPath(QStringLiteral("valid/pal4_5x2.bmp")));
+        CTerravoxDoc* document = fixture.application().OpenDocumentFile(dataPath(QStringLiteral("valid/pal4_5x2.bmp")));
         QImage picture(7, 5, QImage::Format_RGB32);
         picture.fill(qRgb(1, 2, 3));
         QGuiApplication::clipboard()->setImage(picture);
@@ -275,8 +272,8 @@ private slots:
         printer.setOutputFileName(path(QStringLiteral("print.pdf")));
         QVERIFY(view->PrintOn(printer));
         const auto pdf = readBytes(printer.outputFileName());
-        const QString text = QString::fromLatin1(reinterpret_cast<const char*>(pdf.data()),
-                                                 static_cast<qsizetype>(pdf.size()));
+        const QString text
+            = QString::fromLatin1(reinterpret_cast<const char*>(pdf.data()), static_cast<qsizetype>(pdf.size()));
         QCOMPARE(text.count(QRegularExpression(QStringLiteral("/Type\\s*/Page[^s]"))), 1);
         const QRect destination = CTerravoxView::PrintDestination(
             printer.width(), printer.logicalDpiX(), printer.logicalDpiY(), QSize(320, 160));

@@ -72,8 +72,9 @@ private slots:
         QCOMPARE(frame->currentMenuId(), int(IDR_MAINFRAME));
         const QList<QMenu*> menus = frame->currentMenus();
         QCOMPARE(titles(menus), (QStringList{"&File", "&View", "&Help"}));
-        QCOMPARE(entries(menus[0]), (QStringList{"&New\tCtrl+N", "&Open...\tCtrl+O", "-", "P&rint Setup...", "-",
-                                                 "Recent File", "-", "E&xit"}));
+        QCOMPARE(entries(menus[0]),
+            (QStringList{
+                "&New\tCtrl+N", "&Open...\tCtrl+O", "-", "P&rint Setup...", "-", "Recent File", "-", "E&xit"}));
         QCOMPARE(entries(menus[1]), (QStringList{"&Toolbar", "&Status Bar"}));
         QCOMPARE(entries(menus[2]), (QStringList{"&About Terravox..."}));
         QCOMPARE(QSettings().organizationName(), QStringLiteral("Local AppWizard-Generated Applications"));
@@ -92,11 +93,11 @@ private slots:
         const QList<QMenu*> menus = frame->currentMenus();
         QCOMPARE(titles(menus), (QStringList{"&File", "&Edit", "&View", "&Window", "&Help"}));
         QCOMPARE(entries(menus[0]),
-                 (QStringList{"&New\tCtrl+N", "&Open...\tCtrl+O", "&Close", "&Save\tCtrl+S", "Save &As...", "-",
-                              "&Print...\tCtrl+P", "Print Pre&view", "P&rint Setup...", "-", "&1 " + QDir::toNativeSeparators(file),
-                              "-", "E&xit"}));
-        QCOMPARE(entries(menus[1]),
-                 (QStringList{"&Undo\tCtrl+Z", "-", "Cu&t\tCtrl+X", "&Copy\tCtrl+C", "&Paste\tCtrl+V"}));
+            (QStringList{"&New\tCtrl+N", "&Open...\tCtrl+O", "&Close", "&Save\tCtrl+S", "Save &As...", "-",
+                "&Print...\tCtrl+P", "Print Pre&view", "P&rint Setup...", "-", "&1 " + QDir::toNativeSeparators(file),
+                "-", "E&xit"}));
+        QCOMPARE(
+            entries(menus[1]), (QStringList{"&Undo\tCtrl+Z", "-", "Cu&t\tCtrl+X", "&Copy\tCtrl+C", "&Paste\tCtrl+V"}));
         QCOMPARE(entries(menus[3]), (QStringList{"&New Window", "&Cascade", "&Tile", "&Arrange Icons"}));
         QVERIFY(!frame->action(ID_EDIT_UNDO)->isEnabled());
         QVERIFY(!frame->action(ID_EDIT_CUT)->isEnabled());
@@ -147,10 +148,12 @@ private slots:
         CMainFrame* frame = fixture.frame();
         QStringList buttons;
         for (const QAction* action : frame->toolBar()->actions())
-            buttons.append(action->isSeparator() ? QStringLiteral("-")
-                                                 : QStringLiteral("%1 %2").arg(action->data().toInt()).arg(action->toolTip()));
-        QCOMPARE(buttons, (QStringList{"57600 New", "57601 Open", "57603 Save", "-", "57635 Cut", "57634 Copy",
-                                       "57637 Paste", "-", "57607 Print", "-", "57664 About"}));
+            buttons.append(action->isSeparator()
+                    ? QStringLiteral("-")
+                    : QStringLiteral("%1 %2").arg(action->data().toInt()).arg(action->toolTip()));
+        QCOMPARE(buttons,
+            (QStringList{"57600 New", "57601 Open", "57603 Save", "-", "57635 Cut", "57634 Copy", "57637 Paste", "-",
+                "57607 Print", "-", "57664 About"}));
         QCOMPARE(frame->toolBar()->iconSize(), QSize(16, 15));
         QCOMPARE(frame->action(ID_FILE_NEW)->statusTip(), QStringLiteral("Create a new document"));
 
