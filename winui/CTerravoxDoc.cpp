@@ -36,8 +36,6 @@ void reportFileError(const char* what, const QString& path, const QString& detai
 CTerravoxDoc::CTerravoxDoc(QObject* parent)
     : QObject(parent)
 {
-    if (CTerravoxApp* app = CTerravoxApp::instance())
-        title = app->NextUntitledTitle();
 }
 
 bool CTerravoxDoc::OnNewDocument()
@@ -45,6 +43,8 @@ bool CTerravoxDoc::OnNewDocument()
     CTerravoxApp* app = CTerravoxApp::instance();
     if (!app)
         return false;
+    // Named "Dib1", "Dib2", ... until the ground-cover file gives it its name.
+    SetTitle(app->NextUntitledTitle());
     if (!runNewPlanetCommand(app->Settings(), settings, app->MainFrame()))
         return false;
     OnOpenDocument(QFile::decodeName(settings.fileName));

@@ -176,7 +176,8 @@ void CTerravoxView::OnEditPaste()
     document->Dib() = std::move(pasted);
     document->SetModifiedFlag();
     document->DibChanged();
-    SetScrollSizes(bitmapSize(document->Dib()));
+    for (CTerravoxView* view : document->Views())
+        view->SetScrollSizes(bitmapSize(document->Dib()));
     RealizePalette(false);
 }
 
