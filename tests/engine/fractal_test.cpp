@@ -2,6 +2,7 @@
 // draws, the vertex values, the caps and clamps, and copies kept equal.
 #include <cmath>
 #include <cstring>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -149,16 +150,17 @@ TEST(FractalPassTest, RefusesUnknownFieldsBeforeAnyDrawOrChange)
     EXPECT_EQ(planet.pointAt(0, 2, 2).temperature, 0.0f);
 }
 
-class FractalPassTest : public ::testing::TestWithParam<FractalField> { };
+class FractalPassTest : public ::testing::TestWithParam<std::tuple<FractalField, int>> { };
 
 TEST_P(FractalPassTest, DrawCountVerticesAndCopies)
 {
     Planet planet;
-    ASSERT_EQ(planet.configure(24, 1.0f), ConfigureResult::Ok); // N = 9
+    ASSERT_EQ(planet.configure(std::get<1>(GetParam()), 1.0f), ConfigureResult::Ok);
+    const int L = planet.lastIndex;
     PlanetParams params;
     params.ratio = 0.3f;
     SurfacePoint scratch[12];
-    const FractalField field = GetParam();
+    const FractalField field = std::get<0>(GetParam());
     const auto valueOf = [field](const SurfacePoint& p) {
         return field == FractalField::Roughness ? p.roughness
             : field == FractalField::Elevation  ? p.elevation
@@ -175,7 +177,7 @@ TEST_P(FractalPassTest, DrawCountVerticesAndCopies)
                                                : 10.0f * b;
     }
     seedRandom(77);
-    for (int i = 0; i < 10 * 8 * 8 + 26; ++i)
+    for (int i = 0; i < 10 * L * L + 26; ++i)
         nextRandom();
     const int afterPass = nextRandom();
 
@@ -183,7 +185,6 @@ TEST_P(FractalPassTest, DrawCountVerticesAndCopies)
     ASSERT_TRUE(planet.buildFractalField(field, params, scratch));
     EXPECT_EQ(nextRandom(), afterPass) << "10 (N-1)^2 + 26 draws";
 
-    const int L = planet.lastIndex;
     const int cornerX[4] = {0, L, L, 0};
     const int cornerY[4] = {L, L, 0, 0};
     for (int d = 0; d < 10; ++d)
@@ -201,8 +202,11 @@ TEST_P(FractalPassTest, DrawCountVerticesAndCopies)
             }
 }
 
-INSTANTIATE_TEST_SUITE_P(Fields, FractalPassTest,
-    ::testing::Values(FractalField::Roughness, FractalField::Elevation, FractalField::TemperatureOffset));
+// N = 3 (one level, no recursion) and N = 9.
+INSTANTIATE_TEST_SUITE_P(FieldsAndSizes, FractalPassTest,
+    ::testing::Combine(
+        ::testing::Values(FractalField::Roughness, FractalField::Elevation, FractalField::TemperatureOffset),
+        ::testing::Values(3, 24)));
 
 TEST(FractalPassTest, OnlyItsOwnFieldChanges)
 {

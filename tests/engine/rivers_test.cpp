@@ -184,6 +184,33 @@ TEST_F(RiverPlanet, PitsAddNothingAndTheLowestNeighbourWins)
     EXPECT_TRUE(slopeFound);
 }
 
+TEST_F(RiverPlanet, RiverNextToTheSeaEndsOnTheWater)
+{
+    const GridCoord coast{4, 5, 2};
+    changePoint(planet, coast, [](SurfacePoint& p) { p.waterFlow = 1.0f; });
+    const GridCoord sea = planet.pointAt(coast).neighbours[1];
+    changePoint(planet, sea, [](SurfacePoint& p) {
+        p.elevation = 0.2f;
+        p.waterDepth = 0.3f;
+        p.waterFlow = 0.07f;
+    });
+    params.riverFraction = 0.0f;
+    makeRivers(planet, params);
+    const LatLon coastAt = planet.latLonOf(coast);
+    const LatLon seaAt = planet.latLonOf(sea);
+    bool found = false;
+    for (int i = 0; i < params.riverList.count; i += 2) {
+        const RiverVertex& a = params.riverList[i];
+        if (a.lonFraction == coastAt.lonFraction && a.latFraction == coastAt.latFraction) {
+            found = true;
+            EXPECT_EQ(params.riverList[i + 1].lonFraction, seaAt.lonFraction);
+            EXPECT_EQ(params.riverList[i + 1].latFraction, seaAt.latFraction);
+            EXPECT_EQ(params.riverList[i + 1].flow, 0.07f);
+        }
+    }
+    EXPECT_TRUE(found);
+}
+
 TEST_F(RiverPlanet, StandingWaterIsNeitherCountedNorARiver)
 {
     changeEveryPoint(planet, [](SurfacePoint& p, const GridCoord& s) {
