@@ -341,6 +341,7 @@ float setUpIterations(Planet& planet, PlanetParams& params)
     if (!planet.points)
         return 0.0f;
     GridTables& tables = gridTablesFor(planet);
+    std::vector<LatLon>().swap(tables.latLonOfRecord); // stage 0 and the temperatures are done with them
     tables.loadNeighbourLinks(planet); // the lists stage 0 stored
     GrowList<int>& list = params.iterationList;
     list.count = 0; // a list from an earlier set-up would name stale elevations
