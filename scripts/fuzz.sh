@@ -15,9 +15,10 @@ build=${FUZZ_BUILD_DIR:-$root/build-fuzz}
 seconds=${FUZZ_SECONDS:-30}
 fixtures=$root/tests/winui/data
 
+mkdir -p "$build"
 cmake -S "$root/tests/fuzz" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_COMPILER=clang++-14 > "$build.configure.log" 2>&1 || {
-  cat "$build.configure.log"
+  -DCMAKE_CXX_COMPILER=clang++-14 > "$build/configure.log" 2>&1 || {
+  cat "$build/configure.log"
   exit 1
 }
 cmake --build "$build" -j2
