@@ -20,7 +20,7 @@ static_assert(alignof(Pixel) == 1, "pixels are addressed as packed three-byte ce
 namespace {
 
 constexpr std::size_t HugePage = std::size_t{2} << 20;
-constexpr std::size_t MappedFrom = std::size_t{4} << 20; // smaller pictures come from the heap
+constexpr std::size_t MappedFrom = std::size_t{1} << 20; // smaller pictures come from the heap
 
 } // namespace
 

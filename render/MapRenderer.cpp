@@ -4,8 +4,9 @@
 // Pixel (x, y) of a W x H map is the map point lonFraction x / W, latFraction
 // y / (H - 1): row 0 is the south pole, row H - 1 the north pole, column 0
 // longitude 0. Its direction on the sphere is located exactly on the grid and
-// interpolated; a second, estimated sample one column west and one row north
-// gives the relief. Pixels are independent, so rows are shared out between
+// interpolated (from a packed copy of the grid values, same bits as
+// Planet::interpolate); a second, estimated sample one column west and one
+// row north gives the relief. Pixels are independent, so rows are shared out between
 // threads; each row is computed the same way by whichever thread takes it,
 // so the maps are the same bytes for any thread count. The rivers are drawn
 // on the calling thread alone, segment after segment, since overlapping
@@ -16,6 +17,7 @@
 #include "MapImages.h"
 #include "RiverDrawing.h"
 #include "RowWorkers.h"
+#include "SampleGrid.h"
 #include "SampleLocator.h"
 
 namespace {
@@ -27,6 +29,7 @@ constexpr const char* BitmapsMessage = "Creating bitmaps";
 struct RowJob {
     MapImages& maps;
     const Planet& planet;
+    const SampleGrid* grid; // packed values, null: read the planet's records
     const SampleLocator& locator;
     const DirectionTable& directions;
     const ColourScales& scales;
@@ -44,6 +47,11 @@ float rowLatitude(int y, int height)
     return static_cast<float>(y) / static_cast<float>(height - 1);
 }
 
+SurfacePoint interpolated(const RowJob& job, const GridSample& sample)
+{
+    return job.grid ? job.grid->interpolate(sample) : job.planet.interpolate(sample);
+}
+
 void renderRow(const RowJob& job, int y)
 {
     const float v = rowLatitude(y, job.height);
@@ -53,11 +61,10 @@ void renderRow(const RowJob& job, int y)
     for (int x = 0; x < job.width; ++x) {
         const float u = DirectionTable::columnLongitude(x, job.width);
         const Vec3 direction = job.directions.at(rowTerms, x);
-        const SurfacePoint point = job.planet.interpolate(job.locator.locate(direction, v, u));
+        const SurfacePoint point = interpolated(job, job.locator.locate(direction, v, u));
         const float neighbourU = DirectionTable::columnLongitude(x == 0 ? job.width - 1 : x - 1, job.width);
-        const SurfacePoint neighbour = hasNeighbourRow
-            ? job.planet.interpolate(job.planet.estimateSample(neighbourV, neighbourU))
-            : SurfacePoint{};
+        const SurfacePoint neighbour
+            = hasNeighbourRow ? interpolated(job, job.planet.estimateSample(neighbourV, neighbourU)) : SurfacePoint{};
         MapRenderer::colourPixel(
             job.maps, x, y, point, hasNeighbourRow ? &neighbour : nullptr, job.altShadeMul, job.scales);
     }
@@ -81,7 +88,9 @@ bool MapRenderer::drawMaps(
     const ColourScales scales = ColourScales::from(params, planet);
     const SampleLocator locator(planet);
     const DirectionTable directions(w);
-    const RowJob job{maps, planet, locator, directions, scales, altShadeMul, w, h};
+    SampleGrid grid;
+    const bool packed = w > 0 && h > 0 && grid.fill(planet);
+    const RowJob job{maps, planet, packed ? &grid : nullptr, locator, directions, scales, altShadeMul, w, h};
     // A planet without records (never configured) leaves the maps black.
     const bool sampled = w > 0 && planet.points;
     forEachRow(

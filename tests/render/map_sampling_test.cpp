@@ -1,6 +1,7 @@
 // Map sampling: diamond coordinates, the estimate, the exact location and the
 // interpolation of grid records.
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include "DirectionTable.h"
 #include "MapRenderer.h"
 #include "Planet.h"
+#include "SampleGrid.h"
 
 namespace {
 
@@ -232,6 +234,43 @@ TEST(Interpolate, NeverReadsAZeroWeightCorner)
                 planet.pointAt(s.diamond, cx[k], cy[k]).elevation = 2.0f;
         EXPECT_EQ(planet.interpolate(s).elevation, 2.0f) << s.diamond << " " << s.x << " " << s.y;
     }
+}
+
+// The renderer interpolates from packed copies of the nine fields; its
+// samples must be Planet::interpolate's to the bit, whole record included.
+TEST(SampleGrid, SameBitsAsPlanetInterpolate)
+{
+    Planet planet;
+    ASSERT_EQ(planet.configure(WidthForN9, 1.0f), ConfigureResult::Ok);
+    for (int i = 0; i < planet.recordCount(); ++i) {
+        SurfacePoint& p = planet.points[i];
+        const float f = static_cast<float>(i);
+        p.roughness = std::sin(f);
+        p.elevation = std::cos(f * 0.37f);
+        p.temperature = 30.0f * std::sin(f * 0.11f);
+        p.moisture = std::fabs(std::sin(f * 0.7f));
+        p.incomingMoisture = 0.001f * f;
+        p.rainfall = std::fabs(std::cos(f * 1.3f));
+        p.waterDepth = i % 3 == 0 ? 0.1f : 0.0f;
+        p.waterFlow = 0.0001f * static_cast<float>(i % 17);
+        p.soil = 0.05f * std::fabs(std::sin(f * 0.05f));
+    }
+    SampleGrid grid;
+    ASSERT_TRUE(grid.fill(planet));
+    const float fractions[] = {0.0f, 0.25f, 0.5f, 0.999f, 0.3f, 0.7f};
+    const int last = planet.lastIndex;
+    for (int d = 0; d < 10; ++d)
+        for (int y = 0; y <= last; ++y)
+            for (int x = 0; x <= last; ++x)
+                for (const float fx : fractions)
+                    for (const float fy : fractions) {
+                        // The last row and column only take fractions of 0.
+                        const GridSample s{d, x, y, x == last ? 0.0f : fx, y == last ? 0.0f : fy};
+                        const SurfacePoint a = planet.interpolate(s);
+                        const SurfacePoint b = grid.interpolate(s);
+                        ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0)
+                            << d << " " << x << " " << y << " " << fx << " " << fy;
+                    }
 }
 
 } // namespace

@@ -1,0 +1,62 @@
+// Packed sampling values: the first nine fields of each record copied into a
+// dense array in record order, (d, x, y) at d * N * N + y * N + x as in the
+// planet. Interpolation then reads 36-byte slots; weights, the order of the
+// corners, the skipped zero-weight corners and the order of the sums are
+// those of Planet::interpolate, so the results agree to the bit.
+#include <new>
+
+#include "SampleGrid.h"
+
+bool SampleGrid::fill(const Planet& planet)
+{
+    pointsPerDiamond = planet.pointsPerDiamond;
+    gridSize = planet.gridSize;
+    const int count = planet.points ? planet.recordCount() : 0;
+    // Every slot is written below, so the storage is not cleared first.
+    values.reset(new (std::nothrow) Values[static_cast<std::size_t>(count > 0 ? count : 1)]);
+    if (!values)
+        return false;
+    for (int i = 0; i < count; ++i) {
+        const SurfacePoint& p = planet.points[i];
+        values[static_cast<std::size_t>(i)] = {p.roughness, p.elevation, p.temperature, p.moisture, p.incomingMoisture,
+            p.rainfall, p.waterDepth, p.waterFlow, p.soil};
+    }
+    return true;
+}
+
+SurfacePoint SampleGrid::interpolate(const GridSample& s) const
+{
+    float weight[4];
+    cornerWeights(s.fx, s.fy, weight);
+    const int cornerX[4] = {s.x, s.x + 1, s.x + 1, s.x};
+    const int cornerY[4] = {s.y + 1, s.y, s.y + 1, s.y};
+
+    Values sum{0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+    for (int k = 0; k < 4; ++k) {
+        if (weight[k] == 0.0f)
+            continue;
+        const float w = weight[k];
+        const Values& p
+            = values[static_cast<std::size_t>(s.diamond * pointsPerDiamond + cornerY[k] * gridSize + cornerX[k])];
+        sum.roughness += w * p.roughness;
+        sum.elevation += w * p.elevation;
+        sum.temperature += w * p.temperature;
+        sum.moisture += w * p.moisture;
+        sum.incomingMoisture += w * p.incomingMoisture;
+        sum.rainfall += w * p.rainfall;
+        sum.waterDepth += w * p.waterDepth;
+        sum.waterFlow += w * p.waterFlow;
+        sum.soil += w * p.soil;
+    }
+    SurfacePoint result;
+    result.roughness = sum.roughness;
+    result.elevation = sum.elevation;
+    result.temperature = sum.temperature;
+    result.moisture = sum.moisture;
+    result.incomingMoisture = sum.incomingMoisture;
+    result.rainfall = sum.rainfall;
+    result.waterDepth = sum.waterDepth;
+    result.waterFlow = sum.waterFlow;
+    result.soil = sum.soil;
+    return result;
+}
