@@ -6,11 +6,12 @@
 // longitude 0. Its direction on the sphere is located exactly on the grid and
 // interpolated (from a packed copy of the grid values, same bits as
 // Planet::interpolate); a second, estimated sample one column west and one
-// row north gives the relief. Pixels are independent, so rows are shared out between
-// threads; each row is computed the same way by whichever thread takes it,
-// so the maps are the same bytes for any thread count. The rivers are drawn
-// on the calling thread alone, segment after segment, since overlapping
-// segments blend in list order; the composite is copied row by row again.
+// row north gives the relief. Pixels are independent, so rows are shared out
+// between threads; each row is computed the same way by whichever thread
+// takes it, so the maps are the same bytes for any thread count. The rivers
+// are drawn on the calling thread alone, segment after segment, since
+// overlapping segments blend in list order; the composite is copied row by
+// row again.
 #include "MapRenderer.h"
 #include "DirectionTable.h"
 #include "MapColouring.h"
