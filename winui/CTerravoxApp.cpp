@@ -23,7 +23,6 @@ CTerravoxApp::CTerravoxApp()
     // The settings store: the profile of this program for this user.
     QCoreApplication::setOrganizationName(QStringLiteral("Local AppWizard-Generated Applications"));
     QCoreApplication::setApplicationName(QStringLiteral("Terravox"));
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Terravox"));
     // Large composites decode to more than Qt's default 256 MB.
     QImageReader::setAllocationLimit(1024);
 }
