@@ -34,6 +34,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "GridTables.h"
@@ -336,11 +337,12 @@ GridTables& tablesWithLinks(Planet& planet)
 
 } // namespace
 
-float setUpIterations(Planet& planet, PlanetParams& params)
+static float setUp(Planet& planet, PlanetParams& params)
 {
     if (!planet.points)
         return 0.0f;
     GridTables& tables = gridTablesFor(planet);
+    tables.iterationSource = nullptr; // whatever happens below, the old entries are stale
     std::vector<LatLon>().swap(tables.latLonOfRecord); // stage 0 and the temperatures are done with them
     tables.loadNeighbourLinks(planet); // the lists stage 0 stored
     GrowList<int>& list = params.iterationList;
@@ -357,7 +359,7 @@ float setUpIterations(Planet& planet, PlanetParams& params)
     return erosionScaleFor(params);
 }
 
-void runClimateTurn(Planet& planet, PlanetParams& params, int, float erosionScale)
+static void runTurn(Planet& planet, PlanetParams& params, float erosionScale)
 {
     if (!planet.points)
         return;
@@ -369,5 +371,26 @@ void runClimateTurn(Planet& planet, PlanetParams& params, int, float erosionScal
     } else {
         airPass<EngineVariant::Desktop>(planet, tables, params);
         waterPass<EngineVariant::Desktop>(planet, tables, erosionScale);
+    }
+}
+
+float setUpIterations(Planet& planet, PlanetParams& params)
+{
+    try {
+        return setUp(planet, params);
+    } catch (const std::bad_alloc&) {
+        // Without memory for its lookup tables the step leaves the planet as
+        // it stands rather than end the program.
+        return 0.0f;
+    }
+}
+
+void runClimateTurn(Planet& planet, PlanetParams& params, int, float erosionScale)
+{
+    try {
+        runTurn(planet, params, erosionScale);
+    } catch (const std::bad_alloc&) {
+        // Without memory for its lookup tables the step leaves the planet as
+        // it stands rather than end the program.
     }
 }

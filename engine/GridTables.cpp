@@ -11,6 +11,7 @@
 
 void GridTables::loadNeighbourLinks(const Planet& planet)
 {
+    linksLoaded = false; // until every list is in
     links.assign(walk.size(), Links{});
     for (size_t i = 0; i < walk.size(); ++i) {
         const SurfacePoint& p = planet.points[recordOf(walk[i])];

@@ -77,6 +77,10 @@ struct GridTables {
     void loadNeighbourLinks(const Planet& planet);
 };
 
+// Memory the tables and the climate set-up need at their peak, on top of the
+// records, per record: a memory check before generation should count it.
+inline constexpr double GridTableBytesPerRecord = 96.0;
+
 // The tables of this planet's grid, built on first use and rebuilt when the
 // grid size changed since.
 GridTables& gridTablesFor(Planet& planet);

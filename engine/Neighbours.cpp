@@ -21,6 +21,7 @@
 // normalising factors are worked out in double precision and rounded to
 // single precision when stored.
 #include <cmath>
+#include <new>
 #include <vector>
 
 #include "GridTables.h"
@@ -171,7 +172,7 @@ float moveWeight(float dot)
     return 1.0f;
 }
 
-void prestoreNeighbours(Planet& planet)
+static void storeAllNeighbours(Planet& planet)
 {
     if (!planet.points)
         return;
@@ -193,4 +194,14 @@ void prestoreNeighbours(Planet& planet)
         for (int i = begin; i < end; ++i)
             storeNeighboursOf(planet, planet.coordOf(tables.recordOf(tables.walk[static_cast<size_t>(i)])), geometry);
     });
+}
+
+void prestoreNeighbours(Planet& planet)
+{
+    try {
+        storeAllNeighbours(planet);
+    } catch (const std::bad_alloc&) {
+        // Without memory for its lookup tables the step leaves the planet as
+        // it stands rather than end the program.
+    }
 }

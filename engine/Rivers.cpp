@@ -11,6 +11,7 @@
 // or a pit. Worked example: with riverFraction 0.05 the thresholds are the
 // 95th and 98.75th percentiles of the counted flows.
 #include <climits>
+#include <new>
 
 #include "FlowHistogram.h"
 #include "GridTables.h"
@@ -40,7 +41,7 @@ bool isRiverPoint(const SurfacePoint& p, float threshold)
 
 } // namespace
 
-void makeRivers(Planet& planet, PlanetParams& params)
+static void makeAllRivers(Planet& planet, PlanetParams& params)
 {
     if (!planet.points)
         return;
@@ -95,5 +96,15 @@ void makeRivers(Planet& planet, PlanetParams& params)
         const LatLon there = planet.latLonOf(around[lowest]);
         list.append({here.lonFraction, here.latFraction, p.waterFlow});
         list.append({there.lonFraction, there.latFraction, l.waterFlow});
+    }
+}
+
+void makeRivers(Planet& planet, PlanetParams& params)
+{
+    try {
+        makeAllRivers(planet, params);
+    } catch (const std::bad_alloc&) {
+        // Without memory for its lookup tables the step leaves the planet as
+        // it stands rather than end the program.
     }
 }

@@ -11,6 +11,7 @@
 // Points are independent, so the sweep runs on both cores; the range of the
 // temperatures is a minimum and a maximum and comes out the same.
 #include <cmath>
+#include <new>
 #include <vector>
 
 #include "GridTables.h"
@@ -18,7 +19,7 @@
 #include "ParallelSweep.h"
 #include "Stages.h"
 
-void computeTemperatures(Planet& planet, PlanetParams& params)
+static void computeAll(Planet& planet, PlanetParams& params)
 {
     if (!planet.points)
         return;
@@ -62,5 +63,15 @@ void computeTemperatures(Planet& planet, PlanetParams& params)
             params.temperatureLow = r.low;
         if (r.high > params.temperatureHigh)
             params.temperatureHigh = r.high;
+    }
+}
+
+void computeTemperatures(Planet& planet, PlanetParams& params)
+{
+    try {
+        computeAll(planet, params);
+    } catch (const std::bad_alloc&) {
+        // Without memory for its lookup tables the step leaves the planet as
+        // it stands rather than end the program.
     }
 }
