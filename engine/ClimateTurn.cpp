@@ -43,6 +43,26 @@
 
 namespace {
 
+// A hint that the memory at address will be read soon; no effect on results.
+inline void prefetch(const void* address)
+{
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(address);
+#else
+    (void)address;
+#endif
+}
+
+// The same for memory that will be read and then written.
+inline void prefetchForWriting(const void* address)
+{
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(address, 1);
+#else
+    (void)address;
+#endif
+}
+
 // Sort key of a float: unsigned order equals numeric order (both zeros the same).
 std::uint32_t ascendingKey(float value)
 {
@@ -94,8 +114,8 @@ void fillIteration(GridTables& tables, const std::vector<int>& positions)
     for (size_t k = 0; k < count; ++k) {
         if (k + GatherAhead < count) {
             const size_t ahead = static_cast<size_t>(positions[k + GatherAhead]);
-            __builtin_prefetch(&tables.links[ahead]);
-            __builtin_prefetch(&tables.walk[ahead]);
+            prefetch(&tables.links[ahead]);
+            prefetch(&tables.walk[ahead]);
         }
         const size_t position = static_cast<size_t>(positions[k]);
         GridTables::IterationEntry& entry = tables.iteration[k];
@@ -128,10 +148,10 @@ void matchIterationList(GridTables& tables, const PlanetParams& params)
 void prefetchRecords(const SurfacePoint* points, const GridTables::IterationEntry& entry)
 {
     if (entry.self >= 0)
-        __builtin_prefetch(&points[entry.self], 1);
+        prefetchForWriting(&points[entry.self]);
     for (int n = 0; n < entry.count; ++n)
         if (entry.neighbour[n] >= 0)
-            __builtin_prefetch(&points[entry.neighbour[n]], 1);
+            prefetchForWriting(&points[entry.neighbour[n]]);
 }
 
 template <EngineVariant Variant> float heightOf(float elevation, float soil, float waterDepth)
