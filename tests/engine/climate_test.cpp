@@ -177,7 +177,9 @@ constexpr EngineVariant D = EngineVariant::Desktop;
 
 INSTANTIATE_TEST_SUITE_P(Table, TurnMatchesPlainTurn,
     ::testing::Values(TurnCase{C, 60, 0.75f, 0.02f, 4}, TurnCase{D, 60, 0.75f, 0.02f, 4},
-        TurnCase{C, 100, 0.3f, 0.02f, 3}, TurnCase{D, 100, 0.3f, 0.2f, 3}, TurnCase{C, 12, 0.5f, 0.5f, 6}));
+        TurnCase{C, 100, 0.3f, 0.02f, 3}, TurnCase{D, 100, 0.3f, 0.2f, 3}, TurnCase{C, 12, 0.5f, 0.5f, 6},
+        // Without draws the pool stays at 0 and surplus evaporation is refused.
+        TurnCase{C, 60, 0.75f, 0.0f, 6}, TurnCase{D, 60, 0.75f, 0.0f, 6}));
 
 TEST(SetUpIterationsTest, EveryPointOnceHighestFirst)
 {
