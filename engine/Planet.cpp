@@ -14,6 +14,7 @@
 
 #include <unistd.h>
 
+#include "GridTables.h"
 #include "Planet.h"
 
 namespace {
@@ -80,7 +81,8 @@ std::int64_t Planet::gridSizeFor(int mapWidth, float zoom)
 double Planet::bytesNeeded(std::int64_t gridSize)
 {
     const double records = 10.0 * static_cast<double>(gridSize) * static_cast<double>(gridSize);
-    return records * (sizeof(SurfacePoint) + sizeof(int));
+    // The records, the iteration list and the stages' lookup tables.
+    return records * (sizeof(SurfacePoint) + sizeof(int) + GridTableBytesPerRecord);
 }
 
 double Planet::availableMemory()
@@ -128,6 +130,7 @@ void Planet::release()
 {
     delete[] points;
     points = nullptr;
+    gridTables.reset();
     gridSize = 0;
     pointsPerDiamond = 0;
     lastIndex = 0;

@@ -59,8 +59,8 @@ public:
     // Grid size N for a map width and zoom. Quotients below 3 give the
     // smallest grid (N = 3); 0 when the grid could not be addressed at all.
     static std::int64_t gridSizeFor(int mapWidth, float zoom);
-    // Bytes a generation needs for a grid of size N: the records and the
-    // iteration list.
+    // Bytes a generation needs for a grid of size N: the records, the
+    // iteration list and the stages' lookup tables.
     static double bytesNeeded(std::int64_t gridSize);
     // Memory the system can give this process now, in bytes.
     static double availableMemory();
