@@ -7,20 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include "EngineTestHelpers.h"
 #include "Planet.h"
 #include "Stages.h"
 
 namespace {
-
-std::vector<GridCoord> walkOf(const Planet& planet)
-{
-    std::vector<GridCoord> slots;
-    UniquePointIterator walk(planet);
-    GridCoord slot;
-    while (walk.next(slot))
-        slots.push_back(slot);
-    return slots;
-}
 
 struct CountCase {
     int mapWidth;

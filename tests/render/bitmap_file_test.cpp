@@ -14,26 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include "TempFolder.h"
+
 #include "Image.h"
 
 namespace {
-
-class TempFolder {
-public:
-    TempFolder()
-    {
-        std::string pattern = ::testing::TempDir() + "geoweave-bmp-XXXXXX";
-        path = mkdtemp(pattern.data()) ? pattern : std::string();
-    }
-    ~TempFolder()
-    {
-        std::error_code ignored;
-        if (!path.empty())
-            std::filesystem::remove_all(path, ignored);
-    }
-    std::string file(const std::string& name) const { return path + "/" + name; }
-    std::string path;
-};
 
 std::vector<std::uint8_t> readAll(const std::string& name)
 {

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "TempFolder.h"
+
 #include "MapImages.h"
 #include "MapRenderer.h"
 
@@ -25,23 +27,6 @@ extern "C" const char* __asan_default_options()
 }
 
 namespace {
-
-class TempFolder {
-public:
-    TempFolder()
-    {
-        std::string pattern = ::testing::TempDir() + "geoweave-render-XXXXXX";
-        path = mkdtemp(pattern.data()) ? pattern : std::string();
-    }
-    ~TempFolder()
-    {
-        std::error_code ignored;
-        if (!path.empty())
-            std::filesystem::remove_all(path, ignored);
-    }
-    std::string file(const std::string& name) const { return path + "/" + name; }
-    std::string path;
-};
 
 bool exists(const std::string& name)
 {
