@@ -163,16 +163,7 @@ SurfacePoint Planet::interpolate(const GridSample& s) const
         if (weight[k] == 0.0f)
             continue;
         const float w = weight[k];
-        const SurfacePoint& p = pointAt(s.diamond, cornerX[k], cornerY[k]);
-        result.roughness += w * p.roughness;
-        result.elevation += w * p.elevation;
-        result.temperature += w * p.temperature;
-        result.moisture += w * p.moisture;
-        result.incomingMoisture += w * p.incomingMoisture;
-        result.rainfall += w * p.rainfall;
-        result.waterDepth += w * p.waterDepth;
-        result.waterFlow += w * p.waterFlow;
-        result.soil += w * p.soil;
+        addWeightedValues(result, w, pointAt(s.diamond, cornerX[k], cornerY[k]));
     }
     return result;
 }

@@ -54,6 +54,35 @@ struct SurfacePoint {
     float moveFractions[6] = {};   // share of moving air per neighbour, sum 1
 };
 
+// The nine per-point values a map samples, the first nine fields of a record.
+// Interpolations add weight times each of them in this one order, so sums
+// taken from whole records and from packed copies agree to the bit.
+template <typename Sum, typename Source> inline void addWeightedValues(Sum& sum, float weight, const Source& p)
+{
+    sum.roughness += weight * p.roughness;
+    sum.elevation += weight * p.elevation;
+    sum.temperature += weight * p.temperature;
+    sum.moisture += weight * p.moisture;
+    sum.incomingMoisture += weight * p.incomingMoisture;
+    sum.rainfall += weight * p.rainfall;
+    sum.waterDepth += weight * p.waterDepth;
+    sum.waterFlow += weight * p.waterFlow;
+    sum.soil += weight * p.soil;
+}
+
+template <typename To, typename From> inline void copySampledValues(To& to, const From& from)
+{
+    to.roughness = from.roughness;
+    to.elevation = from.elevation;
+    to.temperature = from.temperature;
+    to.moisture = from.moisture;
+    to.incomingMoisture = from.incomingMoisture;
+    to.rainfall = from.rainfall;
+    to.waterDepth = from.waterDepth;
+    to.waterFlow = from.waterFlow;
+    to.soil = from.soil;
+}
+
 // Water surface seen by flowing water and moving air: rock, soil and water.
 inline float surfaceHeight(const SurfacePoint& p) { return p.elevation + p.soil + p.waterDepth; }
 

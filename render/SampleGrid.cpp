@@ -17,9 +17,7 @@ bool SampleGrid::fill(const Planet& planet)
     if (!values)
         return false;
     for (int i = 0; i < count; ++i) {
-        const SurfacePoint& p = planet.points[i];
-        values[static_cast<std::size_t>(i)] = {p.roughness, p.elevation, p.temperature, p.moisture, p.incomingMoisture,
-            p.rainfall, p.waterDepth, p.waterFlow, p.soil};
+        copySampledValues(values[static_cast<std::size_t>(i)], planet.points[i]);
     }
     return true;
 }
@@ -36,27 +34,10 @@ SurfacePoint SampleGrid::interpolate(const GridSample& s) const
         if (weight[k] == 0.0f)
             continue;
         const float w = weight[k];
-        const Values& p
-            = values[static_cast<std::size_t>(s.diamond * pointsPerDiamond + cornerY[k] * gridSize + cornerX[k])];
-        sum.roughness += w * p.roughness;
-        sum.elevation += w * p.elevation;
-        sum.temperature += w * p.temperature;
-        sum.moisture += w * p.moisture;
-        sum.incomingMoisture += w * p.incomingMoisture;
-        sum.rainfall += w * p.rainfall;
-        sum.waterDepth += w * p.waterDepth;
-        sum.waterFlow += w * p.waterFlow;
-        sum.soil += w * p.soil;
+        addWeightedValues(
+            sum, w, values[static_cast<std::size_t>(s.diamond * pointsPerDiamond + cornerY[k] * gridSize + cornerX[k])]);
     }
     SurfacePoint result;
-    result.roughness = sum.roughness;
-    result.elevation = sum.elevation;
-    result.temperature = sum.temperature;
-    result.moisture = sum.moisture;
-    result.incomingMoisture = sum.incomingMoisture;
-    result.rainfall = sum.rainfall;
-    result.waterDepth = sum.waterDepth;
-    result.waterFlow = sum.waterFlow;
-    result.soil = sum.soil;
+    copySampledValues(result, sum);
     return result;
 }
