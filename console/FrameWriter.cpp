@@ -38,10 +38,10 @@ std::string frameName(const std::string& pattern, int turn)
 }
 
 bool renderMaps(const char* groundName, const char* compositeName, int width, int height, float altShadeMul,
-                const PlanetParams& params, const Planet& planet)
+    const PlanetParams& params, const Planet& planet)
 {
-    const RenderOutcome outcome =
-        MapRenderer().render(groundName, compositeName, width, height, altShadeMul, params, planet);
+    const RenderOutcome outcome
+        = MapRenderer().render(groundName, compositeName, width, height, altShadeMul, params, planet);
     switch (outcome.failure) {
     case RenderOutcome::Failure::None:
         return true;
@@ -50,7 +50,7 @@ bool renderMaps(const char* groundName, const char* compositeName, int width, in
         break;
     case RenderOutcome::Failure::CannotWrite:
         std::printf("\nCannot write \"%s\": %s\n", outcome.fileName.c_str(),
-                    outcome.systemError ? std::strerror(outcome.systemError) : "write failed");
+            outcome.systemError ? std::strerror(outcome.systemError) : "write failed");
         break;
     }
     std::fflush(stdout);
@@ -64,8 +64,8 @@ int writeFrame(int turn, void* context)
     const std::string compositeName = frameName(frames.compositePattern, turn);
     // The engine cannot be stopped from a callback and a video with a missing
     // frame is worthless, so the run ends at the first frame that fails.
-    if (!renderMaps(groundName.c_str(), compositeName.c_str(), frames.mapWidth, frames.mapHeight,
-                    frames.altShadeMul, *frames.params, *frames.planet))
+    if (!renderMaps(groundName.c_str(), compositeName.c_str(), frames.mapWidth, frames.mapHeight, frames.altShadeMul,
+            *frames.params, *frames.planet))
         std::exit(1);
     return 0;
 }

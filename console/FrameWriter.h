@@ -33,4 +33,4 @@ int writeFrame(int turn, void* context);
 // Renders the given planet into two files; prints the failure and returns
 // false when a file cannot be written or the maps do not fit in memory.
 bool renderMaps(const char* groundName, const char* compositeName, int width, int height, float altShadeMul,
-                const PlanetParams& params, const Planet& planet);
+    const PlanetParams& params, const Planet& planet);

@@ -19,4 +19,7 @@ inline int readInt(const char* text)
 }
 
 // Options hold floats in single precision.
-inline float readFloat(const char* text) { return static_cast<float>(std::strtod(text, nullptr)); }
+inline float readFloat(const char* text)
+{
+    return static_cast<float>(std::strtod(text, nullptr));
+}

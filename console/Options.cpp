@@ -50,7 +50,7 @@ void printHelp()
                "-v              Output bitmaps each iteration, to make video files\n"
                "-o              Output bitmaps of the finished planet, IMAGEFILE.bmp and all.bmp\n"
                "\n",
-               stdout);
+        stdout);
 }
 
 OptionsResult readOptions(int argc, char** argv, RunSettings& settings, PlanetParams& params, FrameContext& frames)
@@ -58,8 +58,8 @@ OptionsResult readOptions(int argc, char** argv, RunSettings& settings, PlanetPa
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         const char letter = arg[0] == '-' && arg[1] != '\0'
-                                ? static_cast<char>(std::tolower(static_cast<unsigned char>(arg[1])))
-                                : '\0';
+            ? static_cast<char>(std::tolower(static_cast<unsigned char>(arg[1])))
+            : '\0';
         const char* value = letter ? arg + 2 : arg;
         switch (letter) {
         case 'h':
@@ -141,15 +141,15 @@ OptionsResult readOptions(int argc, char** argv, RunSettings& settings, PlanetPa
             if (params.shareCap < 0.2f)
                 std::printf("warning: -i%g has set share cap to less than 0.2, which\n"
                             "may result in the twelve triangle corner points being easily seen.",
-                            static_cast<double>(params.shareCap));
+                    static_cast<double>(params.shareCap));
             break;
         case 'a':
             frames.altShadeMul = readFloat(value);
             if (refuseNonFinite(frames.altShadeMul, "-aALTSHADEMUL"))
                 return OptionsResult::Stop;
             if (frames.altShadeMul < 0.0f)
-                std::printf("warning: -a%g is gonna look pretty lame when negative\n",
-                            static_cast<double>(frames.altShadeMul));
+                std::printf(
+                    "warning: -a%g is gonna look pretty lame when negative\n", static_cast<double>(frames.altShadeMul));
             settings.altShadeMul = frames.altShadeMul;
             break;
         case 'v':

@@ -8,17 +8,17 @@
 struct RunSettings {
     int seed = 19800518;
     int mapWidth = 512;
-    int mapHeight = 256;          // mapWidth / 2, fixed after the options
+    int mapHeight = 256; // mapWidth / 2, fixed after the options
     float zoom = 1.0f;
     std::string imageName = "grnd.bmp";
-    float altShadeMul = 1.0f;     // relief-shading multiplier
-    bool framesOn = false;        // -v: frames before every climate turn
-    bool finalMaps = false;       // -o: maps of the finished planet
+    float altShadeMul = 1.0f; // relief-shading multiplier
+    bool framesOn = false;    // -v: frames before every climate turn
+    bool finalMaps = false;   // -o: maps of the finished planet
 };
 
 enum class OptionsResult {
-    Run,   // generate
-    Stop   // help or an error was printed; exit with status 1
+    Run, // generate
+    Stop // help or an error was printed; exit with status 1
 };
 
 // Reads the options left to right, printing the seed line, warnings, errors

@@ -45,11 +45,10 @@ bool fitsInMemory(const RunSettings& settings)
         return true;
     if (gridSize == 0)
         std::printf("A %d pixel map at zoom %g needs a grid too large to address\n", settings.mapWidth,
-                    static_cast<double>(settings.zoom));
+            static_cast<double>(settings.zoom));
     else
         std::printf("Not enough memory: a %d pixel map at zoom %g needs %.0f MiB, %.0f MiB are available\n",
-                    settings.mapWidth, static_cast<double>(settings.zoom), needed / 1048576.0,
-                    available / 1048576.0);
+            settings.mapWidth, static_cast<double>(settings.zoom), needed / 1048576.0, available / 1048576.0);
     return false;
 }
 
@@ -81,16 +80,16 @@ int main(int argc, char** argv)
 
     planet.generate(params, showProgress);
 
-    if (settings.finalMaps &&
-        !renderMaps(settings.imageName.c_str(), "all.bmp", settings.mapWidth, settings.mapHeight,
-                    settings.altShadeMul, params, planet))
+    if (settings.finalMaps
+        && !renderMaps(settings.imageName.c_str(), "all.bmp", settings.mapWidth, settings.mapHeight,
+            settings.altShadeMul, params, planet))
         return 1;
 
     std::printf("Elev(%f,%f), sealevel(%f), waterflowing(%f), rainfall(%f),\ntemp(%f,%f), TileElevDiff(%f)\n",
-                static_cast<double>(params.elevationLow), static_cast<double>(params.elevationHigh),
-                static_cast<double>(params.seaLevel), static_cast<double>(params.waterFlowing),
-                static_cast<double>(params.rainfall), static_cast<double>(params.temperatureLow),
-                static_cast<double>(params.temperatureHigh), static_cast<double>(params.tileElevDiff));
+        static_cast<double>(params.elevationLow), static_cast<double>(params.elevationHigh),
+        static_cast<double>(params.seaLevel), static_cast<double>(params.waterFlowing),
+        static_cast<double>(params.rainfall), static_cast<double>(params.temperatureLow),
+        static_cast<double>(params.temperatureHigh), static_cast<double>(params.tileElevDiff));
     std::printf("Generation took %d seconds.\n", static_cast<int>(std::time(nullptr) - start));
     return 0;
 }

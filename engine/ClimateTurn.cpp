@@ -80,7 +80,7 @@ std::vector<int> elevationOrder(const Planet& planet, const GridTables& tables)
 {
     struct Item {
         std::uint32_t key; // descending elevation
-        int position; // in the walk
+        int position;      // in the walk
     };
     const size_t count = tables.walk.size();
     std::vector<Item> items(count);
@@ -362,9 +362,9 @@ static float setUp(Planet& planet, PlanetParams& params)
     if (!planet.points)
         return 0.0f;
     GridTables& tables = gridTablesFor(planet);
-    tables.iterationSource = nullptr; // whatever happens below, the old entries are stale
+    tables.iterationSource = nullptr;                  // whatever happens below, the old entries are stale
     std::vector<LatLon>().swap(tables.latLonOfRecord); // stage 0 and the temperatures are done with them
-    tables.loadNeighbourLinks(planet); // the lists stage 0 stored
+    tables.loadNeighbourLinks(planet);                 // the lists stage 0 stored
     GrowList<int>& list = params.iterationList;
     list.count = 0; // a list from an earlier set-up would name stale elevations
     list.reserve(planet.recordCount());

@@ -111,11 +111,20 @@ void Planet::propagateEdge(int diamond, int edgeNumber)
     for (int i = 1; i < L; ++i) {
         GridCoord slot{diamond, 0, 0};
         switch (edgeNumber) {
-        case 0: slot = {diamond, i, L}; break;
-        case 1: slot = {diamond, L, i}; break;
-        case 2: slot = {diamond, i, 0}; break;
-        case 3: slot = {diamond, 0, i}; break;
-        default: return;
+        case 0:
+            slot = {diamond, i, L};
+            break;
+        case 1:
+            slot = {diamond, L, i};
+            break;
+        case 2:
+            slot = {diamond, i, 0};
+            break;
+        case 3:
+            slot = {diamond, 0, i};
+            break;
+        default:
+            return;
         }
         storeEverywhere(pointAt(slot), slot);
     }

@@ -10,13 +10,13 @@
 #include "GrowList.h"
 
 struct FlowHistogram {
-    GrowList<int> counts; // one counter per bin, exactly binCount
-    int total = 0; // values added
-    float low = 0.0f; // lower edge of bin 0, flow units
-    float binWidth = 0.0f; // (high - low) / binCount; 0 for an empty span
+    GrowList<int> counts;         // one counter per bin, exactly binCount
+    int total = 0;                // values added
+    float low = 0.0f;             // lower edge of bin 0, flow units
+    float binWidth = 0.0f;        // (high - low) / binCount; 0 for an empty span
     float inverseBinWidth = 0.0f; // 1 / binWidth, or 0 when binWidth is 0
-    float high = 0.0f; // upper edge of the last bin
-    int binCount = 0; // 200 or 1024 for the rivers
+    float high = 0.0f;            // upper edge of the last bin
+    int binCount = 0;             // 200 or 1024 for the rivers
 
     FlowHistogram(float lowEdge, float highEdge, int bins);
 

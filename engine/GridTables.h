@@ -16,14 +16,14 @@
 #include "Planet.h"
 
 struct EdgeCopies {
-    int owner = 0; // record of the slot the walk yields for the point
-    int count = 0; // 2, 3 or 5
+    int owner = 0;       // record of the slot the walk yields for the point
+    int count = 0;       // 2, 3 or 5
     int records[5] = {}; // record number of every copy, in copiesOf order
 };
 
 struct GridTables {
-    int gridSize = 0; // N these tables were built for
-    std::vector<int> walk; // reference of each distinct point, walk order
+    int gridSize = 0;                   // N these tables were built for
+    std::vector<int> walk;              // reference of each distinct point, walk order
     std::vector<EdgeCopies> edgeCopies; // indexed by -1 - reference
     std::vector<int> walkIndexOfRecord; // walk position of the point each record holds
 
@@ -40,7 +40,7 @@ struct GridTables {
     // the list's order with the point and its neighbours side by side, and
     // which list (its storage and length) it was made for.
     struct IterationEntry {
-        int self = 0; // reference of the point
+        int self = 0;  // reference of the point
         int count = 0; // neighbours, 5 or 6
         int neighbour[6] = {};
     };

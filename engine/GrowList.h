@@ -9,8 +9,7 @@
 #include <new>
 #include <type_traits>
 
-template <typename T>
-class GrowList {
+template <typename T> class GrowList {
     static_assert(std::is_trivially_copyable_v<T>, "GrowList holds plain records only");
 
 public:

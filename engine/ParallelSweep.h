@@ -14,7 +14,7 @@
 // How sweeps are shared out; tests change these to show that the thread
 // count does not change a single byte.
 struct SweepSharing {
-    std::atomic<int> threads{0}; // most parts per sweep; 0 = one per core, at most 8
+    std::atomic<int> threads{0};          // most parts per sweep; 0 = one per core, at most 8
     std::atomic<int> smallestPart{16384}; // items; below this a thread does not pay
 };
 inline SweepSharing sweepSharing;

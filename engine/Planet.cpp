@@ -46,8 +46,16 @@ void setVertices(Vec3 vertices[12])
 }
 
 constexpr int DiamondCornerTable[10][4] = {
-    {0, 2, 6, 1},  {0, 3, 7, 2},  {0, 4, 8, 3},  {0, 5, 9, 4},  {0, 1, 10, 5},
-    {2, 7, 11, 6}, {3, 8, 11, 7}, {4, 9, 11, 8}, {5, 10, 11, 9}, {1, 6, 11, 10},
+    {0, 2, 6, 1},
+    {0, 3, 7, 2},
+    {0, 4, 8, 3},
+    {0, 5, 9, 4},
+    {0, 1, 10, 5},
+    {2, 7, 11, 6},
+    {3, 8, 11, 7},
+    {4, 9, 11, 8},
+    {5, 10, 11, 9},
+    {1, 6, 11, 10},
 };
 
 } // namespace
@@ -58,7 +66,10 @@ Planet::Planet()
     std::memcpy(diamondCorners, DiamondCornerTable, sizeof diamondCorners);
 }
 
-Planet::~Planet() { release(); }
+Planet::~Planet()
+{
+    release();
+}
 
 std::int64_t Planet::gridSizeFor(int mapWidth, float zoom)
 {

@@ -38,14 +38,14 @@ enum class ConfigureResult { Ok, TooLarge, OutOfMemory };
 
 class Planet {
 public:
-    Vec3 vertices[12];          // icosahedron vertices, unit length
-    int diamondCorners[10][4];  // vertex number of corners 0..3 of each diamond
-    int gridSize = 0;           // N = 2^n + 1
-    int pointsPerDiamond = 0;   // N * N
-    int lastIndex = 0;          // N - 1, the largest coordinate
+    Vec3 vertices[12];              // icosahedron vertices, unit length
+    int diamondCorners[10][4];      // vertex number of corners 0..3 of each diamond
+    int gridSize = 0;               // N = 2^n + 1
+    int pointsPerDiamond = 0;       // N * N
+    int lastIndex = 0;              // N - 1, the largest coordinate
     SurfacePoint* points = nullptr; // 10 * N * N records, owned
-    int edgeMask = 0;           // N - 2: (c & edgeMask) == 0 exactly for c = 0 or N - 1
-    float gridStep = 0.0f;      // 1 / (N - 1)
+    int edgeMask = 0;               // N - 2: (c & edgeMask) == 0 exactly for c = 0 or N - 1
+    float gridStep = 0.0f;          // 1 / (N - 1)
     ProgressCallback progressCallback = nullptr;
     // Lookup tables of the point sweeps (walk, copies, neighbour links),
     // built by the stages on first use for the current grid size.
@@ -112,15 +112,15 @@ public:
     // The fractal pass and its parts.
     bool buildFractalField(FractalField field, const PlanetParams& params, SurfacePoint vertexScratch[12]);
     bool randomizeVertices(FractalField field, SurfacePoint* records, int count, const PlanetParams& params);
-    bool displaceMidpoint(FractalField field, SurfacePoint& target, const SurfacePoint& endA,
-                          const SurfacePoint& endB, float levelAmplitude, const PlanetParams& params);
+    bool displaceMidpoint(FractalField field, SurfacePoint& target, const SurfacePoint& endA, const SurfacePoint& endB,
+        float levelAmplitude, const PlanetParams& params);
     struct SquareRegion {
         int x = 0;
         int y = 0;
         int size = 0; // a power of two, at least 2
     };
     bool subdivideSquare(FractalField field, int diamond, unsigned edgeFlags, const PlanetParams& params,
-                         SquareRegion region, float levelAmplitude);
+        SquareRegion region, float levelAmplitude);
     bool subdivideDiamond(FractalField field, int diamond, unsigned edgeFlags, const PlanetParams& params);
 
     // Map sampling, used by the renderer.
@@ -144,7 +144,10 @@ void cornerWeights(float fx, float fy, float out[4]);
 // slot, 10 * (N - 1)^2 + 2 slots in all, starting at (0, 0, 0).
 class UniquePointIterator {
 public:
-    explicit UniquePointIterator(const Planet& planet) : last(planet.lastIndex) {}
+    explicit UniquePointIterator(const Planet& planet)
+        : last(planet.lastIndex)
+    {
+    }
     // Yields the next owning slot; false once the walk is done.
     bool next(GridCoord& out);
 

@@ -47,8 +47,8 @@ struct PlanetParams {
     FrameCallback frameCallback = nullptr; // never called for the desktop variant
     void* frameContext = nullptr;
 
-    GrowList<int> iterationList;       // record numbers, highest elevation first
-    GrowList<RiverVertex> riverList;   // two entries per segment
+    GrowList<int> iterationList;     // record numbers, highest elevation first
+    GrowList<RiverVertex> riverList; // two entries per segment
 
     EngineVariant variant = EngineVariant::Console;
 };

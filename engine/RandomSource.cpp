@@ -4,7 +4,10 @@ namespace {
 std::uint32_t state = 1;
 }
 
-void seedRandom(std::uint32_t seed) { state = seed; }
+void seedRandom(std::uint32_t seed)
+{
+    state = seed;
+}
 
 int nextRandom()
 {
@@ -12,7 +15,10 @@ int nextRandom()
     return static_cast<int>((state >> 16) & 0x7FFFu);
 }
 
-float unitDraw() { return static_cast<float>(nextRandom() % 16385) / 16384.0f; }
+float unitDraw()
+{
+    return static_cast<float>(nextRandom() % 16385) / 16384.0f;
+}
 
 float spreadDraw()
 {

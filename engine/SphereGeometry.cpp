@@ -32,8 +32,8 @@ Vec3 Planet::positionOf(const GridSample& s) const
         w[3] = 1.0f - b;
     }
     const int* corner = diamondCorners[s.diamond];
-    const Vec3 p = vertices[corner[0]] * w[0] + vertices[corner[1]] * w[1] + vertices[corner[2]] * w[2] +
-                   vertices[corner[3]] * w[3];
+    const Vec3 p = vertices[corner[0]] * w[0] + vertices[corner[1]] * w[1] + vertices[corner[2]] * w[2]
+        + vertices[corner[3]] * w[3];
     return p.normalised();
 }
 

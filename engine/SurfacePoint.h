@@ -84,7 +84,10 @@ template <typename To, typename From> inline void copySampledValues(To& to, cons
 }
 
 // Water surface seen by flowing water and moving air: rock, soil and water.
-inline float surfaceHeight(const SurfacePoint& p) { return p.elevation + p.soil + p.waterDepth; }
+inline float surfaceHeight(const SurfacePoint& p)
+{
+    return p.elevation + p.soil + p.waterDepth;
+}
 
 // Lakes and seas, as opposed to water running through.
 inline bool isStandingWater(const SurfacePoint& p)

@@ -5,5 +5,5 @@
 // rows through the pixel-data offset, so both read back alike.
 enum class BitmapLayout {
     Console, // 54-byte header
-    Desktop // 58-byte header
+    Desktop  // 58-byte header
 };

@@ -13,7 +13,7 @@
 
 class Image {
 public:
-    std::int32_t width = 0; // columns
+    std::int32_t width = 0;  // columns
     std::int32_t height = 0; // rows
     // width * height * 3 bytes, owned; null only when allocation failed or
     // after release. A picture with no pixels (height 0) still owns storage.

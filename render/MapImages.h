@@ -3,14 +3,14 @@
 #include "Image.h"
 
 struct MapImages {
-    Image ground; // ground cover, ice, water, relief; rivers drawn over it
-    Image elevation; // grey elevation, standing water tinted blue
-    Image rainfall; // rainfall against the largest rainfall
+    Image ground;      // ground cover, ice, water, relief; rivers drawn over it
+    Image elevation;   // grey elevation, standing water tinted blue
+    Image rainfall;    // rainfall against the largest rainfall
     Image temperature; // blue (coldest) to red (hottest)
-    Image moisture; // air moisture in blue
-    Image soil; // grey soil depth, inland water red; rivers drawn over it
-    Image riverMask; // grey 0..255 scaling river opacity; never saved
-    Image composite; // the six panels, 2W x 3H
+    Image moisture;    // air moisture in blue
+    Image soil;        // grey soil depth, inland water red; rivers drawn over it
+    Image riverMask;   // grey 0..255 scaling river opacity; never saved
+    Image composite;   // the six panels, 2W x 3H
 
     // Allocates all eight black pictures; false (nothing kept) when any of
     // them cannot be had.

@@ -24,7 +24,7 @@ struct RenderOutcome {
     enum class Failure { None, OutOfMemory, CannotWrite };
     Failure failure = Failure::None;
     std::string fileName; // the file that could not be written
-    int systemError = 0; // errno of that failure, 0 when unknown
+    int systemError = 0;  // errno of that failure, 0 when unknown
 
     explicit operator bool() const { return failure == Failure::None; }
 };

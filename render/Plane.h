@@ -4,7 +4,7 @@
 #include "Vec3.h"
 
 struct Plane {
-    Vec3 normal; // unit length
+    Vec3 normal;         // unit length
     double offset = 0.0; // -(normal . any point of the plane)
 
     // Through three points; with the corner orders the locator uses the

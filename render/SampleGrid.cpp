@@ -34,8 +34,8 @@ SurfacePoint SampleGrid::interpolate(const GridSample& s) const
         if (weight[k] == 0.0f)
             continue;
         const float w = weight[k];
-        addWeightedValues(
-            sum, w, values[static_cast<std::size_t>(s.diamond * pointsPerDiamond + cornerY[k] * gridSize + cornerX[k])]);
+        addWeightedValues(sum, w,
+            values[static_cast<std::size_t>(s.diamond * pointsPerDiamond + cornerY[k] * gridSize + cornerX[k])]);
     }
     SurfacePoint result;
     copySampledValues(result, sum);

@@ -60,13 +60,13 @@ public:
     void Free();
     bool HasBitmap() const { return info.size() >= InfoHeaderSize; }
 
-    int Width() const; // pixels, 0 without a bitmap
+    int Width() const;  // pixels, 0 without a bitmap
     int Height() const; // pixels as stored: negative for top-down rows, 0 without a bitmap
     int BitCount() const;
     std::uint32_t Compression() const; // 0 none, 1 RLE8, 2 RLE4
-    unsigned NumColors() const; // entries in the colour table
+    unsigned NumColors() const;        // entries in the colour table
     std::size_t PaletteSize() const { return std::size_t{NumColors()} * 4; }
-    std::size_t RowBytes() const; // stored bytes per uncompressed row
+    std::size_t RowBytes() const;  // stored bytes per uncompressed row
     std::size_t ImageSize() const; // bytes of bits that make the picture
 
     const std::vector<std::uint8_t>& Info() const { return info; }

@@ -34,7 +34,7 @@ public:
     void setRange(int lowerBound, int upperBound, int stepSize = 1);
     void setPos(int newPosition);
     void stepIt();
-    void setText(const QString& text); // upper line, at most 511 characters
+    void setText(const QString& text);          // upper line, at most 511 characters
     void setSecondaryText(const QString& text); // lower line, at most 511 characters
     // Empties both lines, puts the bar back to 0 and forgets a cancel.
     void clear();
@@ -62,19 +62,19 @@ private:
     void placeWindow();
     QWidget* mainWindow() const;
 
-    int textLines = 2; // lines the upper text is sized for
+    int textLines = 2;       // lines the upper text is sized for
     int currentPosition = 0; // bar position, lower..upper
-    int lower = 0; // bar range
+    int lower = 0;           // bar range
     int upper = 100;
-    int step = 1; // increment of one stepIt()
-    int range = 100; // upper - lower
-    int lastPercent = 0; // percentage last shown in the caption
+    int step = 1;           // increment of one stepIt()
+    int range = 100;        // upper - lower
+    int lastPercent = 0;    // percentage last shown in the caption
     bool cancelled = false; // set by cancel(), Esc or closing the window
     bool persistentPosition = true;
     bool showElapsed = true;
     bool escapeCancels = false; // true only inside peekAndPump(true)
     std::int64_t startTime = 0; // seconds since 1970 at construction
-    QString title; // caption without the percentage
+    QString title;              // caption without the percentage
     QString cancelText = QStringLiteral(" Cancel ");
 
     QLabel* upperText = nullptr;

@@ -42,7 +42,7 @@ bool dibFromImage(CDib& dib, const QImage& image)
     put32(0, CDib::InfoHeaderSize);
     put32(4, width);
     put32(8, height);
-    block[12] = 1; // planes
+    block[12] = 1;  // planes
     block[14] = 24; // bits per pixel
     put32(20, rowBytes * height);
     for (std::size_t y = 0; y < height; ++y) {

@@ -35,7 +35,7 @@ constexpr const char* CompositeFileName = "all.bmp";
 // The window ReportGuiProgress drives, and what it last saw.
 QPointer<CProgressWindow> activeWindow;
 const char* lastMessage = nullptr; // compared by address: one text object per stage
-int lastPercent = 0; // 0..100
+int lastPercent = 0;               // 0..100
 
 void showRealMessage(QWidget* parent, const QString& caption, const QString& text, QMessageBox::Icon icon)
 {
@@ -157,7 +157,7 @@ bool GeneratePlanetMaps(const PlanetSettings& settings, QWidget* mainWindow)
     }
 
     const int width = settings.width; // pixels
-    const int height = width / 2; // pixels
+    const int height = width / 2;     // pixels
     const std::int64_t gridSize = Planet::gridSizeFor(width, settings.zoom);
     if (gridSize == 0) {
         refuse(mainWindow,

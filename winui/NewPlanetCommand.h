@@ -8,5 +8,4 @@ struct PlanetSettings;
 // settings become the application's and the document's, the planet is
 // generated and its maps written; returns true. Returns false on Cancel and
 // when the planet cannot be made (a message box has then said why).
-bool runNewPlanetCommand(PlanetSettings& applicationSettings, PlanetSettings& documentSettings,
-                         QWidget* mainWindow);
+bool runNewPlanetCommand(PlanetSettings& applicationSettings, PlanetSettings& documentSettings, QWidget* mainWindow);

@@ -9,7 +9,7 @@ class RecentFileList {
 public:
     static constexpr int MaxEntries = 4;
 
-    void read(); // from the settings
+    void read();                   // from the settings
     void add(const QString& path); // to the top, dropping a duplicate and the oldest
     void remove(const QString& path);
     const QStringList& entries() const { return files; }

@@ -29,8 +29,8 @@ TEST(FramesTest, OnePairBeforeEveryTurn)
     ScratchFolder folder;
     const ConsoleRun run = runConsole({"-w24", "-t3", "-v"}, folder.path());
     ASSERT_EQ(run.status, 0) << run.output;
-    const std::set<std::string> expected = {"grnd0000.bmp", "grnd0001.bmp", "grnd0002.bmp",
-                                            "all0000.bmp",  "all0001.bmp",  "all0002.bmp"};
+    const std::set<std::string> expected
+        = {"grnd0000.bmp", "grnd0001.bmp", "grnd0002.bmp", "all0000.bmp", "all0001.bmp", "all0002.bmp"};
     EXPECT_EQ(filesIn(folder.path()), expected);
     EXPECT_EQ(fs::file_size(folder.path() / "grnd0002.bmp"), GroundSize);
     EXPECT_EQ(fs::file_size(folder.path() / "all0001.bmp"), CompositeSize);
@@ -45,7 +45,7 @@ struct NameCase {
     std::set<std::string> files;
 };
 
-class FrameNamesTest : public ::testing::TestWithParam<NameCase> {};
+class FrameNamesTest : public ::testing::TestWithParam<NameCase> { };
 
 TEST_P(FrameNamesTest, NamesComeFromTheImageNameAtTheTimeOfV)
 {
@@ -58,17 +58,16 @@ TEST_P(FrameNamesTest, NamesComeFromTheImageNameAtTheTimeOfV)
     EXPECT_EQ(filesIn(folder.path()), GetParam().files);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, FrameNamesTest,
-    ::testing::Values(
-        NameCase{{"-v", "-gfoo"}, {"grnd0000.bmp", "grnd0001.bmp", "all0000.bmp", "all0001.bmp"}},
+INSTANTIATE_TEST_SUITE_P(Table, FrameNamesTest,
+    ::testing::Values(NameCase{{"-v", "-gfoo"}, {"grnd0000.bmp", "grnd0001.bmp", "all0000.bmp", "all0001.bmp"}},
         NameCase{{"-gfoo", "-v"}, {"foo0000.bmp", "foo0001.bmp", "all0000.bmp", "all0001.bmp"}},
         NameCase{{"-gmy.planet", "-V"}, {"my.planet0000.bmp", "my.planet0001.bmp", "all0000.bmp", "all0001.bmp"}},
         NameCase{{"-g50%d%s", "-v"}, {"50%d%s0000.bmp", "50%d%s0001.bmp", "all0000.bmp", "all0001.bmp"}},
         NameCase{{"-o"}, {"grnd.bmp", "all.bmp"}},
         // The finished maps take the image name as it stands after all options.
         NameCase{{"-o", "-gmars"}, {"mars.bmp", "all.bmp"}},
-        NameCase{{"-gmars", "-v", "-o"}, {"mars0000.bmp", "mars0001.bmp", "all0000.bmp", "all0001.bmp", "mars.bmp", "all.bmp"}}));
+        NameCase{{"-gmars", "-v", "-o"},
+            {"mars0000.bmp", "mars0001.bmp", "all0000.bmp", "all0001.bmp", "mars.bmp", "all.bmp"}}));
 
 TEST(FramesTest, SameSeedGivesTheSameBytes)
 {
@@ -95,7 +94,7 @@ struct FailureCase {
     std::string message; // what the output ends with
 };
 
-class WriteFailureTest : public ::testing::TestWithParam<FailureCase> {};
+class WriteFailureTest : public ::testing::TestWithParam<FailureCase> { };
 
 // A map that cannot be written is reported by name and ends the run.
 TEST_P(WriteFailureTest, NamesTheFileAndExitsWithOne)
@@ -114,13 +113,11 @@ TEST_P(WriteFailureTest, NamesTheFileAndExitsWithOne)
     EXPECT_EQ(run.output.find("Generation took"), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, WriteFailureTest,
-    ::testing::Values(
-        FailureCase{{"-g/nonexistent-folder/map", "-v"}, "",
-                    "\nCannot write \"/nonexistent-folder/map0000.bmp\": No such file or directory\n"},
+INSTANTIATE_TEST_SUITE_P(Table, WriteFailureTest,
+    ::testing::Values(FailureCase{{"-g/nonexistent-folder/map", "-v"}, "",
+                          "\nCannot write \"/nonexistent-folder/map0000.bmp\": No such file or directory\n"},
         FailureCase{{"-g/nonexistent-folder/map", "-o"}, "",
-                    "\nCannot write \"/nonexistent-folder/map.bmp\": No such file or directory\n"},
+            "\nCannot write \"/nonexistent-folder/map.bmp\": No such file or directory\n"},
         FailureCase{{"-o"}, "grnd.bmp", "\nCannot write \"grnd.bmp\": No space left on device\n"},
         FailureCase{{"-o"}, "all.bmp", "\nCannot write \"all.bmp\": No space left on device\n"},
         // Frames stop at the first failure: turn 1's frame.

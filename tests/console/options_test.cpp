@@ -30,7 +30,7 @@ struct StopCase {
     std::string expected; // the whole output
 };
 
-class StopTest : public ::testing::TestWithParam<StopCase> {};
+class StopTest : public ::testing::TestWithParam<StopCase> { };
 
 // Runs that end before any generation: exactly the message, then the help,
 // and exit status 1.
@@ -42,12 +42,9 @@ TEST_P(StopTest, PrintsExactlyAndExitsWithOne)
     EXPECT_EQ(run.status, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, StopTest,
-    ::testing::Values(
-        StopCase{{"-h"}, Help}, StopCase{{"-H"}, Help}, StopCase{{"-hanything"}, Help},
-        StopCase{{"-w512", "-t5", "-h"}, Help},
-        StopCase{{"-w0"}, "-wWIDTH must specify positive width\n" + Help},
+INSTANTIATE_TEST_SUITE_P(Table, StopTest,
+    ::testing::Values(StopCase{{"-h"}, Help}, StopCase{{"-H"}, Help}, StopCase{{"-hanything"}, Help},
+        StopCase{{"-w512", "-t5", "-h"}, Help}, StopCase{{"-w0"}, "-wWIDTH must specify positive width\n" + Help},
         StopCase{{"-wabc"}, "-wWIDTH must specify positive width\n" + Help},
         StopCase{{"-w-5"}, "-wWIDTH must specify positive width\n" + Help},
         // A value given as a separate argument is not read: -w alone is 0.
@@ -68,7 +65,8 @@ INSTANTIATE_TEST_SUITE_P(
         StopCase{{"-w64", "--w"}, "Unrecognized option: \"--w\"." + Help},
         // Options are read left to right: the error comes before a later -h.
         StopCase{{"-t0", "-h"}, "-tTURNS must specify positive integer value\n" + Help},
-        StopCase{{"-g" + std::string(508, 'x')}, "-gIMAGEFILE must specify a filename of at most 507 characters\n" + Help},
+        StopCase{
+            {"-g" + std::string(508, 'x')}, "-gIMAGEFILE must specify a filename of at most 507 characters\n" + Help},
         StopCase{{"-cnan"}, "-cRATIO must specify a finite number\n" + Help},
         StopCase{{"-l1e39"}, "-lLANDCOVER must specify a finite number\n" + Help},
         StopCase{{"-ainf"}, "-aALTSHADEMUL must specify a finite number\n" + Help},
@@ -96,7 +94,7 @@ struct WarningCase {
     std::string warning; // what the output starts with
 };
 
-class WarningTest : public ::testing::TestWithParam<WarningCase> {};
+class WarningTest : public ::testing::TestWithParam<WarningCase> { };
 
 TEST_P(WarningTest, WarnsAndRuns)
 {
@@ -110,15 +108,13 @@ TEST_P(WarningTest, WarnsAndRuns)
     EXPECT_NE(run.output.find("Generation took "), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, WarningTest,
-    ::testing::Values(
-        WarningCase{{"-i0.1"},
-                    "warning: -i0.1 has set share cap to less than 0.2, which\n"
-                    "may result in the twelve triangle corner points being easily seen.\n"},
+INSTANTIATE_TEST_SUITE_P(Table, WarningTest,
+    ::testing::Values(WarningCase{{"-i0.1"},
+                          "warning: -i0.1 has set share cap to less than 0.2, which\n"
+                          "may result in the twelve triangle corner points being easily seen.\n"},
         WarningCase{{"-I0.15"},
-                    "warning: -i0.15 has set share cap to less than 0.2, which\n"
-                    "may result in the twelve triangle corner points being easily seen.\n"},
+            "warning: -i0.15 has set share cap to less than 0.2, which\n"
+            "may result in the twelve triangle corner points being easily seen.\n"},
         WarningCase{{"-a-1"}, "warning: -a-1 is gonna look pretty lame when negative\n\n"},
         WarningCase{{"-a-0.25"}, "warning: -a-0.25 is gonna look pretty lame when negative\n\n"},
         // Accepted without a word.
@@ -133,7 +129,7 @@ struct MemoryCase {
     std::string start;
 };
 
-class MemoryTest : public ::testing::TestWithParam<MemoryCase> {};
+class MemoryTest : public ::testing::TestWithParam<MemoryCase> { };
 
 // Grids that cannot be held end the run before anything is allocated.
 TEST_P(MemoryTest, RefusesWithAMessage)
@@ -146,9 +142,9 @@ TEST_P(MemoryTest, RefusesWithAMessage)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, MemoryTest,
-                         ::testing::Values(MemoryCase{{"-w30000"}, "Not enough memory: a 30000 pixel map at zoom 1 needs "},
-                                           MemoryCase{{"-w2000000000"}, "A 2000000000 pixel map at zoom 1 needs a grid too large to address\n"},
-                                           MemoryCase{{"-w512", "-z0.000001"}, "A 512 pixel map at zoom 1e-06 needs a grid too large to address\n"},
-                                           MemoryCase{{"-w2000000", "-z1000", "-o"}, "Not enough memory: a 2000000 pixel map at zoom 1000 needs "}));
+    ::testing::Values(MemoryCase{{"-w30000"}, "Not enough memory: a 30000 pixel map at zoom 1 needs "},
+        MemoryCase{{"-w2000000000"}, "A 2000000000 pixel map at zoom 1 needs a grid too large to address\n"},
+        MemoryCase{{"-w512", "-z0.000001"}, "A 512 pixel map at zoom 1e-06 needs a grid too large to address\n"},
+        MemoryCase{{"-w2000000", "-z1000", "-o"}, "Not enough memory: a 2000000 pixel map at zoom 1000 needs "}));
 
 } // namespace

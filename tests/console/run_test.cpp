@@ -39,12 +39,10 @@ TEST(RunTest, DefaultRunShowsNineStagesAndTheSummary)
     const ConsoleRun run = runConsole({}, folder.path());
     ASSERT_EQ(run.status, 0) << run.output;
     const std::vector<Stage> stages = stagesOf(run.output);
-    const std::vector<std::pair<std::string, size_t>> expected = {
-        {"Prestoring neighbors and move fractions", 0}, {"Creating roughness", 0},
-        {"Creating terrain elevations", 1},             {"Calibrating sea level", 2},
-        {"Tweaking temperatures", 3},                   {"Setting up iterations", 4},
-        {"Iterating", 53},                              {"Making rivers", 58},
-        {"Done generating planet", 60}};
+    const std::vector<std::pair<std::string, size_t>> expected
+        = {{"Prestoring neighbors and move fractions", 0}, {"Creating roughness", 0},
+            {"Creating terrain elevations", 1}, {"Calibrating sea level", 2}, {"Tweaking temperatures", 3},
+            {"Setting up iterations", 4}, {"Iterating", 53}, {"Making rivers", 58}, {"Done generating planet", 60}};
     ASSERT_EQ(stages.size(), expected.size()) << run.output;
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(stages[i].heading, expected[i].first);

@@ -99,8 +99,8 @@ TEST_F(DriverTest, FramesComeBeforeEachTurnsReportAndNeverAfterTheRivers)
     for (const std::string& e : events)
         if (e.rfind("frame", 0) == 0 || e == "report Iterating" || e == "report Making rivers")
             turnEvents.push_back(e);
-    const std::vector<std::string> expected = {"frame 0", "report Iterating", "frame 1", "report Iterating",
-                                               "frame 2", "report Iterating", "report Making rivers"};
+    const std::vector<std::string> expected = {"frame 0", "report Iterating", "frame 1", "report Iterating", "frame 2",
+        "report Iterating", "report Making rivers"};
     EXPECT_EQ(turnEvents, expected);
 }
 

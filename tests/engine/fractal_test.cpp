@@ -88,7 +88,7 @@ struct DisplaceCase {
     float levelAmplitude;
     float shareCap;
     float lowClamp, highClamp; // applied to the result (roughness only)
-    float scale; // expected displacement per unit of draw
+    float scale;               // expected displacement per unit of draw
 };
 
 class DisplaceMidpointTest : public ::testing::TestWithParam<DisplaceCase> { };

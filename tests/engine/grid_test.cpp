@@ -17,7 +17,7 @@ struct GridSizeCase {
     std::int64_t gridSize;
 };
 
-class GridSizeTest : public ::testing::TestWithParam<GridSizeCase> {};
+class GridSizeTest : public ::testing::TestWithParam<GridSizeCase> { };
 
 TEST_P(GridSizeTest, FollowsTheWidthOverZoomRule)
 {
@@ -26,18 +26,14 @@ TEST_P(GridSizeTest, FollowsTheWidthOverZoomRule)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, GridSizeTest,
-                         ::testing::Values(GridSizeCase{512, 1.0f, 129}, GridSizeCase{767, 1.0f, 129},
-                                           GridSizeCase{768, 1.0f, 257}, GridSizeCase{384, 1.0f, 129},
-                                           GridSizeCase{383, 1.0f, 65}, GridSizeCase{3, 1.0f, 3},
-                                           GridSizeCase{11, 1.0f, 3}, GridSizeCase{12, 1.0f, 5},
-                                           GridSizeCase{24, 1.0f, 9}, GridSizeCase{1024, 2.0f, 129},
-                                           GridSizeCase{1280, 1.67f, 129}, GridSizeCase{2048, 1.0f, 513},
-                                           // Quotients below 3 take the smallest grid.
-                                           GridSizeCase{1, 1.0f, 3}, GridSizeCase{2, 1.0f, 3},
-                                           GridSizeCase{100, 1000.0f, 3},
-                                           // Grids whose records could not be numbered.
-                                           GridSizeCase{2147483647, 1.0f, 0}, GridSizeCase{100000, 1.0f, 0},
-                                           GridSizeCase{512, 1e-30f, 0}));
+    ::testing::Values(GridSizeCase{512, 1.0f, 129}, GridSizeCase{767, 1.0f, 129}, GridSizeCase{768, 1.0f, 257},
+        GridSizeCase{384, 1.0f, 129}, GridSizeCase{383, 1.0f, 65}, GridSizeCase{3, 1.0f, 3}, GridSizeCase{11, 1.0f, 3},
+        GridSizeCase{12, 1.0f, 5}, GridSizeCase{24, 1.0f, 9}, GridSizeCase{1024, 2.0f, 129},
+        GridSizeCase{1280, 1.67f, 129}, GridSizeCase{2048, 1.0f, 513},
+        // Quotients below 3 take the smallest grid.
+        GridSizeCase{1, 1.0f, 3}, GridSizeCase{2, 1.0f, 3}, GridSizeCase{100, 1000.0f, 3},
+        // Grids whose records could not be numbered.
+        GridSizeCase{2147483647, 1.0f, 0}, GridSizeCase{100000, 1.0f, 0}, GridSizeCase{512, 1e-30f, 0}));
 
 TEST(PlanetTest, ConfigureSizesAndInitialisesTheRecords)
 {

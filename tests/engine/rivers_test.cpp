@@ -21,10 +21,10 @@ TEST(FlowHistogramTest, InterpolatesInsideTheBinOfTheTarget)
     EXPECT_EQ(h.counts[1], 3);
     EXPECT_EQ(h.counts[2], 2);
     EXPECT_NEAR(h.valueAt(0.6f), 0.1f * (1.0f + 1.0f / 3.0f), 1e-6f);
-    EXPECT_EQ(h.valueAt(0.0f), 0.0f); // target 0: the lower edge
+    EXPECT_EQ(h.valueAt(0.0f), 0.0f);          // target 0: the lower edge
     EXPECT_NEAR(h.valueAt(1.0f), 0.3f, 1e-6f); // all of them: the top edge
-    EXPECT_EQ(h.valueAt(1.5f), 0.0f); // no bin holds the target
-    EXPECT_LT(h.valueAt(-1.0f), 0.0f); // a negative target: below the lower edge
+    EXPECT_EQ(h.valueAt(1.5f), 0.0f);          // no bin holds the target
+    EXPECT_LT(h.valueAt(-1.0f), 0.0f);         // a negative target: below the lower edge
     EXPECT_TRUE(std::isfinite(h.valueAt(-1e30f)));
 }
 

@@ -90,10 +90,10 @@ TEST(ReliefShade, CurveClampAndMultiplier)
     };
     const Case cases[] = {
         {0.0f, 1.0f, 0.0f},
-        {0.025f, 1.0f, 0.175f}, // s = 0.1: a = 0.75, (1 - 0.5625) * 0.4
+        {0.025f, 1.0f, 0.175f},   // s = 0.1: a = 0.75, (1 - 0.5625) * 0.4
         {-0.025f, 1.0f, -0.175f}, // lower than the neighbour: darker
-        {0.1f, 1.0f, 0.4f}, // s = 0.4: the top of the curve
-        {1.0f, 1.0f, 0.4f}, // clamped
+        {0.1f, 1.0f, 0.4f},       // s = 0.4: the top of the curve
+        {1.0f, 1.0f, 0.4f},       // clamped
         {-1.0f, 1.0f, -0.4f},
         {0.025f, -1.0f, -0.175f}, // a negative multiplier swaps light and dark
         {0.025f, 0.0f, 0.0f},

@@ -82,12 +82,12 @@ TEST(EstimateSample, BandsAndPoles)
         int diamond, x, y;
     };
     const Case cases[] = {
-        {1.0f, 0.0f, 0, 0, 8}, // north pole: corner 0 of diamond 0
-        {1.0f, 0.95f, 4, 0, 8}, // ... and of diamond 4
-        {0.0f, 0.5f, 7, 8, 0}, // south pole: s = 0.4, l = 2, corner 2 of diamond 7
+        {1.0f, 0.0f, 0, 0, 8},        // north pole: corner 0 of diamond 0
+        {1.0f, 0.95f, 4, 0, 8},       // ... and of diamond 4
+        {0.0f, 0.5f, 7, 8, 0},        // south pole: s = 0.4, l = 2, corner 2 of diamond 7
         {5.0f / 6.0f, 0.1f, 0, 2, 6}, // northern band: (U, V) = (0.25, 0.75)
-        {0.5f, 0.0f, 9, 2, 6}, // middle band, g = 0: (U, V) = (0.25, 0.75) in diamond 9
-        {1.5f, 1.0f, 9, 2, 6}, // wraps to (0.5, 1): the same point
+        {0.5f, 0.0f, 9, 2, 6},        // middle band, g = 0: (U, V) = (0.25, 0.75) in diamond 9
+        {1.5f, 1.0f, 9, 2, 6},        // wraps to (0.5, 1): the same point
     };
     for (const Case& c : cases) {
         const GridSample s = planet.estimateSample(c.v, c.u);
@@ -220,8 +220,8 @@ TEST(Interpolate, NeverReadsAZeroWeightCorner)
     for (int i = 0; i < planet.recordCount(); ++i)
         planet.points[i].elevation = nan;
     const GridSample samples[] = {
-        {4, last, 1, 0.0f, 0.5f}, // last column
-        {4, 1, last, 0.5f, 0.0f}, // last row
+        {4, last, 1, 0.0f, 0.5f},    // last column
+        {4, 1, last, 0.5f, 0.0f},    // last row
         {9, last, last, 0.0f, 0.0f}, // the very last record
     };
     for (const GridSample& s : samples) {

@@ -181,7 +181,7 @@ TEST_F(RiverPass, EqualThresholdsGiveAllOrNothing)
 {
     riverFlowLow = riverFlowHigh = 0.005f;
     addSegment({0.125f, 0.25f, 0.005f}, {0.125f, 0.5f, 0.005f}); // at the threshold: opaque
-    addSegment({0.5f, 0.25f, 0.004f}, {0.5f, 0.5f, 0.004f}); // below it: invisible
+    addSegment({0.5f, 0.25f, 0.004f}, {0.5f, 0.5f, 0.004f});     // below it: invisible
     drawRivers(params, ground, soil, mask);
     EXPECT_EQ(ground.getPixel(2, 3), RiverBlue);
     EXPECT_EQ(ground.getPixel(8, 3), Pixel());

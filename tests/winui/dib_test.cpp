@@ -168,13 +168,13 @@ private slots:
             return copy;
         };
         const std::vector<std::vector<std::uint8_t>> bad = {
-            {}, std::vector<std::uint8_t>(block.begin(), block.begin() + 39), // header cut
+            {}, std::vector<std::uint8_t>(block.begin(), block.begin() + 39),  // header cut
             std::vector<std::uint8_t>(block.begin(), block.begin() + 40 + 63), // table cut
-            std::vector<std::uint8_t>(block.begin(), block.end() - 1), // rows cut
-            patched(0, 108), // header size
-            patched(32, 0xFFFFFFFF), // colours used
-            patched(4, 0x7FFFFFFF), // width
-            patched(8, 0x80000000), // height
+            std::vector<std::uint8_t>(block.begin(), block.end() - 1),         // rows cut
+            patched(0, 108),                                                   // header size
+            patched(32, 0xFFFFFFFF),                                           // colours used
+            patched(4, 0x7FFFFFFF),                                            // width
+            patched(8, 0x80000000),                                            // height
         };
         CDib target = load(QStringLiteral("console24_3x2.bmp"));
         const auto before = target.Save();
