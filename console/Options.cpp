@@ -150,7 +150,6 @@ OptionsResult readOptions(int argc, char** argv, RunSettings& settings, PlanetPa
             if (frames.altShadeMul < 0.0f)
                 std::printf(
                     "warning: -a%g is gonna look pretty lame when negative\n", static_cast<double>(frames.altShadeMul));
-            settings.altShadeMul = frames.altShadeMul;
             break;
         case 'v':
             settings.framesOn = true;

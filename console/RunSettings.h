@@ -11,9 +11,8 @@ struct RunSettings {
     int mapHeight = 256; // mapWidth / 2, fixed after the options
     float zoom = 1.0f;
     std::string imageName = "grnd.bmp";
-    float altShadeMul = 1.0f; // relief-shading multiplier
-    bool framesOn = false;    // -v: frames before every climate turn
-    bool finalMaps = false;   // -o: maps of the finished planet
+    bool framesOn = false;  // -v: frames before every climate turn
+    bool finalMaps = false; // -o: maps of the finished planet
 };
 
 enum class OptionsResult {

@@ -81,8 +81,8 @@ int main(int argc, char** argv)
     planet.generate(params, showProgress);
 
     if (settings.finalMaps
-        && !renderMaps(settings.imageName.c_str(), "all.bmp", settings.mapWidth, settings.mapHeight,
-            settings.altShadeMul, params, planet))
+        && !renderMaps(settings.imageName.c_str(), "all.bmp", settings.mapWidth, settings.mapHeight, frames.altShadeMul,
+            params, planet))
         return 1;
 
     std::printf("Elev(%f,%f), sealevel(%f), waterflowing(%f), rainfall(%f),\ntemp(%f,%f), TileElevDiff(%f)\n",
