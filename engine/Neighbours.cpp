@@ -46,12 +46,15 @@ struct Direction {
 // pole threshold onto the pole itself (from N = 257 on).
 Direction normalised(Direction d)
 {
-    const double length
-        = std::sqrt(static_cast<double>(d.x) * d.x + static_cast<double>(d.y) * d.y + static_cast<double>(d.z) * d.z);
-    if (!(length > 0.0))
+    const float length = static_cast<float>(
+        std::sqrt(static_cast<double>(d.x) * d.x + static_cast<double>(d.y) * d.y + static_cast<double>(d.z) * d.z));
+    if (!(length > 0.0f))
         return {};
-    const double factor = 1.0 / length;
-    return {static_cast<float>(d.x * factor), static_cast<float>(d.y * factor), static_cast<float>(d.z * factor)};
+    // The factor is rounded to single precision like the length, and the
+    // scaling stays in single precision: a direction right on a moveWeight
+    // step (dot 0.5) falls on the same side as it would in single precision.
+    const float factor = static_cast<float>(1.0 / static_cast<double>(length));
+    return {d.x * factor, d.y * factor, d.z * factor};
 }
 
 float dotOf(const Direction& a, const Direction& b)

@@ -93,8 +93,8 @@ TEST(GenerationTest, SeedGivesTheSamePlanetAsBefore)
         std::uint64_t hash;
         int riverEntries;
     };
-    for (const Pinned& pinned : {Pinned{EngineVariant::Console, 0x7a72b62ed64d292aull, 274},
-             Pinned{EngineVariant::Desktop, 0xbec0bb8a6351e09full, 274}}) {
+    for (const Pinned& pinned : {Pinned{EngineVariant::Console, 0x6a0af855fc33d5f1ull, 274},
+             Pinned{EngineVariant::Desktop, 0x9b36576d1c76ac41ull, 274}}) {
         Generated g;
         generate(g, 100, 19800518, pinned.variant, nullptr, [](PlanetParams& p) { p.turns = 10; });
         const PlanetParams& p = g.params;

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include "EngineTestHelpers.h"
 #include "Planet.h"
@@ -199,3 +201,49 @@ TEST_P(StoredNeighboursTest, NeighboursAcrossLongitudeZeroLieWest)
 INSTANTIATE_TEST_SUITE_P(Sizes, StoredNeighboursTest, ::testing::Values(12, 100, 768));
 
 } // namespace
+
+namespace {
+
+void prestore(Planet& planet, int mapWidth)
+{
+    ASSERT_EQ(planet.configure(mapWidth, 1.0f), ConfigureResult::Ok);
+    prestoreNeighbours(planet);
+}
+
+} // namespace
+
+// Lengths and the normalising factor are rounded to single precision before
+// the components are scaled in single precision; a direction that lands right
+// on the dot = 0.5 step of moveWeight shows which rounding was used.
+TEST(MoveFractionPrecisionTest, PointOnTheWeightStep)
+{
+    Planet planet;
+    prestore(planet, 256);
+    const SurfacePoint& point = planet.pointAt(GridCoord{0, 41, 56});
+    ASSERT_EQ(point.neighbourCount, 6);
+    const float expected[6] = {0.312536508f, 0.399214f, 0.100727543f, 0.062507309f, 0.062507309f, 0.062507309f};
+    for (int k = 0; k < 6; ++k)
+        EXPECT_FLOAT_EQ(point.moveFractions[k], expected[k]) << k;
+}
+
+TEST(MoveFractionPrecisionTest, EveryPointsFractionsArePinned)
+{
+    struct Pinned {
+        int mapWidth;
+        uLong crc;
+    };
+    static_assert(std::numeric_limits<float>::is_iec559, "the pinned bytes are IEEE single precision");
+    for (const Pinned& pinned : {Pinned{16, 0xc2fe8954ul}, Pinned{512, 0x763f5e2eul}}) {
+        Planet planet;
+        prestore(planet, pinned.mapWidth);
+        uLong crc = crc32(0L, Z_NULL, 0);
+        for (const GridCoord& slot : walkOf(planet)) {
+            const SurfacePoint& point = planet.pointAt(slot);
+            // The pinned bytes are little-endian, as on every machine we build for.
+            crc = crc32(crc, reinterpret_cast<const Bytef*>(point.moveFractions),
+                static_cast<uInt>(sizeof(float) * static_cast<size_t>(point.neighbourCount)));
+        }
+        // Strict equality is demanded here.
+        EXPECT_EQ(crc, pinned.crc) << pinned.mapWidth << std::hex << " got " << crc;
+    }
+}
