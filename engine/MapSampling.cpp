@@ -43,12 +43,13 @@ float wrapFraction(float f)
     return f;
 }
 
-// Truncates lastIndex * c (exact in double: a float times an int below 2^29)
-// into a slot 0..lastIndex and the fraction beyond it. Coordinates outside
-// [0, 1] are pinned to the diamond so the slot is always valid.
-void splitCoordinate(float c, int lastIndex, int& slot, float& fraction)
+// Truncates lastIndex * c into a slot 0..lastIndex and the fraction beyond
+// it (exact in double for a float c: a float times an int below 2^29).
+// Coordinates outside [0, 1] are pinned to the diamond so the slot is always
+// valid.
+void splitCoordinate(double c, int lastIndex, int& slot, float& fraction)
 {
-    double position = static_cast<double>(lastIndex) * static_cast<double>(c);
+    double position = static_cast<double>(lastIndex) * c;
     if (!(position > 0.0))
         position = 0.0;
     if (position > lastIndex)
@@ -59,7 +60,7 @@ void splitCoordinate(float c, int lastIndex, int& slot, float& fraction)
 
 } // namespace
 
-GridSample GridSample::fromDiamondCoords(int diamond, float u, float v, int lastIndex)
+GridSample GridSample::fromDiamondCoords(int diamond, double u, double v, int lastIndex)
 {
     GridSample sample;
     sample.diamond = diamond;

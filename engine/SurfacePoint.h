@@ -24,7 +24,9 @@ struct GridSample {
 
     static GridSample from(const GridCoord& c) { return {c.diamond, c.x, c.y, 0.0f, 0.0f}; }
     // Diamond-local coordinates (u, v) in [0, 1]^2 to a slot and fraction.
-    static GridSample fromDiamondCoords(int diamond, float u, float v, int lastIndex);
+    // Taken in double so that the exact search's geometry keeps its precision
+    // up to the scaling; a float estimate passes through unchanged.
+    static GridSample fromDiamondCoords(int diamond, double u, double v, int lastIndex);
 };
 
 // One unit of moisture or rain is this much water depth (elevation units).

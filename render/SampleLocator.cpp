@@ -82,7 +82,7 @@ GridSample SampleLocator::locate(const Vec3& direction, float latFraction, float
             }
             const double u = face.upperHalf ? a : a + b;
             const double v = face.upperHalf ? a + b : b;
-            result = GridSample::fromDiamondCoords(d, static_cast<float>(u), static_cast<float>(v), planet.lastIndex);
+            result = GridSample::fromDiamondCoords(d, u, v, planet.lastIndex);
             if (best == 0.0)
                 return result;
         }

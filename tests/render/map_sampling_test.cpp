@@ -167,6 +167,24 @@ TEST(LocateSample, OffGridPointsLandOnTheirFace)
     EXPECT_EQ(far.y, 5);
 }
 
+TEST(LocateSample, KeepsTheGeometrysPrecisionUpToTheScaling)
+{
+    // N = 129: passing the diamond coordinates through single precision
+    // before scaling them by the last index would lose about 7 bits here.
+    Planet planet;
+    ASSERT_EQ(planet.configure(512, 1.0f), ConfigureResult::Ok);
+    const int column = 38;
+    const int row = 14;
+    const float u = static_cast<float>(column) / 512.0f;
+    const float v = static_cast<float>(row) / 255.0f;
+    const GridSample found = MapRenderer::locateSample(planet, Planet::directionAt(v, u), v, u);
+    EXPECT_EQ(found.diamond, 9);
+    EXPECT_EQ(found.x, 124);
+    EXPECT_EQ(found.y, 20);
+    EXPECT_FLOAT_EQ(found.fx, 0.221368656f);
+    EXPECT_FLOAT_EQ(found.fy, 0.822829187f);
+}
+
 TEST(CornerWeights, TableOfCases)
 {
     struct Case {
