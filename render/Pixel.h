@@ -29,6 +29,15 @@ inline std::uint8_t truncatedByte(float value)
     return static_cast<std::uint8_t>(value);
 }
 
+inline std::uint8_t truncatedByte(double value)
+{
+    if (!(value > 0.0))
+        return 0;
+    if (value >= 255.0)
+        return 255;
+    return static_cast<std::uint8_t>(value);
+}
+
 struct Pixel {
     std::uint8_t blue = 0;
     std::uint8_t green = 0;

@@ -80,8 +80,11 @@ void drawBlendedLine(Image& image, int x0, int y0, int x1, int y1, Pixel colour0
         const int y = y0 + roundHalfAway(static_cast<double>(dy) * t);
         if (!inside(x, y))
             continue;
+        // Mixed in double: in single precision (1 - t) * c + t * c can come
+        // out just below c, and equal end colours must give that colour.
         const auto mix = [t](std::uint8_t from, std::uint8_t to) {
-            return (1.0f - t) * static_cast<float>(from) + t * static_cast<float>(to);
+            const double s = t;
+            return (1.0 - s) * static_cast<double>(from) + s * static_cast<double>(to);
         };
         Pixel colour;
         colour.red = truncatedByte(mix(colour0.red, colour1.red));

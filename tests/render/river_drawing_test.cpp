@@ -89,6 +89,17 @@ TEST(DrawBlendedLine, OpacityRunsOppositeToColour)
     }
 }
 
+TEST(DrawBlendedLine, EqualEndColoursGiveExactlyThatColour)
+{
+    const Pixel river = Pixel::fromBytes(51, 51, 204);
+    for (int length = 1; length <= 300; ++length) {
+        Image image(301, 1);
+        drawBlendedLine(image, 0, 0, length, 0, river, river, 1.0f, 1.0f, nullptr);
+        for (int x = 0; x <= length; ++x)
+            ASSERT_EQ(image.getPixel(x, 0), river) << "length " << length << ", pixel " << x;
+    }
+}
+
 TEST(DrawBlendedLine, MaskScalesOpacity)
 {
     Image image(6, 1);
