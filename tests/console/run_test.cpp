@@ -1,4 +1,5 @@
 // A whole console run: stage headings, dot lines, summary and timing.
+#include <cstdio>
 #include <regex>
 #include <string>
 #include <vector>
@@ -54,6 +55,30 @@ TEST(RunTest, DefaultRunShowsNineStagesAndTheSummary)
                           "Generation took \\d+ seconds.\n$");
     EXPECT_TRUE(std::regex_search(run.output, tail)) << run.output;
     EXPECT_TRUE(std::filesystem::is_empty(folder.path())) << "no files without -v or -o";
+}
+
+// The MD5 digest of a file, as coreutils' md5sum prints it.
+std::string md5Of(const std::filesystem::path& file)
+{
+    const std::string command = "md5sum '" + file.string() + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return {};
+    char digest[33] = {};
+    const size_t got = std::fread(digest, 1, 32, pipe);
+    pclose(pipe);
+    return std::string(digest, got);
+}
+
+// The maps of the default planet, pinned: a change here changes the pictures
+// every user gets from the same seed.
+TEST(RunTest, DefaultMapsAreTheSameAsBefore)
+{
+    ScratchFolder folder;
+    const ConsoleRun run = runConsole({"-o"}, folder.path());
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(md5Of(folder.path() / "grnd.bmp"), "50ec46566432f92363bfbb86a5f7e9a6");
+    EXPECT_EQ(md5Of(folder.path() / "all.bmp"), "9c86192b2ecb32fe45c3b2a4f1088fe8");
 }
 
 TEST(RunTest, SameSeedSameSummaryOtherSeedOtherPlanet)

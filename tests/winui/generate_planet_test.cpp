@@ -3,6 +3,7 @@
 // elapsed-time box, and the refusals (a generation already running, a grid
 // too large for this machine, a map that cannot be written).
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -23,6 +24,8 @@
 #include "NewPlanetCommand.h"
 #include "Planet.h"
 #include "PlanetSettings.h"
+#include "RandomSource.h"
+#include "Stages.h"
 
 namespace {
 struct Shown {
@@ -125,6 +128,7 @@ class GeneratePlanetTest : public QObject {
 
 private slots:
     void parametersComeFromTheSettings();
+    void defaultPlanetIsTheSameAsBefore();
     void fileNewWritesBothMapsReproducibly();
     void noSecondGenerationStartsInsideOne();
     void fileNewThroughTheMainWindow();
@@ -160,6 +164,22 @@ void GeneratePlanetTest::parametersComeFromTheSettings()
     QCOMPARE(changed.turns, 1000);
 }
 
+// The planet behind the default maps, pinned by the figures a user sees.
+void GeneratePlanetTest::defaultPlanetIsTheSameAsBefore()
+{
+    PlanetSettings settings; // the dialog's presets: 320 pixels at zoom 1.00
+    PlanetParams params;
+    fillPlanetParams(params, settings);
+    seedRandom(settings.seed);
+    Planet planet;
+    QVERIFY(planet.configure(320, 1.0f) == ConfigureResult::Ok);
+    QVERIFY(planet.generate(params, nullptr));
+    // Strict equality is demanded here.
+    QCOMPARE(params.waterFlowing, 0.000553474412f);
+    QCOMPARE(riverFlowLow, 4.94502601e-05f);
+    QCOMPARE(params.riverList.count / 2, 866);
+}
+
 void GeneratePlanetTest::fileNewWritesBothMapsReproducibly()
 {
     FakeHooks hooks;
@@ -193,6 +213,12 @@ void GeneratePlanetTest::fileNewWritesBothMapsReproducibly()
             QVERIFY(ground == firstGround);
             QVERIFY(composite == firstComposite);
         }
+        // The default planet's maps, pinned: a change here changes the
+        // pictures every user gets from the same seed.
+        QCOMPARE(QCryptographicHash::hash(ground, QCryptographicHash::Md5).toHex(),
+            QByteArray("b9752bff37a8933625e88dad77b35782"));
+        QCOMPARE(QCryptographicHash::hash(composite, QCryptographicHash::Md5).toHex(),
+            QByteArray("cddc96775a06e7bb09dddfb9440f77de"));
     }
     QCOMPARE(hooks.shown.size(), std::size_t(2));
     for (const Shown& s : hooks.shown) {
