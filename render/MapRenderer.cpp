@@ -157,7 +157,7 @@ bool MapRenderer::drawProjectedMaps(
                 rows.drawBand(band, *transforms[static_cast<std::size_t>(worker)]);
         },
         options.progress, MapsMessage);
-    drawProjectedRivers(params, *transforms.front(), frame, maps.ground, maps.soil, maps.riverMask, options.progress);
+    drawProjectedRivers(params, *transforms.front(), frame, maps, options.progress);
     forEachRow(
         h, options.threads, [&maps](int y) { maps.copyPanelRows(y, y + 1); }, options.progress, BitmapsMessage);
     return true;

@@ -46,12 +46,10 @@ struct End {
 
 class SegmentDrawer {
 public:
-    SegmentDrawer(ProjectionTransform& t, const MapFrame& f, Image& g, Image& s, const Image& m)
+    SegmentDrawer(ProjectionTransform& t, const MapFrame& f, MapImages& m)
         : transform(t)
         , frame(f)
-        , ground(g)
-        , soil(s)
-        , mask(m)
+        , maps(m)
     {
     }
 
@@ -127,17 +125,21 @@ private:
         const int y0 = static_cast<int>(std::floor(a.row));
         const int x1 = static_cast<int>(std::floor(b.column));
         const int y1 = static_cast<int>(std::floor(b.row));
+        // A one-pixel line ignores the mask, and the mask is what keeps
+        // longer lines off pixels beyond the map's rim; so a lone pixel is
+        // drawn only on the map.
+        if (x0 == x1 && y0 == y1
+            && (x0 < 0 || y0 < 0 || x0 >= frame.width || y0 >= frame.height || !maps.isOnMap(x0, y0)))
+            return;
         const float opacity0 = static_cast<float>(opacityA + (opacityB - opacityA) * a.t);
         const float opacity1 = static_cast<float>(opacityA + (opacityB - opacityA) * b.t);
-        drawBlendedLine(ground, x0, y0, x1, y1, RiverColour, RiverColour, opacity0, opacity1, &mask);
-        drawBlendedLine(soil, x0, y0, x1, y1, RiverColour, RiverColour, opacity0, opacity1, &mask);
+        drawBlendedLine(maps.ground, x0, y0, x1, y1, RiverColour, RiverColour, opacity0, opacity1, &maps.riverMask);
+        drawBlendedLine(maps.soil, x0, y0, x1, y1, RiverColour, RiverColour, opacity0, opacity1, &maps.riverMask);
     }
 
     ProjectionTransform& transform;
     const MapFrame& frame;
-    Image& ground;
-    Image& soil;
-    const Image& mask;
+    MapImages& maps;
     double opacityA = 0.0;
     double opacityB = 0.0;
 };
@@ -151,10 +153,10 @@ bool placeable(const RiverVertex& v)
 } // namespace
 
 void drawProjectedRivers(const PlanetParams& params, ProjectionTransform& transform, const MapFrame& frame,
-    Image& ground, Image& soil, const Image& mask, ProgressCallback progress)
+    MapImages& maps, ProgressCallback progress)
 {
     const int count = params.riverList.count;
-    SegmentDrawer drawer(transform, frame, ground, soil, mask);
+    SegmentDrawer drawer(transform, frame, maps);
     for (int k = 0; k + 1 < count; k += 2) {
         if (progress)
             progress(static_cast<float>(k) / static_cast<float>(count), RiversMessage);
