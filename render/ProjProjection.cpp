@@ -68,10 +68,15 @@ public:
     {
         if (!context)
             return "no PROJ context could be made";
+        // "proj_create: Error 1027 (Invalid value for an argument): ortho:
+        // Invalid value for lat_0: ..." keeps only what follows the code.
         std::string why = lastMessage;
         const std::string prefix = "proj_create: ";
         if (why.rfind(prefix, 0) == 0)
             why = why.substr(prefix.size());
+        const std::size_t code = why.find("): ");
+        if (why.rfind("Error ", 0) == 0 && code != std::string::npos)
+            why = why.substr(code + 3);
         return why.empty() ? proj_context_errno_string(context, proj_context_errno(context)) : why;
     }
 
@@ -171,9 +176,12 @@ private:
     bool roundTrip;
 };
 
-// "+R=1" unless the string gives its own radius.
+// "+R=1" unless the string gives its own radius. Only PROJ strings take
+// parameters; anything else (a CRS code, say) is left for PROJ to judge.
 std::string onTheUnitSphere(const std::string& definition)
 {
+    if (definition.find("proj=") == std::string::npos)
+        return definition;
     std::size_t at = 0;
     while ((at = definition.find("R=", at)) != std::string::npos) {
         if (at == 0 || definition[at - 1] == '+' || definition[at - 1] == ' ')

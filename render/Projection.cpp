@@ -137,7 +137,9 @@ std::unique_ptr<Projection> makeProjection(const std::string& spec, std::string&
         friendly = true;
     }
     std::unique_ptr<Projection> projection = makeProjProjection(spec, definition, error);
-    if (!projection && !friendly && definition.find("proj=") == std::string::npos)
+    // A word PROJ does not know is more likely a misspelt name than a PROJ string.
+    if (!projection && !friendly && definition.find("proj=") == std::string::npos
+        && error.find("PROJ refuses it") != std::string::npos)
         error = quoted(spec)
             + ": not a known name (equirectangular, mollweide, equal-earth, robinson, winkel-tripel, "
               "orthographic, orthographic:LAT,LON) nor a PROJ string such as \"+proj=moll\"";

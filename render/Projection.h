@@ -20,9 +20,11 @@
 //   "orthographic"           +proj=ortho, a globe seen from above (0 N, 0 E)
 //   "orthographic:LAT,LON"   the globe seen from above LAT north, LON east (degrees)
 // and any PROJ string ("+proj=moll +lon_0=30", "+proj=ortho +lat_0=30
-// +lon_0=-40"). A string without its own radius gets "+R=1"; a radius
+// +lon_0=-40"). A PROJ string without its own radius gets "+R=1"; a radius
 // overrides any ellipsoid the string names, so the projection is always on a
-// sphere, as the planet is.
+// sphere, as the planet is. Strings PROJ refuses, and operations that are no
+// projection of longitude and latitude onto a plane (a CRS code such as
+// "EPSG:4326", "+proj=latlong") or have no inverse, are refused.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
