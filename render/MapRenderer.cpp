@@ -17,6 +17,7 @@
 // (ProjectedRows.cpp) and river placement (ProjectedRivers.cpp); the
 // equirectangular map keeps this file's arithmetic, so its pictures do not
 // depend on the projection code at all.
+#include <atomic>
 #include <memory>
 #include <new>
 #include <vector>
@@ -150,13 +151,23 @@ bool MapRenderer::drawProjectedMaps(
     const ProjectedRows rows{maps, planet, packed ? &grid : nullptr, locator, scales, altShadeMul, frame};
     // A planet without records (never configured) leaves the maps black.
     const bool sampled = w > 0 && planet.points;
+    // A band needs a few rows of coordinates; should even those be refused,
+    // the render fails as if the pictures had been.
+    std::atomic<bool> outOfMemory{false};
     forEachRowOnWorkers(
         bands, options.threads,
-        [&rows, &transforms, sampled](int band, int worker) {
-            if (sampled)
+        [&rows, &transforms, &outOfMemory, sampled](int band, int worker) {
+            if (!sampled || outOfMemory)
+                return;
+            try {
                 rows.drawBand(band, *transforms[static_cast<std::size_t>(worker)]);
+            } catch (const std::bad_alloc&) {
+                outOfMemory = true;
+            }
         },
         options.progress, MapsMessage);
+    if (outOfMemory)
+        return false;
     drawProjectedRivers(params, *transforms.front(), frame, maps, options.progress);
     forEachRow(
         h, options.threads, [&maps](int y) { maps.copyPanelRows(y, y + 1); }, options.progress, BitmapsMessage);

@@ -55,7 +55,8 @@ public:
 
     // Draws the maps without saving them: the seven W x H maps, rivers drawn
     // over the ground map and the soil panel, and the composite. False when
-    // the pictures cannot be allocated.
+    // the pictures cannot be allocated (or, for a projected map, its
+    // coverage and PROJ's objects).
     bool drawMaps(MapImages& maps, int width, int height, float altShadeMul, const PlanetParams& params,
         const Planet& planet) const;
 
