@@ -130,7 +130,7 @@ bool MapRenderer::drawProjectedMaps(
         return false;
     const int w = maps.ground.width;
     const int h = maps.ground.height;
-    const int bands = (h + ProjectedRows::BandRows - 1) / ProjectedRows::BandRows;
+    const int bands = ProjectedRows::bandCount(h);
     // One transform per thread: PROJ's objects may not be shared.
     std::vector<std::unique_ptr<ProjectionTransform>> transforms;
     try {

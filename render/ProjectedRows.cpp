@@ -2,13 +2,16 @@
 // longitude and latitude by the projection's inverse (MapFrame.h places the
 // centres), then sampled on the sphere exactly as the equirectangular map
 // samples its points: the direction located on the grid, the estimate's
-// diamond tried first, and interpolated.
+// diamond tried first, and interpolated. Example: on a 4 x 2 Mollweide map
+// (extent +-2 sqrt 2 by +-sqrt 2) pixel (2, 1) is centred at (0.707, 0.707),
+// which the inverse takes to 51.96 E, 37.52 N: lonFraction 0.644,
+// latFraction 0.708.
 //
 // The relief compares a pixel with its neighbour one column left and one row
 // up on the map, sampled with the estimate alone, as on the equirectangular
-// map; a pixel whose neighbour is off the map (or on the top row, or in
-// column 0, since projected maps do not wrap) has no relief. So the light
-// comes from the map's upper left whatever the projection.
+// map. A pixel whose neighbour is off the map has no relief, nor have the
+// top row and column 0 (projected maps do not wrap). So the light comes from
+// the map's upper left whatever the projection.
 //
 // A band of rows is drawn top row first, so that each row's coordinates serve
 // as the next row's neighbours: a band projects its rows and the one above

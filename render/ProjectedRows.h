@@ -20,7 +20,7 @@ struct ProjectedRows {
     // Rows are drawn in bands of this many, so that each band projects its
     // rows' pixels once and the row above it once more for the relief.
     static constexpr int BandRows = 16;
-    int bandCount() const { return (frame.height + BandRows - 1) / BandRows; }
+    static int bandCount(int height) { return (height + BandRows - 1) / BandRows; }
 
     // Samples, colours and marks the pixels of one band; pixels off the map
     // are left black and marked 0 in the coverage.

@@ -45,7 +45,7 @@ public:
 
 class EquirectangularProjection final : public Projection {
 public:
-    EquirectangularProjection(const std::string& name)
+    explicit EquirectangularProjection(const std::string& name)
         : Projection(name, EquirectangularName, PlaneExtent{-180.0, 180.0, -90.0, 90.0})
     {
     }
