@@ -11,6 +11,9 @@
 #include "ProjProjection.h"
 #include "Projection.h"
 
+const char* const ProjectionChoices = "equirectangular, mollweide, equal-earth, robinson, winkel-tripel, "
+                                      "orthographic, orthographic:LAT,LON, or a PROJ string such as \"+proj=moll\"";
+
 namespace {
 
 constexpr const char* EquirectangularName = "equirectangular";
@@ -140,8 +143,6 @@ std::unique_ptr<Projection> makeProjection(const std::string& spec, std::string&
     // A word PROJ does not know is more likely a misspelt name than a PROJ string.
     if (!projection && !friendly && definition.find("proj=") == std::string::npos
         && error.find("PROJ refuses it") != std::string::npos)
-        error = quoted(spec)
-            + ": not a known name (equirectangular, mollweide, equal-earth, robinson, winkel-tripel, "
-              "orthographic, orthographic:LAT,LON) nor a PROJ string such as \"+proj=moll\"";
+        error = quoted(spec) + ": not a known projection; choose " + ProjectionChoices;
     return projection;
 }

@@ -103,6 +103,11 @@ private:
     PlaneExtent box;
 };
 
+// The names above in one line, for help texts and error messages:
+// "equirectangular, mollweide, equal-earth, robinson, winkel-tripel,
+// orthographic, orthographic:LAT,LON, or a PROJ string such as "+proj=moll"".
+extern const char* const ProjectionChoices;
+
 // The projection a user string names (see the top of this file). Null when
 // the string is refused; error then says why in one line naming the string,
 // e.g. projection "+proj=foo": PROJ refuses it: Unknown projection.

@@ -67,7 +67,7 @@ TEST(MakeProjection, RefusedStringsSayWhy)
         {"+proj=foo", "PROJ refuses it: Unknown projection"},
         {"+proj=ortho +lat_0=100", "PROJ refuses it: ortho: Invalid value for lat_0"},
         {"+proj=tmerc +k=0", "PROJ refuses it: tmerc: Invalid value for k"},
-        {"mercator", "not a known name"},
+        {"mercator", "not a known projection; choose equirectangular, mollweide"},
         {"EPSG:4326", "not a map projection"},
         {"+proj=latlong", "not a map projection"},
         {"orthographic:95,0", "latitude must lie within -90..90"},
