@@ -1,19 +1,24 @@
 // Map rendering speed: pixels per second for the ground map, the panels,
 // the rivers and the composite (BM_Render, no files; BM_RenderAndSave with
-// both files), on an N = 257 planet whose records are filled from their
-// positions.
+// both files; BM_RenderProjected through PROJ's Mollweide projection, to
+// set beside BM_Render at the same width), on an N = 257 planet whose records
+// are filled from their positions.
 //
 //   build-render/bench/render_bench
 //
-// Arguments: map width, thread count (0 = every core).
+// Arguments: map width, thread count (0 = every core). The projected map is
+// W x W/2 like the equirectangular one (Mollweide's extent is twice as wide
+// as it is high), so both sample the same number of pixels.
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include <benchmark/benchmark.h>
 
 #include "MapImages.h"
 #include "MapRenderer.h"
+#include "Projection.h"
 
 namespace {
 
@@ -66,6 +71,37 @@ BENCHMARK(BM_Render)
     ->ArgNames({"width", "threads"})
     ->Args({1024, 1})
     ->Args({1024, 0})
+    ->Args({4096, 1})
+    ->Args({4096, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_RenderProjected(benchmark::State& state)
+{
+    const BenchPlanet& bench = benchPlanet();
+    std::string error;
+    const std::unique_ptr<Projection> projection = makeProjection("mollweide", error);
+    if (!projection) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    const int width = static_cast<int>(state.range(0));
+    const int height = projection->mapHeight(width);
+    RenderOptions options;
+    options.threads = static_cast<int>(state.range(1));
+    options.projection = projection.get();
+    const MapRenderer renderer(options);
+    for (auto _ : state) {
+        MapImages maps;
+        benchmark::DoNotOptimize(renderer.drawMaps(maps, width, height, 1.0f, bench.params, bench.planet));
+        benchmark::DoNotOptimize(maps.composite.pixels);
+    }
+    state.counters["pixels/s"]
+        = benchmark::Counter(static_cast<double>(width) * height, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_RenderProjected)
+    ->ArgNames({"width", "threads"})
+    ->Args({1024, 1})
     ->Args({4096, 1})
     ->Args({4096, 0})
     ->Unit(benchmark::kMillisecond)

@@ -1,5 +1,8 @@
 #pragma once
 // The pictures of one render: seven W x H maps and the 2W x 3H composite.
+#include <cstdint>
+#include <vector>
+
 #include "Image.h"
 
 struct MapImages {
@@ -11,6 +14,23 @@ struct MapImages {
     Image soil;        // grey soil depth, inland water red; rivers drawn over it
     Image riverMask;   // grey 0..255 scaling river opacity; never saved
     Image composite;   // the six panels, 2W x 3H
+
+    // Which pixels show the planet, for projections whose shape does not
+    // fill the map: W x H bytes, (x, y) at y * W + x with row 0 at the
+    // bottom as in the pictures, 255 on the map and 0 off it. Pixels off the
+    // map stay black in every picture; a PNG writer can make them
+    // transparent. Empty for the equirectangular map, which every pixel is on.
+    std::vector<std::uint8_t> coverage;
+
+    bool isOnMap(int x, int y) const
+    {
+        return coverage.empty() || coverage[static_cast<std::size_t>(y) * ground.width + x] != 0;
+    }
+    // The same for pixel (x, y) of the composite: every panel is the map.
+    bool isOnCompositeMap(int x, int y) const
+    {
+        return ground.width <= 0 || ground.height <= 0 || isOnMap(x % ground.width, y % ground.height);
+    }
 
     // Allocates all eight black pictures; false (nothing kept) when any of
     // them cannot be had.

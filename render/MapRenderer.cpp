@@ -3,7 +3,7 @@
 //
 // Pixel (x, y) of a W x H map is the map point lonFraction x / W, latFraction
 // y / (H - 1): row 0 is the south pole, row H - 1 the north pole, column 0
-// longitude 0. Its direction on the sphere is located exactly on the grid and
+// lonFraction 0 (longitude -180, GeoCoordinates.h). Its direction on the sphere is located exactly on the grid and
 // interpolated (from a packed copy of the grid values, same bits as
 // Planet::interpolate); a second, estimated sample one column west and one
 // row north gives the relief. Pixels are independent, so rows are shared out
@@ -12,10 +12,22 @@
 // are drawn on the calling thread alone, segment after segment, since
 // overlapping segments blend in list order; the composite is copied row by
 // row again.
-#include "MapRenderer.h"
+//
+// Maps in any other projection take the same steps with their own sampling
+// (ProjectedRows.cpp) and river placement (ProjectedRivers.cpp); the
+// equirectangular map keeps this file's arithmetic, so its pictures do not
+// depend on the projection code at all.
+#include <atomic>
+#include <memory>
+#include <new>
+#include <vector>
+
 #include "DirectionTable.h"
 #include "MapColouring.h"
 #include "MapImages.h"
+#include "MapRenderer.h"
+#include "ProjectedRivers.h"
+#include "ProjectedRows.h"
 #include "RiverDrawing.h"
 #include "RowWorkers.h"
 #include "SampleGrid.h"
@@ -50,7 +62,7 @@ float rowLatitude(int y, int height)
 
 SurfacePoint interpolated(const RowJob& job, const GridSample& sample)
 {
-    return job.grid ? job.grid->interpolate(sample) : job.planet.interpolate(sample);
+    return interpolateSample(job.grid, job.planet, sample);
 }
 
 void renderRow(const RowJob& job, int y)
@@ -73,15 +85,19 @@ void renderRow(const RowJob& job, int y)
 
 } // namespace
 
-double MapRenderer::bytesNeeded(int width, int height)
+double MapRenderer::bytesNeeded(int width, int height, bool projected)
 {
-    // Seven W x H pictures and the 2W x 3H composite, three bytes a pixel.
-    return 39.0 * static_cast<double>(width) * static_cast<double>(height);
+    // Seven W x H pictures and the 2W x 3H composite, three bytes a pixel,
+    // and one coverage byte a pixel when projected.
+    return (projected ? 40.0 : 39.0) * static_cast<double>(width) * static_cast<double>(height);
 }
 
 bool MapRenderer::drawMaps(
     MapImages& maps, int width, int height, float altShadeMul, const PlanetParams& params, const Planet& planet) const
 {
+    if (options.projection && !options.projection->isEquirectangular())
+        return drawProjectedMaps(maps, width, height, altShadeMul, params, planet);
+    maps.coverage.clear();
     if (!maps.allocate(width, height))
         return false;
     const int w = maps.ground.width;
@@ -102,6 +118,57 @@ bool MapRenderer::drawMaps(
         },
         options.progress, MapsMessage);
     drawRivers(params, maps.ground, maps.soil, maps.riverMask, options.progress);
+    forEachRow(
+        h, options.threads, [&maps](int y) { maps.copyPanelRows(y, y + 1); }, options.progress, BitmapsMessage);
+    return true;
+}
+
+bool MapRenderer::drawProjectedMaps(
+    MapImages& maps, int width, int height, float altShadeMul, const PlanetParams& params, const Planet& planet) const
+{
+    if (!maps.allocate(width, height))
+        return false;
+    const int w = maps.ground.width;
+    const int h = maps.ground.height;
+    const int bands = ProjectedRows::bandCount(h);
+    // One transform per thread: PROJ's objects may not be shared.
+    std::vector<std::unique_ptr<ProjectionTransform>> transforms;
+    try {
+        maps.coverage.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
+        for (int i = 0; i < rowThreadCount(bands, options.threads); ++i) {
+            transforms.push_back(options.projection->newTransform());
+            if (!transforms.back())
+                return false;
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    const MapFrame frame{options.projection->extent(), w, h};
+    const ColourScales scales = ColourScales::from(params, planet);
+    const SampleLocator locator(planet);
+    SampleGrid grid;
+    const bool packed = w > 0 && h > 0 && grid.fill(planet);
+    const ProjectedRows rows{maps, planet, packed ? &grid : nullptr, locator, scales, altShadeMul, frame};
+    // A planet without records (never configured) leaves the maps black.
+    const bool sampled = w > 0 && planet.points;
+    // A band needs a few rows of coordinates; should even those be refused,
+    // the render fails as if the pictures had been.
+    std::atomic<bool> outOfMemory{false};
+    forEachRowOnWorkers(
+        bands, options.threads,
+        [&rows, &transforms, &outOfMemory, sampled](int band, int worker) {
+            if (!sampled || outOfMemory)
+                return;
+            try {
+                rows.drawBand(band, *transforms[static_cast<std::size_t>(worker)]);
+            } catch (const std::bad_alloc&) {
+                outOfMemory = true;
+            }
+        },
+        options.progress, MapsMessage);
+    if (outOfMemory)
+        return false;
+    drawProjectedRivers(params, *transforms.front(), frame, maps, options.progress);
     forEachRow(
         h, options.threads, [&maps](int y) { maps.copyPanelRows(y, y + 1); }, options.progress, BitmapsMessage);
     return true;

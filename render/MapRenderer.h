@@ -1,10 +1,12 @@
 #pragma once
-// Equirectangular maps of a planet: the ground-cover map and the six-panel
-// composite, written as 24-bit bitmap files.
+// Maps of a planet: the ground-cover map and the six-panel composite, in the
+// built-in equirectangular projection or any other (Projection.h), written as
+// 24-bit bitmap files.
 #include <string>
 
 #include "BitmapLayout.h"
 #include "Planet.h"
+#include "Projection.h"
 
 struct MapImages;
 struct ColourScales;
@@ -16,6 +18,12 @@ struct RenderOptions {
     // that never fall within one message. Null: no reports (console).
     ProgressCallback progress = nullptr;
     int threads = 0; // rendering threads, 0 = every core; the maps are the same for any count
+    // The map's projection, owned by the caller and kept alive while it
+    // renders. Null or equirectangular: the built-in map, W x H with H = W / 2
+    // as the programs pass it. Any other: the projection's extent fills the
+    // W x H picture; pass projection->mapHeight(W) as H to keep its shape.
+    // Pixels off the map stay black and are marked in MapImages::coverage.
+    const Projection* projection = nullptr;
 };
 
 // What became of a render. The maps themselves are the same whatever the
@@ -47,12 +55,14 @@ public:
 
     // Draws the maps without saving them: the seven W x H maps, rivers drawn
     // over the ground map and the soil panel, and the composite. False when
-    // the pictures cannot be allocated.
+    // the pictures cannot be allocated (or, for a projected map, its
+    // coverage and PROJ's objects).
     bool drawMaps(MapImages& maps, int width, int height, float altShadeMul, const PlanetParams& params,
         const Planet& planet) const;
 
-    // Bytes one render of a width x height map holds at once.
-    static double bytesNeeded(int width, int height);
+    // Bytes one render of a width x height map holds at once; a projected
+    // map (not the built-in one) also holds its coverage.
+    static double bytesNeeded(int width, int height, bool projected = false);
 
     // The grid sample a sphere direction points at, found by projecting it
     // onto the icosahedron's faces; (latFraction, lonFraction) are the same
@@ -65,5 +75,8 @@ public:
         float altShadeMul, const ColourScales& scales);
 
 private:
+    bool drawProjectedMaps(MapImages& maps, int width, int height, float altShadeMul, const PlanetParams& params,
+        const Planet& planet) const;
+
     RenderOptions options;
 };

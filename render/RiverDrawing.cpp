@@ -14,9 +14,9 @@
 #include "RiverDrawing.h"
 #include "Stages.h"
 
-namespace {
+const Pixel RiverColour(0.2f, 0.2f, 0.8f);
 
-constexpr const char* RiversMessage = "Creating rivers";
+namespace {
 
 // Rounds half away from zero; the product is exact in double.
 int roundHalfAway(double value)
@@ -32,7 +32,8 @@ bool placeable(const RiverVertex& v)
     return v.lonFraction >= -1.0f && v.lonFraction <= 2.0f && v.latFraction >= -1.0f && v.latFraction <= 2.0f;
 }
 
-// 0 at or below riverFlowLow, 1 at or above riverFlowHigh, linear between.
+} // namespace
+
 float flowOpacity(float flow)
 {
     if (riverFlowHigh == riverFlowLow)
@@ -42,10 +43,6 @@ float flowOpacity(float flow)
         return 0.0f;
     return q > 1.0f ? 1.0f : q;
 }
-
-const Pixel RiverColour(0.2f, 0.2f, 0.8f);
-
-} // namespace
 
 Pixel blendPixel(Pixel a, Pixel b, float t)
 {

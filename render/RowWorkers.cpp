@@ -11,27 +11,31 @@
 
 #include "RowWorkers.h"
 
-namespace {
-
-int threadCountFor(int requested, int rows)
+int rowThreadCount(int rows, int threads)
 {
-    const int threads = requested > 0 ? requested : static_cast<int>(std::thread::hardware_concurrency());
-    return std::clamp(threads, 1, std::max(rows, 1));
+    const int count = threads > 0 ? threads : static_cast<int>(std::thread::hardware_concurrency());
+    return std::clamp(count, 1, std::max(rows, 1));
 }
-
-} // namespace
 
 void forEachRow(
     int rows, int threads, const std::function<void(int)>& rowTask, ProgressCallback progress, const char* message)
 {
+    forEachRowOnWorkers(
+        rows, threads, [&rowTask](int y, int) { rowTask(y); }, progress, message);
+}
+
+void forEachRowOnWorkers(int rows, int threads, const std::function<void(int row, int worker)>& rowTask,
+    ProgressCallback progress, const char* message)
+{
     std::atomic<int> nextRow{0};
     std::atomic<int> rowsDone{0};
-    const auto work = [&](bool reporting) {
+    const auto work = [&](int worker) {
+        const bool reporting = worker == 0;
         for (;;) {
             const int y = nextRow.fetch_add(1);
             if (y >= rows)
                 return;
-            rowTask(y);
+            rowTask(y, worker);
             const int done = rowsDone.fetch_add(1) + 1;
             if (reporting && progress)
                 progress(static_cast<float>(done) / static_cast<float>(rows), message);
@@ -41,16 +45,16 @@ void forEachRow(
         progress(0.0f, message);
 
     std::vector<std::thread> helpers;
-    const int count = threadCountFor(threads, rows);
+    const int count = rowThreadCount(rows, threads);
     try {
         helpers.reserve(static_cast<std::size_t>(count - 1));
         for (int i = 1; i < count; ++i)
-            helpers.emplace_back(work, false);
+            helpers.emplace_back(work, i);
     } catch (const std::exception&) {
         // Fewer helpers (or none) only make the work slower: the calling
         // thread takes whatever rows are left.
     }
-    work(true);
+    work(0);
     for (std::thread& helper : helpers)
         helper.join();
     if (progress)

@@ -13,3 +13,13 @@
 // falling), and (1, message) last.
 void forEachRow(
     int rows, int threads, const std::function<void(int)>& rowTask, ProgressCallback progress, const char* message);
+
+// How many threads forEachRow uses for these rows, the calling thread
+// included: at least 1, at most one per row.
+int rowThreadCount(int rows, int threads);
+
+// forEachRow for work that keeps state per thread: rowTask(y, worker) also
+// hears which thread runs it, worker 0 being the calling thread and every
+// worker below rowThreadCount(rows, threads).
+void forEachRowOnWorkers(int rows, int threads, const std::function<void(int row, int worker)>& rowTask,
+    ProgressCallback progress, const char* message);

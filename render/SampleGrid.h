@@ -25,3 +25,10 @@ private:
     int pointsPerDiamond = 0;
     int gridSize = 0;
 };
+
+// The packed copy's interpolation when there is one (grid not null), else the
+// planet's own: the same bits either way.
+inline SurfacePoint interpolateSample(const SampleGrid* grid, const Planet& planet, const GridSample& s)
+{
+    return grid ? grid->interpolate(s) : planet.interpolate(s);
+}

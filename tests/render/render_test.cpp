@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +19,7 @@
 
 #include "MapImages.h"
 #include "MapRenderer.h"
+#include "Projection.h"
 
 // The out-of-memory test asks for more than any machine has; the address
 // sanitizer must then return null like the real allocator instead of aborting.
@@ -180,6 +182,48 @@ TEST_F(RenderedPlanet, SameBytesForAnyThreadCount)
                         .drawMaps(many, W, H, 1.0f, params, planet));
         EXPECT_EQ(std::memcmp(single.composite.pixels, many.composite.pixels, 3 * 6 * W * H), 0) << threads;
         EXPECT_EQ(std::memcmp(single.riverMask.pixels, many.riverMask.pixels, 3 * W * H), 0) << threads;
+    }
+}
+
+std::uint64_t fnv1a(const void* data, std::size_t size, std::uint64_t hash = 1469598103934665603ull)
+{
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    for (std::size_t i = 0; i < size; ++i) {
+        hash ^= bytes[i];
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+// The equirectangular map is built in and must not change with the
+// projection code beside it: these are the bytes (composite and river mask)
+// the renderer drew before projections existed. Strict equality is demanded
+// here, with no projection and with the equirectangular one named.
+TEST_F(RenderedPlanet, EquirectangularMapsKeepTheirPinnedBytes)
+{
+    struct Case {
+        int width, height;
+        std::uint64_t hash;
+    };
+    const Case cases[]
+        = {{64, 32, 0x566db3a376d12208ull}, {37, 18, 0x6834c00b2a41dad5ull}, {200, 100, 0x1fed8942ec23f56eull}};
+    std::string error;
+    const std::unique_ptr<Projection> named = makeProjection("equirectangular", error);
+    ASSERT_TRUE(named) << error;
+    for (const Case& c : cases) {
+        const Projection* const projections[] = {nullptr, named.get()};
+        for (const Projection* projection : projections) {
+            RenderOptions options;
+            options.projection = projection;
+            MapImages maps;
+            ASSERT_TRUE(MapRenderer(options).drawMaps(maps, c.width, c.height, 1.0f, params, planet));
+            const std::size_t pixels = static_cast<std::size_t>(c.width) * static_cast<std::size_t>(c.height);
+            const std::uint64_t hash
+                = fnv1a(maps.riverMask.pixels, 3 * pixels, fnv1a(maps.composite.pixels, 18 * pixels));
+            EXPECT_EQ(hash, c.hash) << c.width << " x " << c.height << (projection ? " named" : "") << std::hex << " 0x"
+                                    << hash;
+            EXPECT_TRUE(maps.coverage.empty()) << "every pixel of the equirectangular map is on it";
+        }
     }
 }
 

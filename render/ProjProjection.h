@@ -1,0 +1,14 @@
+#pragma once
+// Projections from PROJ (Projection.h gives the names and the rules).
+#include <memory>
+#include <string>
+
+#include "Projection.h"
+
+// The PROJ operation `definition` (a PROJ string; "+R=1" is added when it
+// gives no radius), under the name the user gave. Null with a one-line error
+// naming `name` when PROJ refuses the string, when it is not a projection of
+// longitude and latitude onto a plane, when it has no inverse, or when it
+// shows no part of the sphere.
+std::unique_ptr<Projection> makeProjProjection(
+    const std::string& name, const std::string& definition, std::string& error);

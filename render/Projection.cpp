@@ -1,0 +1,148 @@
+// The projection factory: friendly names, the built-in equirectangular map,
+// and what every projection shares.
+//
+// A friendly name is replaced by its PROJ string before anything else, so
+// "mollweide" and "+proj=moll" are the same map; "orthographic:30,-40" is
+// "+proj=ortho +lat_0=30 +lon_0=-40". Anything else that is not the
+// equirectangular map goes to PROJ as it is (ProjProjection.cpp).
+#include <charconv>
+#include <cmath>
+
+#include "ProjProjection.h"
+#include "Projection.h"
+
+const char* const ProjectionChoices = "equirectangular, mollweide, equal-earth, robinson, winkel-tripel, "
+                                      "orthographic, orthographic:LAT,LON, or a PROJ string such as \"+proj=moll\"";
+
+namespace {
+
+constexpr const char* EquirectangularName = "equirectangular";
+constexpr const char* OrthographicName = "orthographic";
+
+struct FriendlyName {
+    const char* name;
+    const char* definition;
+};
+constexpr FriendlyName FriendlyNames[] = {
+    {"mollweide", "+proj=moll"},
+    {"equal-earth", "+proj=eqearth"},
+    {"robinson", "+proj=robin"},
+    {"winkel-tripel", "+proj=wintri"},
+    {OrthographicName, "+proj=ortho +lat_0=0 +lon_0=0"},
+};
+
+// Plane units are degrees: x is the longitude, y the latitude.
+class EquirectangularTransform final : public ProjectionTransform {
+public:
+    void toLonLat(double* x, double* y, std::size_t count, std::uint8_t* onMap) override
+    {
+        for (std::size_t i = 0; i < count; ++i)
+            onMap[i] = std::fabs(x[i]) <= 180.0 && std::fabs(y[i]) <= 90.0;
+    }
+    void toPlane(double*, double*, std::size_t count, std::uint8_t* shown) override
+    {
+        for (std::size_t i = 0; i < count; ++i)
+            shown[i] = 1;
+    }
+};
+
+class EquirectangularProjection final : public Projection {
+public:
+    explicit EquirectangularProjection(const std::string& name)
+        : Projection(name, EquirectangularName, PlaneExtent{-180.0, 180.0, -90.0, 90.0})
+    {
+    }
+    bool isEquirectangular() const override { return true; }
+    int mapHeight(int width) const override { return width > 0 ? width / 2 : 0; }
+    std::unique_ptr<ProjectionTransform> newTransform() const override
+    {
+        return std::make_unique<EquirectangularTransform>();
+    }
+};
+
+// A whole number of degrees or a decimal, nothing else around it.
+bool parseDegrees(const std::string& text, double& value)
+{
+    const char* end = text.data() + text.size();
+    const auto [stop, failure] = std::from_chars(text.data(), end, value);
+    return failure == std::errc() && stop == end && std::isfinite(value);
+}
+
+std::string quoted(const std::string& spec)
+{
+    return "projection \"" + spec + "\"";
+}
+
+// "orthographic:LAT,LON" to its PROJ string; false with a message when the
+// centre is not two numbers in range.
+bool orthographicDefinition(const std::string& spec, std::string& definition, std::string& error)
+{
+    const std::string centre = spec.substr(std::string(OrthographicName).size() + 1);
+    const std::size_t comma = centre.find(',');
+    double lat = 0.0;
+    double lon = 0.0;
+    if (comma == std::string::npos || !parseDegrees(centre.substr(0, comma), lat)
+        || !parseDegrees(centre.substr(comma + 1), lon)) {
+        error = quoted(spec) + ": the centre must be LAT,LON in degrees, e.g. orthographic:30,-40";
+        return false;
+    }
+    if (lat < -90.0 || lat > 90.0 || lon < -180.0 || lon > 180.0) {
+        error = quoted(spec) + ": the centre's latitude must lie within -90..90 and its longitude within -180..180";
+        return false;
+    }
+    definition = "+proj=ortho +lat_0=" + centre.substr(0, comma) + " +lon_0=" + centre.substr(comma + 1);
+    return true;
+}
+
+} // namespace
+
+bool ProjectionTransform::toLonLat(double x, double y, LonLat& out)
+{
+    std::uint8_t onMap = 0;
+    toLonLat(&x, &y, 1, &onMap);
+    out = {x, y};
+    return onMap != 0;
+}
+
+bool ProjectionTransform::toPlane(const LonLat& point, double& x, double& y)
+{
+    std::uint8_t shown = 0;
+    x = point.lonDegrees;
+    y = point.latDegrees;
+    toPlane(&x, &y, 1, &shown);
+    return shown != 0;
+}
+
+int Projection::mapHeight(int width) const
+{
+    if (width <= 0)
+        return 0;
+    const double rows = std::round(static_cast<double>(width) * (box.north - box.south) / (box.east - box.west));
+    return rows < 1.0 ? 1 : rows > 2147483647.0 ? 2147483647 : static_cast<int>(rows);
+}
+
+std::unique_ptr<Projection> makeProjection(const std::string& spec, std::string& error)
+{
+    error.clear();
+    if (spec.empty() || spec == EquirectangularName)
+        return std::make_unique<EquirectangularProjection>(spec.empty() ? EquirectangularName : spec);
+    std::string definition = spec;
+    bool friendly = false;
+    for (const FriendlyName& f : FriendlyNames) {
+        if (spec == f.name) {
+            definition = f.definition;
+            friendly = true;
+        }
+    }
+    if (spec.rfind(std::string(OrthographicName) + ":", 0) == 0) {
+        if (!orthographicDefinition(spec, definition, error))
+            return nullptr;
+        friendly = true;
+    }
+    std::unique_ptr<Projection> projection = makeProjProjection(spec, definition, error);
+    // A word PROJ does not know is more likely a misspelt name than a PROJ string.
+    if (!projection && !friendly && definition.find("proj=") == std::string::npos
+        && error.find("PROJ refuses it") != std::string::npos)
+        error = quoted(spec) + ": not a known projection; choose " + ProjectionChoices;
+    return projection;
+}
