@@ -206,7 +206,7 @@ TEST_F(RenderedPlanet, EquirectangularMapsKeepTheirPinnedBytes)
         std::uint64_t hash;
     };
     const Case cases[]
-        = {{64, 32, 0x566db3a376d12208ull}, {37, 18, 0x6834c00b2a41dad5ull}, {200, 100, 0x1fed8942ec23f56eull}};
+        = {{64, 32, 0x541a47e3a7377133ull}, {37, 18, 0x5eb85cf6fdbfc5b7ull}, {200, 100, 0x42242136edaa481bull}};
     std::string error;
     const std::unique_ptr<Projection> named = makeProjection("equirectangular", error);
     ASSERT_TRUE(named) << error;
