@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "DataLayers.h"
+#include "JsonFile.h"
 #include "PngFile.h"
 
 namespace {
@@ -67,8 +68,8 @@ nlohmann::ordered_json HeightmapWriter::description(const RunProducts& products)
         {"scale",
             "sample = round(65535 * (elevation - elevationLow) / (elevationHigh - elevationLow)), linear, 0 the "
             "lowest rock, 65535 the highest"},
-        {"elevationLow", params.elevationLow},
-        {"elevationHigh", params.elevationHigh},
+        {"elevationLow", jsonFloat(params.elevationLow)},
+        {"elevationHigh", jsonFloat(params.elevationHigh)},
         {"seaLevelSample", heightmapSample(params.seaLevel, params.elevationLow, params.elevationHigh)},
         {"textChunks", {"SeaLevel", "ElevationLow", "ElevationHigh"}},
     };

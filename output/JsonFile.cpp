@@ -1,8 +1,18 @@
 #include "JsonFile.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+
+double jsonFloat(float value)
+{
+    char text[32];
+    const std::to_chars_result end = std::to_chars(text, text + sizeof text - 1, value);
+    *end.ptr = '\0';
+    return std::strtod(text, nullptr);
+}
 
 bool writeJsonFile(const std::string& path, const nlohmann::ordered_json& document, int indent, std::string& reason)
 {

@@ -11,16 +11,14 @@ nlohmann::ordered_json settingsOf(const MapRequest& request)
         {"seed", request.seed},
         {"width", request.mapWidth},
         {"height", request.mapHeight},
-        {"zoom", request.zoom},
-        {"landPercent", 100.0 * (1.0 - static_cast<double>(request.seaFraction))},
-        {"seaFraction", request.seaFraction},
-        {"riverPercent", 100.0 * static_cast<double>(request.riverFraction)},
-        {"riverFraction", request.riverFraction},
+        {"zoom", jsonFloat(request.zoom)},
+        {"seaFraction", jsonFloat(request.seaFraction)},
+        {"riverFraction", jsonFloat(request.riverFraction)},
         {"turns", request.turns},
-        {"ratio", request.ratio},
-        {"shareCap", request.shareCap},
-        {"moistureDraw", request.moistureDraw},
-        {"altitudeShading", request.altShadeMul},
+        {"ratio", jsonFloat(request.ratio)},
+        {"shareCap", jsonFloat(request.shareCap)},
+        {"moistureDraw", jsonFloat(request.moistureDraw)},
+        {"altitudeShading", jsonFloat(request.altShadeMul)},
         {"variant", request.variant == EngineVariant::Desktop ? "desktop" : "console"},
         {"projection", request.projection},
     };
@@ -30,14 +28,14 @@ nlohmann::ordered_json settingsOf(const MapRequest& request)
 nlohmann::ordered_json statisticsOf(const PlanetParams& params)
 {
     return {
-        {"elevationLow", params.elevationLow},
-        {"elevationHigh", params.elevationHigh},
-        {"seaLevel", params.seaLevel},
-        {"waterFlowing", params.waterFlowing},
-        {"rainfall", params.rainfall},
-        {"temperatureLow", params.temperatureLow},
-        {"temperatureHigh", params.temperatureHigh},
-        {"tileElevDiff", params.tileElevDiff},
+        {"elevationLow", jsonFloat(params.elevationLow)},
+        {"elevationHigh", jsonFloat(params.elevationHigh)},
+        {"seaLevel", jsonFloat(params.seaLevel)},
+        {"waterFlowing", jsonFloat(params.waterFlowing)},
+        {"rainfall", jsonFloat(params.rainfall)},
+        {"temperatureLow", jsonFloat(params.temperatureLow)},
+        {"temperatureHigh", jsonFloat(params.temperatureHigh)},
+        {"tileElevDiff", jsonFloat(params.tileElevDiff)},
     };
 }
 

@@ -50,7 +50,8 @@ bool RiversWriter::write(const std::string& path, const RunProducts& products, s
         const RiverVertex& to = rivers.items[i + 1];
         for (const std::vector<LonLat>& piece : splitAtAntimeridian(lonLatOf(from), lonLatOf(to)))
             features.push_back({{"type", "Feature"}, {"geometry", lineString(piece)},
-                {"properties", {{"segment", i / 2}, {"flow", from.flow}, {"downstreamFlow", to.flow}}}});
+                {"properties",
+                    {{"segment", i / 2}, {"flow", jsonFloat(from.flow)}, {"downstreamFlow", jsonFloat(to.flow)}}}});
     }
     const nlohmann::ordered_json document = {{"type", "FeatureCollection"}, {"features", features}};
     return writeJsonFile(path, document, -1, reason);
