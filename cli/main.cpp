@@ -16,7 +16,7 @@ int main(int argc, char** argv)
     case CommandLine::Outcome::Exit:
         return 0;
     case CommandLine::Outcome::BadInput:
-        std::fprintf(stderr, "geoweave: %s\nRun \"geoweave --help\" for the options.\n", line.reason.c_str());
+        std::fprintf(stderr, "geoweave: %s (see geoweave --help)\n", line.reason.c_str());
         return 2;
     case CommandLine::Outcome::Run:
         break;

@@ -98,8 +98,12 @@ mode_t newFileMode()
 // when complete; the temporary is removed on any failure.
 RunOutcome writeFile(const OutputWriter& writer, const std::string& folder, const RunProducts& products)
 {
-    const std::string finalPath = folder + "/" + writer.fileName();
-    std::string temporary = folder + "/." + writer.fileName() + ".XXXXXX";
+    // A file name may hold folders of its own ("maps/mars.bmp"); the
+    // temporary goes beside the final file, so the rename never crosses file
+    // systems.
+    const std::filesystem::path finalFile = std::filesystem::path(folder) / writer.fileName();
+    const std::string finalPath = finalFile.string();
+    std::string temporary = (finalFile.parent_path() / ("." + finalFile.filename().string() + ".XXXXXX")).string();
     const int fd = ::mkstemp(temporary.data());
     std::string reason;
     if (fd < 0) {
@@ -180,13 +184,14 @@ RunOutcome PlanetRun::execute(const RunProgressCallback& progress)
 {
     const MapRequest& map = asked.map;
     const double needed = bytesNeeded();
-    if (needed == 0.0)
-        return {RunOutcome::Failure::TooLarge,
-            "A " + std::to_string(map.mapWidth) + " pixel map at zoom " + std::to_string(map.zoom)
-                + " needs a grid too large to address"};
+    char text[200];
+    if (needed == 0.0) {
+        std::snprintf(text, sizeof text, "A %d pixel map at zoom %g needs a grid too large to address", map.mapWidth,
+            static_cast<double>(map.zoom));
+        return {RunOutcome::Failure::TooLarge, text};
+    }
     const double available = Planet::availableMemory();
     if (needed > available) {
-        char text[200];
         std::snprintf(text, sizeof text, "Not enough memory: this run needs %.0f MiB, %.0f MiB are available",
             needed / 1048576.0, available / 1048576.0);
         return {RunOutcome::Failure::OutOfMemory, text};
