@@ -103,7 +103,9 @@ RunOutcome writeFile(const OutputWriter& writer, const std::string& folder, cons
     // systems.
     const std::filesystem::path finalFile = std::filesystem::path(folder) / writer.fileName();
     const std::string finalPath = finalFile.string();
-    std::string temporary = (finalFile.parent_path() / ("." + finalFile.filename().string() + ".XXXXXX")).string();
+    std::string hidden(".");
+    hidden.append(finalFile.filename().string()).append(".XXXXXX");
+    std::string temporary = (finalFile.parent_path() / hidden).string();
     const int fd = ::mkstemp(temporary.data());
     std::string reason;
     if (fd < 0) {

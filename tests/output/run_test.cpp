@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ColourMapWriters.h"
 #include "PlanetRun.h"
 #include "Writers.h"
 #include "render/TempFolder.h"
@@ -63,6 +64,19 @@ TEST(PlanetRunTest, FailedFileLeavesNothingBehindAndIsNamed)
     EXPECT_NE(outcome.message.find("No space left on device"), std::string::npos) << outcome.message;
     // Neither the partial file nor its temporary, and the run stopped there.
     EXPECT_TRUE(filesIn(folder.path).empty());
+}
+
+// The console names its maps freely, folders included ("-gmaps/mars").
+TEST(PlanetRunTest, FileNamesMayHoldFolders)
+{
+    TempFolder folder;
+    std::filesystem::create_directory(folder.file("maps"));
+    RunRequest request = smallRequest(folder.path, {});
+    request.writers = {std::make_shared<BitmapWriter>(MapPicture::Ground, "maps/mars.bmp")};
+    PlanetRun run(request);
+    ASSERT_TRUE(run.execute());
+    EXPECT_EQ(filesIn(folder.path), std::vector<std::string>{"maps"});
+    EXPECT_EQ(filesIn(folder.file("maps")), std::vector<std::string>{"mars.bmp"});
 }
 
 TEST(PlanetRunTest, ProgressCoversEveryPhaseAndNeverFalls)
