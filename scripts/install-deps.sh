@@ -8,6 +8,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libgl-dev fonts-dejavu-core
   clang-14 libclang-rt-14-dev clang-format
+  libpng-dev libtiff-dev libgeotiff-dev libcli11-dev nlohmann-json3-dev
+  imagemagick geotiff-bin
 )
 
 missing=()
