@@ -15,6 +15,9 @@ enum class MapPicture {
 
 const Image& pictureOf(const MapImages& maps, MapPicture picture);
 
+// 8-bit RGB. Every pixel of an equirectangular map lies on the planet; a
+// projection with pixels off the map writes them through PngPicture's Rgba8
+// with alpha 0 there.
 class ColourPngWriter : public OutputWriter {
 public:
     ColourPngWriter(MapPicture chosen, std::string name)

@@ -14,6 +14,7 @@
 
 #include "DataLayers.h"
 #include "HeightmapWriter.h"
+#include "PngFile.h"
 #include "RiversWriter.h"
 #include "Version.h"
 #include "output/ReadBack.h"
@@ -71,6 +72,54 @@ TEST(ColourPngTest, PngHoldsTheBitmapsPixels)
         // Strict equality is demanded here: both files hold the same picture.
         EXPECT_EQ(bmp.rows, png.rows);
     }
+}
+
+// The PNG helper's three kinds, a 2 x 2 picture each: row 0 written is the
+// top row read, samples kept exactly.
+TEST(PngFileTest, KindsReadBackAsWritten)
+{
+    TempFolder folder;
+    const struct {
+        PngPicture::Kind kind;
+        int bitDepth;
+        int colourType;
+        int bytesPerPixel;
+    } cases[] = {
+        {PngPicture::Kind::Rgb8, 8, PNG_COLOR_TYPE_RGB, 3},
+        {PngPicture::Kind::Rgba8, 8, PNG_COLOR_TYPE_RGB_ALPHA, 4},
+        {PngPicture::Kind::Grey16, 16, PNG_COLOR_TYPE_GRAY, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bitDepth * 10 + c.colourType);
+        PngPicture picture;
+        picture.kind = c.kind;
+        picture.width = 2;
+        picture.height = 2;
+        picture.fillRow = [&c](int r, std::uint8_t* bytes) {
+            for (int i = 0; i < 2 * c.bytesPerPixel; ++i)
+                bytes[i] = static_cast<std::uint8_t>(16 * r + i);
+        };
+        picture.texts = {{"Key", "value"}};
+        std::string reason;
+        ASSERT_TRUE(writePng(folder.file("p.png"), picture, reason)) << reason;
+        const PngContents png = readPng(folder.file("p.png"));
+        ASSERT_TRUE(png.ok);
+        EXPECT_EQ(png.bitDepth, c.bitDepth);
+        EXPECT_EQ(png.colourType, c.colourType);
+        EXPECT_EQ(png.texts.at("Key"), "value");
+        for (int r = 0; r < 2; ++r)
+            for (int i = 0; i < 2 * c.bytesPerPixel; ++i) {
+                // 16-bit samples are stored big-endian; the rows held them natively.
+                const int stored = c.bitDepth == 16 ? (i ^ 1) : i;
+                EXPECT_EQ(png.rows[r][stored], 16 * r + i) << r << "," << i;
+            }
+    }
+    std::string reason;
+    PngPicture picture;
+    picture.width = picture.height = 1;
+    picture.fillRow = [](int, std::uint8_t* bytes) { bytes[0] = bytes[1] = bytes[2] = 0; };
+    EXPECT_FALSE(writePng(folder.file("missing/p.png"), picture, reason));
+    EXPECT_EQ(reason, "No such file or directory");
 }
 
 // 16-bit heightmap: the sample of round(65535 (e - low) / (high - low)).
