@@ -8,6 +8,17 @@
 // calling thread; execute installs the run's reporter for that thread while
 // it works and forwards every report to it, so a reporter may carry any
 // context (a terminal bar, a progress window, a dot line).
+//
+// How the front ends fit:
+// - geoweave: writers from its --formats, a terminal bar from `overall`.
+// - GeoweaveTest: console variant; with -o the writers BitmapWriter(Ground,
+//   imageName) and BitmapWriter(Composite, "all.bmp"), none otherwise; -v sets
+//   frameCallback with a FrameContext pointing at planet() and params(); its
+//   reporter prints the dot lines from the Generate reports alone (their
+//   fraction and message are the engine's own).
+// - Terravox: desktop variant (58-byte bitmaps follow from it), the same two
+//   BitmapWriters under its file names, folder "."; its reporter steps the
+//   progress window from every report's message and fraction.
 #include <functional>
 #include <memory>
 #include <string>
