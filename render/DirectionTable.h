@@ -24,6 +24,14 @@ public:
         }
     }
     static float columnLongitude(int x, int width) { return static_cast<float>(x) / static_cast<float>(width); }
+    // Rows y = 0..height-1 from the south pole (0) to the north pole (1). A
+    // one-row map has no pole-to-pole span, so its row lies on the equator.
+    static float rowLatitude(int y, int height)
+    {
+        if (height < 2)
+            return 0.5f;
+        return static_cast<float>(y) / static_cast<float>(height - 1);
+    }
 
     struct Row {
         double cosLat;

@@ -51,15 +51,6 @@ struct RowJob {
     int height;
 };
 
-// Latitude fraction of row y. A one-row map has no pole-to-pole span, so its
-// row lies on the equator.
-float rowLatitude(int y, int height)
-{
-    if (height < 2)
-        return 0.5f;
-    return static_cast<float>(y) / static_cast<float>(height - 1);
-}
-
 SurfacePoint interpolated(const RowJob& job, const GridSample& sample)
 {
     return interpolateSample(job.grid, job.planet, sample);
@@ -67,10 +58,10 @@ SurfacePoint interpolated(const RowJob& job, const GridSample& sample)
 
 void renderRow(const RowJob& job, int y)
 {
-    const float v = rowLatitude(y, job.height);
+    const float v = DirectionTable::rowLatitude(y, job.height);
     const DirectionTable::Row rowTerms = DirectionTable::row(v);
     const bool hasNeighbourRow = y < job.height - 1;
-    const float neighbourV = hasNeighbourRow ? rowLatitude(y + 1, job.height) : 0.0f;
+    const float neighbourV = hasNeighbourRow ? DirectionTable::rowLatitude(y + 1, job.height) : 0.0f;
     for (int x = 0; x < job.width; ++x) {
         const float u = DirectionTable::columnLongitude(x, job.width);
         const Vec3 direction = job.directions.at(rowTerms, x);

@@ -9,6 +9,8 @@ packages=(
   qt6-base-dev libgl-dev fonts-dejavu-core
   clang-14 libclang-rt-14-dev clang-format
   libproj-dev
+  libpng-dev libtiff-dev libgeotiff-dev libcli11-dev nlohmann-json3-dev
+  imagemagick geotiff-bin
 )
 
 missing=()

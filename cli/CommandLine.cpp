@@ -1,0 +1,146 @@
+// Options through CLI11. Every value is checked here, so a run only starts
+// with settings the engine and the writers accept. The planet settings keep
+// GeoweaveTest's defaults and its single-precision arithmetic (land and river
+// percentages divided by 100 in float), so the same values give the same
+// planet.
+#include "CommandLine.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <sstream>
+
+#include <CLI/CLI.hpp>
+
+#include "ProjectionOption.h"
+#include "Version.h"
+#include "Writers.h"
+
+namespace {
+
+const char* const Examples = "Examples:\n"
+                             "  geoweave --out planet                      the default planet, every format but BMP\n"
+                             "  geoweave --seed 42 --width 2048 --out big  a larger map of another planet\n"
+                             "  geoweave --land 40 --rivers 10 --turns 20  more land, more rivers, more climate\n"
+                             "  geoweave --formats heightmap,json --quiet  only the heightmap and planet.json\n";
+
+const CLI::Validator Finite(
+    [](std::string& text) {
+        const double value = std::strtod(text.c_str(), nullptr);
+        return std::isfinite(static_cast<float>(value)) ? std::string() : "Value " + text + " is not a finite number";
+    },
+    "FINITE");
+
+const CLI::Validator Positive(
+    [](std::string& text) {
+        const double value = std::strtod(text.c_str(), nullptr);
+        return static_cast<float>(value) > 0.0f && std::isfinite(static_cast<float>(value))
+            ? std::string()
+            : "Value " + text + " must be a positive number";
+    },
+    "POSITIVE");
+
+bool readFormats(const std::string& list, std::vector<OutputFormat>& formats, std::string& reason)
+{
+    std::stringstream items(list);
+    std::string name;
+    while (std::getline(items, name, ',')) {
+        const std::optional<OutputFormat> format = formatNamed(name);
+        if (!format) {
+            reason = "--formats: unknown format \"" + name
+                + "\" (choose from png, bmp, heightmap, geotiff, "
+                  "geojson, json)";
+            return false;
+        }
+        formats.push_back(*format);
+    }
+    if (formats.empty()) {
+        reason = "--formats: \"" + list + "\" names no format";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+CommandLine readCommandLine(int argc, char** argv)
+{
+    CommandLine line;
+    MapRequest& map = line.request.map;
+
+    CLI::App app("geoweave: generates a planet and writes its maps and data", "geoweave");
+    app.footer(Examples);
+    app.set_version_flag("--version", geoweaveVersion());
+    app.option_defaults()->always_capture_default();
+
+    std::int64_t seed = map.seed;
+    double land = 25.0;
+    double rivers = 5.0;
+    double zoom = 1.0;
+    double ratio = 0.2;
+    double shareCap = 0.2;
+    double altitudeShading = 1.0;
+    std::string variant = "console";
+    std::string projection = "equirectangular";
+    std::string folder = "planet";
+    std::string formatList = "png,heightmap,geotiff,geojson,json";
+
+    app.add_option("--seed", seed, "Seed of the random source; the same seed gives the same planet")
+        ->check(CLI::Range(static_cast<std::int64_t>(0), static_cast<std::int64_t>(UINT32_MAX)));
+    app.add_option("--width", map.mapWidth, "Map width in pixels; the height is half of it")
+        ->check(CLI::Range(4, INT_MAX));
+    app.add_option("--zoom", zoom, "Higher numbers give fewer surface points (much faster)")->check(Positive);
+    app.add_option("--land", land, "Percentage of the surface that is land")->check(CLI::Range(0.0, 100.0));
+    app.add_option("--rivers", rivers, "Percentage of the land points with rivers")->check(CLI::Range(0.0, 100.0));
+    app.add_option("--turns", map.turns, "Number of climate turns")->check(CLI::Range(1, INT_MAX));
+    app.add_option("--ratio", ratio, "Spread of the first elevations; higher values give more continents")
+        ->check(Finite);
+    app.add_option("--share-cap", shareCap, "Cap of the fractal displacement: continents 1.0, islands 0.2")
+        ->check(Positive);
+    app.add_option("--altitude-shading", altitudeShading, "Multiplier of the relief shading")->check(Finite);
+    app.add_option("--variant", variant, "Engine variant: that of GeoweaveTest (console) or of Terravox (desktop)")
+        ->check(CLI::IsMember({"console", "desktop"}));
+    app.add_option("--projection", projection, "Projection of the colour maps");
+    app.add_option("--out", folder, "Output folder, created when missing");
+    app.add_option("--formats", formatList, "Comma list of png, bmp, heightmap, geotiff, geojson, json");
+    app.add_flag("--quiet", line.quiet, "No progress bar and no list of files");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        std::fputs(app.help().c_str(), stdout);
+        line.outcome = CommandLine::Outcome::Exit;
+        return line;
+    } catch (const CLI::CallForVersion&) {
+        std::printf("geoweave %s\n", geoweaveVersion());
+        line.outcome = CommandLine::Outcome::Exit;
+        return line;
+    } catch (const CLI::ParseError& error) {
+        line.outcome = CommandLine::Outcome::BadInput;
+        line.reason = error.what();
+        return line;
+    }
+
+    map.seed = static_cast<std::uint32_t>(seed);
+    map.mapHeight = map.mapWidth / 2;
+    map.zoom = static_cast<float>(zoom);
+    map.seaFraction = 1.0f - static_cast<float>(land) / 100.0f;
+    map.riverFraction = static_cast<float>(rivers) / 100.0f;
+    map.ratio = static_cast<float>(ratio);
+    map.shareCap = static_cast<float>(shareCap);
+    map.altShadeMul = static_cast<float>(altitudeShading);
+    map.variant = variant == "desktop" ? EngineVariant::Desktop : EngineVariant::Console;
+
+    std::vector<OutputFormat> formats;
+    if (!applyProjection(projection, map, line.reason) || !readFormats(formatList, formats, line.reason)) {
+        line.outcome = CommandLine::Outcome::BadInput;
+        return line;
+    }
+    line.request.writers = writersFor(formats);
+    line.request.folder = folder;
+    line.reason = prepareOutputFolder(folder);
+    if (!line.reason.empty())
+        line.outcome = CommandLine::Outcome::BadInput;
+    return line;
+}

@@ -1,0 +1,78 @@
+// The colour maps keep the renderer's pixels exactly: a PNG row is the
+// picture's row counted from the top (pictures count from the bottom), each
+// pixel's bytes reordered from blue, green, red to red, green, blue.
+#include "ColourMapWriters.h"
+
+#include <cstring>
+
+#include "MapImages.h"
+#include "PngFile.h"
+
+namespace {
+
+nlohmann::ordered_json pictureDescription(const RunProducts& products, MapPicture picture)
+{
+    const Image& image = pictureOf(*products.maps, picture);
+    nlohmann::ordered_json description = {
+        {"width", image.width},
+        {"height", image.height},
+        {"projection", products.request.projection},
+        {"orientation", "north up"},
+    };
+    if (picture == MapPicture::Composite)
+        description["panels"] = {{"top", {"temperature", "moisture"}}, {"middle", {"elevation", "rainfall"}},
+            {"bottom", {"ground", "soil"}}};
+    else
+        description["content"] = "ground cover, relief shading and rivers";
+    return description;
+}
+
+} // namespace
+
+const Image& pictureOf(const MapImages& maps, MapPicture picture)
+{
+    return picture == MapPicture::Ground ? maps.ground : maps.composite;
+}
+
+bool ColourPngWriter::write(const std::string& path, const RunProducts& products, std::string& reason) const
+{
+    const Image& image = pictureOf(*products.maps, picture);
+    PngPicture png;
+    png.kind = PngPicture::Kind::Rgb8;
+    png.width = image.width;
+    png.height = image.height;
+    png.fillRow = [&image](int r, std::uint8_t* bytes) {
+        const Pixel* row = image.row(image.height - 1 - r);
+        for (int x = 0; x < image.width; ++x) {
+            bytes[3 * x] = row[x].red;
+            bytes[3 * x + 1] = row[x].green;
+            bytes[3 * x + 2] = row[x].blue;
+        }
+    };
+    png.texts = {{"Software", "Geoweave"}};
+    return writePng(path, png, reason);
+}
+
+nlohmann::ordered_json ColourPngWriter::description(const RunProducts& products) const
+{
+    nlohmann::ordered_json description = pictureDescription(products, picture);
+    description["format"] = "PNG, 8-bit RGB";
+    return description;
+}
+
+bool BitmapWriter::write(const std::string& path, const RunProducts& products, std::string& reason) const
+{
+    int error = 0;
+    if (pictureOf(*products.maps, picture).save(path.c_str(), products.request.bitmapLayout(), &error))
+        return true;
+    reason = error ? std::strerror(error) : "write failed";
+    return false;
+}
+
+nlohmann::ordered_json BitmapWriter::description(const RunProducts& products) const
+{
+    nlohmann::ordered_json description = pictureDescription(products, picture);
+    description["format"] = products.request.bitmapLayout() == BitmapLayout::Desktop ? "BMP, 24-bit, 58-byte header"
+                                                                                     : "BMP, 24-bit, 54-byte header";
+    return description;
+}

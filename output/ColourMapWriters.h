@@ -1,0 +1,53 @@
+#pragma once
+// The colour maps as files: PNG for the new command, the 24-bit bitmap for
+// the two older programs (header layout from the request's variant).
+#include <string>
+
+#include "OutputWriter.h"
+
+class Image;
+
+// Which of the drawn pictures a writer saves.
+enum class MapPicture {
+    Ground,   // ground cover with relief and rivers, W x H
+    Composite // the six panels, 2W x 3H
+};
+
+const Image& pictureOf(const MapImages& maps, MapPicture picture);
+
+// 8-bit RGB. Every pixel of an equirectangular map lies on the planet; a
+// projection with pixels off the map writes them through PngPicture's Rgba8
+// with alpha 0 there.
+class ColourPngWriter : public OutputWriter {
+public:
+    ColourPngWriter(MapPicture chosen, std::string name)
+        : picture(chosen)
+        , file(std::move(name))
+    {
+    }
+    std::string fileName() const override { return file; }
+    bool needsMaps() const override { return true; }
+    bool write(const std::string& path, const RunProducts& products, std::string& reason) const override;
+    nlohmann::ordered_json description(const RunProducts& products) const override;
+
+private:
+    MapPicture picture;
+    std::string file;
+};
+
+class BitmapWriter : public OutputWriter {
+public:
+    BitmapWriter(MapPicture chosen, std::string name)
+        : picture(chosen)
+        , file(std::move(name))
+    {
+    }
+    std::string fileName() const override { return file; }
+    bool needsMaps() const override { return true; }
+    bool write(const std::string& path, const RunProducts& products, std::string& reason) const override;
+    nlohmann::ordered_json description(const RunProducts& products) const override;
+
+private:
+    MapPicture picture;
+    std::string file;
+};

@@ -1,0 +1,76 @@
+#include "HeightmapWriter.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "DataLayers.h"
+#include "JsonFile.h"
+#include "PngFile.h"
+
+namespace {
+
+std::string decimal(double value)
+{
+    char text[40];
+    std::snprintf(text, sizeof text, "%.9g", value);
+    return text;
+}
+
+} // namespace
+
+std::uint16_t heightmapSample(float elevation, float elevationLow, float elevationHigh)
+{
+    const double span = static_cast<double>(elevationHigh) - static_cast<double>(elevationLow);
+    if (!(span > 0.0))
+        return 0;
+    const double scaled
+        = std::round(65535.0 * (static_cast<double>(elevation) - static_cast<double>(elevationLow)) / span);
+    if (!(scaled > 0.0))
+        return 0;
+    if (scaled >= 65535.0)
+        return 65535;
+    return static_cast<std::uint16_t>(scaled);
+}
+
+bool HeightmapWriter::write(const std::string& path, const RunProducts& products, std::string& reason) const
+{
+    const DataLayers& layers = *products.layers;
+    const float low = products.params.elevationLow;
+    const float high = products.params.elevationHigh;
+    PngPicture png;
+    png.kind = PngPicture::Kind::Grey16;
+    png.width = layers.width;
+    png.height = layers.height;
+    png.fillRow = [&](int r, std::uint8_t* bytes) {
+        const int y = layers.height - 1 - r; // the top row is the north pole
+        for (int x = 0; x < layers.width; ++x) {
+            const std::uint16_t sample = heightmapSample(layers.at(Layer::Elevation, x, y), low, high);
+            std::memcpy(bytes + 2 * x, &sample, sizeof sample);
+        }
+    };
+    png.texts = {
+        {"Software", "Geoweave"},
+        {"SeaLevel", std::to_string(heightmapSample(products.params.seaLevel, low, high))},
+        {"ElevationLow", decimal(low)},
+        {"ElevationHigh", decimal(high)},
+    };
+    return writePng(path, png, reason);
+}
+
+nlohmann::ordered_json HeightmapWriter::description(const RunProducts& products) const
+{
+    const PlanetParams& params = products.params;
+    return {
+        {"format", "PNG, 16-bit greyscale"},
+        {"width", products.request.mapWidth},
+        {"height", products.request.mapHeight},
+        {"projection", "longitude/latitude lattice"},
+        {"scale",
+            "sample = round(65535 * (elevation - elevationLow) / (elevationHigh - elevationLow)), linear, 0 the "
+            "lowest rock, 65535 the highest"},
+        {"elevationLow", jsonFloat(params.elevationLow)},
+        {"elevationHigh", jsonFloat(params.elevationHigh)},
+        {"seaLevelSample", heightmapSample(params.seaLevel, params.elevationLow, params.elevationHigh)},
+        {"textChunks", {"SeaLevel", "ElevationLow", "ElevationHigh"}},
+    };
+}

@@ -1,0 +1,43 @@
+#pragma once
+// One output file of a run. A writer says what it needs drawn (colour maps,
+// data layers), writes its file to the path it is given and describes the
+// file's units and scales for planet.json. The run service decides where the
+// file goes (a temporary name, renamed when complete), so a writer never
+// worries about partial files.
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "MapRequest.h"
+#include "Planet.h"
+
+class DataLayers;
+struct MapImages;
+
+// Everything a run has made by the time its files are written.
+struct RunProducts {
+    const MapRequest& request;
+    const PlanetParams& params;
+    const Planet& planet;
+    const MapImages* maps = nullptr;    // colour maps in the chosen projection; null when no writer needs them
+    const DataLayers* layers = nullptr; // longitude/latitude lattice; null when no writer needs it
+    nlohmann::ordered_json files;       // description() of every writer of the run, by file name
+};
+
+class OutputWriter {
+public:
+    virtual ~OutputWriter() = default;
+
+    // The file's name inside the output folder.
+    virtual std::string fileName() const = 0;
+    virtual bool needsMaps() const { return false; }
+    virtual bool needsLayers() const { return false; }
+
+    // Writes the whole file at path. On failure returns false with a short
+    // reason ("No space left on device") and may leave a partial file, which
+    // the caller removes.
+    virtual bool write(const std::string& path, const RunProducts& products, std::string& reason) const = 0;
+
+    // Format, units and scales of the file, for planet.json.
+    virtual nlohmann::ordered_json description(const RunProducts& products) const = 0;
+};

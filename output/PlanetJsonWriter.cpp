@@ -1,0 +1,84 @@
+#include "PlanetJsonWriter.h"
+
+#include "JsonFile.h"
+#include "Version.h"
+
+namespace {
+
+nlohmann::ordered_json settingsOf(const MapRequest& request)
+{
+    return {
+        {"seed", request.seed},
+        {"width", request.mapWidth},
+        {"height", request.mapHeight},
+        {"zoom", jsonFloat(request.zoom)},
+        {"seaFraction", jsonFloat(request.seaFraction)},
+        {"riverFraction", jsonFloat(request.riverFraction)},
+        {"turns", request.turns},
+        {"ratio", jsonFloat(request.ratio)},
+        {"shareCap", jsonFloat(request.shareCap)},
+        {"moistureDraw", jsonFloat(request.moistureDraw)},
+        {"altitudeShading", jsonFloat(request.altShadeMul)},
+        {"variant", request.variant == EngineVariant::Desktop ? "desktop" : "console"},
+        {"projection", request.projection},
+    };
+}
+
+// The figures of the console's summary line, under the same names.
+nlohmann::ordered_json statisticsOf(const PlanetParams& params)
+{
+    return {
+        {"elevationLow", jsonFloat(params.elevationLow)},
+        {"elevationHigh", jsonFloat(params.elevationHigh)},
+        {"seaLevel", jsonFloat(params.seaLevel)},
+        {"waterFlowing", jsonFloat(params.waterFlowing)},
+        {"rainfall", jsonFloat(params.rainfall)},
+        {"temperatureLow", jsonFloat(params.temperatureLow)},
+        {"temperatureHigh", jsonFloat(params.temperatureHigh)},
+        {"tileElevDiff", jsonFloat(params.tileElevDiff)},
+    };
+}
+
+nlohmann::ordered_json unitsOf()
+{
+    return {
+        {"elevation",
+            "elevation units: the planet's own height scale, sea level at statistics.seaLevel; "
+            "elevationLow..elevationHigh is the rock's range"},
+        {"temperature",
+            "degrees Celsius, as the engine computes them (40 at the equator at sea level, -20 at the "
+            "poles, moved by the fractal offset; high ground tends to -40); no conversion"},
+        {"moisture", "fraction 0..1 of saturated air"},
+        {"rainfall", "moisture units: one unit is 1/10000 elevation unit of water"},
+        {"waterDepth", "elevation units"},
+        {"waterFlow", "elevation units of water per climate turn"},
+        {"soil", "elevation units, 0..0.05"},
+    };
+}
+
+} // namespace
+
+nlohmann::ordered_json PlanetJsonWriter::document(const RunProducts& products)
+{
+    return {
+        {"program", {{"name", "geoweave"}, {"version", geoweaveVersion()}}},
+        {"settings", settingsOf(products.request)},
+        {"statistics", statisticsOf(products.params)},
+        {"units", unitsOf()},
+        {"lattice",
+            {{"description", "data files (heightmap, GeoTIFF) sample the planet at longitude/latitude points"},
+                {"longitude", "360 * column / width - 180 degrees, column 0 at the left"},
+                {"latitude", "90 - 180 * row / (height - 1) degrees, row 0 at the top (north pole)"}}},
+        {"files", products.files},
+    };
+}
+
+bool PlanetJsonWriter::write(const std::string& path, const RunProducts& products, std::string& reason) const
+{
+    return writeJsonFile(path, document(products), 2, reason);
+}
+
+nlohmann::ordered_json PlanetJsonWriter::description(const RunProducts&) const
+{
+    return {{"format", "JSON"}, {"content", "this description"}};
+}

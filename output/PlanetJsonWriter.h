@@ -1,0 +1,15 @@
+#pragma once
+// planet.json: the sidecar that says what the run made and how to read it:
+// program version, settings and seed, the statistics of the finished planet,
+// the coordinates of the lattice, and every file's format, units and scale.
+#include "OutputWriter.h"
+
+class PlanetJsonWriter : public OutputWriter {
+public:
+    std::string fileName() const override { return "planet.json"; }
+    bool write(const std::string& path, const RunProducts& products, std::string& reason) const override;
+    nlohmann::ordered_json description(const RunProducts& products) const override;
+
+    // The document itself.
+    static nlohmann::ordered_json document(const RunProducts& products);
+};

@@ -1,0 +1,112 @@
+// libpng reports errors by longjmp back into the function that called
+// setjmp. Everything with a destructor is made before setjmp, and nothing
+// that changes after it is read again once an error has jumped back, so no
+// C++ object is skipped or read stale.
+#include "PngFile.h"
+
+#include <bit>
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+
+#include <png.h>
+
+namespace {
+
+int bytesPerPixel(PngPicture::Kind kind)
+{
+    switch (kind) {
+    case PngPicture::Kind::Rgb8:
+        return 3;
+    case PngPicture::Kind::Rgba8:
+        return 4;
+    case PngPicture::Kind::Grey16:
+        return 2;
+    }
+    return 3;
+}
+
+struct ErrorText {
+    char text[200] = "";
+};
+
+void onError(png_structp png, png_const_charp message)
+{
+    auto* error = static_cast<ErrorText*>(png_get_error_ptr(png));
+    std::snprintf(error->text, sizeof error->text, "%s", message);
+    png_longjmp(png, 1);
+}
+
+void onWarning(png_structp, png_const_charp) { }
+
+// The libpng part; true when every row went out.
+bool encode(std::FILE* file, const PngPicture& picture, std::vector<std::uint8_t>& row, std::vector<png_text>& texts,
+    ErrorText& error)
+{
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, onError, onWarning);
+    if (!png) {
+        std::snprintf(error.text, sizeof error.text, "out of memory");
+        return false;
+    }
+    png_infop info = png_create_info_struct(png);
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_init_io(png, file);
+    const int colourType = picture.kind == PngPicture::Kind::Rgb8 ? PNG_COLOR_TYPE_RGB
+        : picture.kind == PngPicture::Kind::Rgba8                 ? PNG_COLOR_TYPE_RGB_ALPHA
+                                                                  : PNG_COLOR_TYPE_GRAY;
+    const int bitDepth = picture.kind == PngPicture::Kind::Grey16 ? 16 : 8;
+    png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width), static_cast<png_uint_32>(picture.height), bitDepth,
+        colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (!texts.empty())
+        png_set_text(png, info, texts.data(), static_cast<int>(texts.size()));
+    png_write_info(png, info);
+    // PNG stores 16-bit samples big-endian; the rows hold them natively.
+    if (bitDepth == 16 && std::endian::native == std::endian::little)
+        png_set_swap(png);
+    for (int r = 0; r < picture.height; ++r) {
+        picture.fillRow(r, row.data());
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+} // namespace
+
+bool writePng(const std::string& path, const PngPicture& picture, std::string& reason)
+{
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(picture.width) * bytesPerPixel(picture.kind));
+    std::vector<png_text> texts(picture.texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        texts[i] = {};
+        texts[i].compression = PNG_TEXT_COMPRESSION_NONE;
+        texts[i].key = const_cast<char*>(picture.texts[i].first.c_str());
+        texts[i].text = const_cast<char*>(picture.texts[i].second.c_str());
+        texts[i].text_length = picture.texts[i].second.size();
+    }
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    ErrorText error;
+    const bool encoded = encode(file, picture, row, texts, error);
+    errno = 0;
+    const bool flushed = std::fflush(file) == 0 && !std::ferror(file);
+    const int flushError = errno;
+    const bool closed = std::fclose(file) == 0;
+    if (!encoded) {
+        reason = error.text[0] ? error.text : "PNG encoding failed";
+        return false;
+    }
+    if (!flushed || !closed) {
+        reason = flushError ? std::strerror(flushError) : "write failed";
+        return false;
+    }
+    return true;
+}

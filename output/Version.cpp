@@ -1,0 +1,6 @@
+#include "Version.h"
+
+const char* geoweaveVersion()
+{
+    return GEOWEAVE_VERSION;
+}

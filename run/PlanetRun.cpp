@@ -1,0 +1,243 @@
+// The run's progress: the engine's generation counts for the first 80 % of
+// the whole, drawing (each renderer message and the layer sampling one equal
+// step) for the next 15 %, writing (one step per file) for the last 5 %.
+// These shares only steer a progress bar's estimate of the time left.
+#include "PlanetRun.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "DataLayers.h"
+#include "MapImages.h"
+#include "MapRenderer.h"
+#include "RandomSource.h"
+
+namespace {
+
+constexpr float GenerateShare = 0.80f;
+constexpr float DrawShare = 0.15f;
+constexpr const char* SamplingMessage = "Sampling layers";
+
+// Forwards the engine's and the renderer's plain reports to the run's
+// reporter, which this thread's relay points at while a run works.
+class ProgressRelay {
+public:
+    ProgressRelay(const RunProgressCallback& callback, int drawSteps)
+        : reporter(callback)
+        , steps(drawSteps)
+    {
+        active = this;
+    }
+    ~ProgressRelay() { active = nullptr; }
+    ProgressRelay(const ProgressRelay&) = delete;
+    ProgressRelay& operator=(const ProgressRelay&) = delete;
+
+    static void engineReport(float fraction, const char* message)
+    {
+        if (active)
+            active->send(RunProgress::Phase::Generate, message, fraction, GenerateShare * fraction);
+    }
+    static void drawReport(float fraction, const char* message)
+    {
+        if (active)
+            active->draw(fraction, message);
+    }
+    void draw(float fraction, const char* message)
+    {
+        if (message != drawMessage) {
+            drawMessage = message;
+            ++drawStep;
+        }
+        const float step = (static_cast<float>(drawStep - 1) + fraction) / static_cast<float>(steps);
+        send(RunProgress::Phase::Draw, message, fraction, GenerateShare + DrawShare * step);
+    }
+    void write(const char* message, int file, int files)
+    {
+        const float fraction = static_cast<float>(file) / static_cast<float>(files);
+        send(RunProgress::Phase::Write, message, fraction,
+            GenerateShare + DrawShare + (1.0f - GenerateShare - DrawShare) * fraction);
+    }
+
+private:
+    void send(RunProgress::Phase phase, const char* message, float fraction, float overall)
+    {
+        if (overall < lastOverall)
+            overall = lastOverall;
+        lastOverall = overall;
+        if (reporter)
+            reporter({phase, message, fraction, overall});
+    }
+
+    static thread_local ProgressRelay* active;
+    const RunProgressCallback& reporter;
+    int steps;
+    int drawStep = 0;
+    const char* drawMessage = nullptr;
+    float lastOverall = 0.0f;
+};
+
+thread_local ProgressRelay* ProgressRelay::active = nullptr;
+
+// Permission bits a new file gets from open(): 0666 less the umask. mkstemp
+// makes its files 0600, so the finished file is given these instead.
+mode_t newFileMode()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+// Writes one file under a temporary name beside its final one and renames it
+// when complete; the temporary is removed on any failure.
+RunOutcome writeFile(const OutputWriter& writer, const std::string& folder, const RunProducts& products)
+{
+    // A file name may hold folders of its own ("maps/mars.bmp"); the
+    // temporary goes beside the final file, so the rename never crosses file
+    // systems.
+    const std::filesystem::path finalFile = std::filesystem::path(folder) / writer.fileName();
+    const std::string finalPath = finalFile.string();
+    std::string hidden(".");
+    hidden.append(finalFile.filename().string()).append(".XXXXXX");
+    std::string temporary = (finalFile.parent_path() / hidden).string();
+    const int fd = ::mkstemp(temporary.data());
+    std::string reason;
+    if (fd < 0) {
+        reason = std::strerror(errno);
+    } else {
+        ::fchmod(fd, newFileMode());
+        ::close(fd);
+        if (writer.write(temporary, products, reason)) {
+            if (std::rename(temporary.c_str(), finalPath.c_str()) == 0)
+                return {};
+            reason = std::strerror(errno);
+        }
+        std::remove(temporary.c_str());
+    }
+    return {RunOutcome::Failure::CannotWrite, "Cannot write \"" + finalPath + "\": " + reason};
+}
+
+} // namespace
+
+std::string prepareOutputFolder(const std::string& folder)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::file_status status = fs::status(folder, error);
+    if (fs::exists(status)) {
+        if (!fs::is_directory(status))
+            return "Output folder \"" + folder + "\" is a file, not a folder";
+        return {};
+    }
+    fs::create_directories(folder, error);
+    if (error)
+        return "Cannot create output folder \"" + folder + "\": " + error.message();
+    return {};
+}
+
+PlanetRun::PlanetRun(RunRequest request)
+    : asked(std::move(request))
+{
+    asked.map.applyTo(parameters);
+    // The desktop variant never calls a frame callback.
+    if (asked.map.variant == EngineVariant::Console) {
+        parameters.frameCallback = asked.frameCallback;
+        parameters.frameContext = asked.frameContext;
+    }
+}
+
+bool PlanetRun::needsMaps() const
+{
+    for (const auto& writer : asked.writers)
+        if (writer->needsMaps())
+            return true;
+    return false;
+}
+
+bool PlanetRun::needsLayers() const
+{
+    for (const auto& writer : asked.writers)
+        if (writer->needsLayers())
+            return true;
+    return false;
+}
+
+double PlanetRun::bytesNeeded() const
+{
+    const std::int64_t gridSize = Planet::gridSizeFor(asked.map.mapWidth, asked.map.zoom);
+    if (gridSize == 0)
+        return 0.0;
+    double needed = Planet::bytesNeeded(gridSize);
+    // Frames are drawn during generation, final maps after it, never both at once.
+    if (needsMaps() || asked.frameCallback)
+        needed += MapRenderer::bytesNeeded(asked.map.mapWidth, asked.map.mapHeight);
+    if (needsLayers())
+        needed += DataLayers::bytesNeeded(asked.map.mapWidth, asked.map.mapHeight);
+    return needed;
+}
+
+RunOutcome PlanetRun::execute(const RunProgressCallback& progress)
+{
+    const MapRequest& map = asked.map;
+    const double needed = bytesNeeded();
+    char text[200];
+    if (needed == 0.0) {
+        std::snprintf(text, sizeof text, "A %d pixel map at zoom %g needs a grid too large to address", map.mapWidth,
+            static_cast<double>(map.zoom));
+        return {RunOutcome::Failure::TooLarge, text};
+    }
+    const double available = Planet::availableMemory();
+    if (needed > available) {
+        std::snprintf(text, sizeof text, "Not enough memory: this run needs %.0f MiB, %.0f MiB are available",
+            needed / 1048576.0, available / 1048576.0);
+        return {RunOutcome::Failure::OutOfMemory, text};
+    }
+
+    seedRandom(map.seed);
+    if (world.configure(map.mapWidth, map.zoom) != ConfigureResult::Ok)
+        return {RunOutcome::Failure::OutOfMemory, "Not enough memory for the planet's grid"};
+
+    const bool drawsMaps = needsMaps();
+    const bool samplesLayers = needsLayers();
+    ProgressRelay relay(progress, (drawsMaps ? 3 : 0) + (samplesLayers ? 1 : 0));
+    world.generate(parameters, ProgressRelay::engineReport);
+
+    MapImages maps;
+    if (drawsMaps) {
+        RenderOptions options;
+        options.layout = map.bitmapLayout();
+        options.progress = ProgressRelay::drawReport;
+        options.threads = asked.threads;
+        if (!MapRenderer(options).drawMaps(maps, map.mapWidth, map.mapHeight, map.altShadeMul, parameters, world))
+            return {RunOutcome::Failure::OutOfMemory, "Not enough memory to draw the maps"};
+    }
+    DataLayers layers;
+    if (samplesLayers) {
+        relay.draw(0.0f, SamplingMessage);
+        if (!layers.sample(world, map.mapWidth, map.mapHeight, asked.threads))
+            return {RunOutcome::Failure::OutOfMemory, "Not enough memory to sample the data layers"};
+        relay.draw(1.0f, SamplingMessage);
+    }
+
+    RunProducts products{map, parameters, world, drawsMaps ? &maps : nullptr, samplesLayers ? &layers : nullptr, {}};
+    products.files = nlohmann::ordered_json::object();
+    for (const auto& writer : asked.writers)
+        products.files[writer->fileName()] = writer->description(products);
+    const int files = static_cast<int>(asked.writers.size());
+    for (int i = 0; i < files; ++i) {
+        const OutputWriter& writer = *asked.writers[static_cast<std::size_t>(i)];
+        const std::string message = "Writing " + writer.fileName();
+        relay.write(message.c_str(), i, files);
+        if (RunOutcome written = writeFile(writer, asked.folder, products); !written)
+            return written;
+    }
+    if (files > 0)
+        relay.write("Files written", files, files);
+    return {};
+}

@@ -1,0 +1,98 @@
+#pragma once
+// One whole run for any front end: memory check, seeding, configure,
+// generate, draw, write. A front end fills a RunRequest, may hook its frame
+// callback to the planet and parameters the run owns, calls execute with its
+// own progress reporter and reads the outcome and the statistics.
+//
+// The engine and the renderer report through plain function pointers on the
+// calling thread; execute installs the run's reporter for that thread while
+// it works and forwards every report to it, so a reporter may carry any
+// context (a terminal bar, a progress window, a dot line).
+//
+// How the front ends fit:
+// - geoweave: writers from its --formats, a terminal bar from `overall`.
+// - GeoweaveTest: console variant; with -o the writers BitmapWriter(Ground,
+//   imageName) and BitmapWriter(Composite, "all.bmp"), none otherwise; -v sets
+//   frameCallback with a FrameContext pointing at planet() and params(); its
+//   reporter prints the dot lines from the Generate reports alone (their
+//   fraction and message are the engine's own).
+// - Terravox: desktop variant (58-byte bitmaps follow from it), the same two
+//   BitmapWriters under its file names, folder "."; its reporter steps the
+//   progress window from every report's message and fraction.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "MapRequest.h"
+#include "OutputWriter.h"
+#include "Planet.h"
+
+struct RunRequest {
+    MapRequest map;
+    std::string folder = "."; // where the files go; must exist (see prepareOutputFolder)
+    std::vector<std::shared_ptr<const OutputWriter>> writers;
+    int threads = 0; // drawing and sampling threads, 0 = every core; the files are the same for any count
+    // Engine frame callback (console variant only), called before every
+    // climate turn with frameContext; it may draw through the run's planet()
+    // and params().
+    FrameCallback frameCallback = nullptr;
+    void* frameContext = nullptr;
+};
+
+struct RunProgress {
+    enum class Phase {
+        Generate, // the engine's stages; fraction is the engine's own (of the whole generation)
+        Draw,     // the renderer and the data layers; fraction of the current message
+        Write     // the files; fraction of the files written
+    };
+    Phase phase = Phase::Generate;
+    const char* message = ""; // the stage: the engine's or the renderer's text, "Sampling layers", "Writing <file>"
+    float fraction = 0.0f;    // 0..1 within the phase as described above
+    float overall = 0.0f;     // 0..1 of the whole run, never falling
+};
+using RunProgressCallback = std::function<void(const RunProgress&)>;
+
+struct RunOutcome {
+    enum class Failure {
+        None,
+        TooLarge,    // the grid for this width and zoom cannot be addressed
+        OutOfMemory, // the memory check refused, or an allocation failed
+        CannotWrite  // a file could not be written; message names it
+    };
+    Failure failure = Failure::None;
+    std::string message; // one line for the user, empty on success
+
+    explicit operator bool() const { return failure == Failure::None; }
+};
+
+// Makes sure the output folder exists (creating it and its parents) and is a
+// folder; an empty string, or a one-line reason naming the folder.
+std::string prepareOutputFolder(const std::string& folder);
+
+class PlanetRun {
+public:
+    explicit PlanetRun(RunRequest request);
+
+    Planet& planet() { return world; }
+    PlanetParams& params() { return parameters; }
+    const RunRequest& request() const { return asked; }
+
+    // Bytes the run holds at once: the grid, the maps and the layers its
+    // writers need. 0 when the grid cannot be addressed.
+    double bytesNeeded() const;
+
+    // The whole run, once per PlanetRun (the parameters are filled when it is
+    // made and the engine's results stay in them). progress may be empty. Files are written under a
+    // temporary name in the folder and renamed when complete, so a failure
+    // leaves no partial file.
+    RunOutcome execute(const RunProgressCallback& progress = {});
+
+private:
+    bool needsMaps() const;
+    bool needsLayers() const;
+
+    RunRequest asked;
+    Planet world;
+    PlanetParams parameters;
+};

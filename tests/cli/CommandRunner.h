@@ -1,0 +1,19 @@
+#pragma once
+// Runs a built program in a folder, standard output and standard error kept
+// apart.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+struct CommandRun {
+    std::string out;
+    std::string err;
+    int status = -1; // exit status, or -1 when it did not exit normally
+};
+
+CommandRun runCommand(
+    const std::string& program, const std::vector<std::string>& args, const std::filesystem::path& folder);
+
+// The same with standard error on a pseudo-terminal, as a user's shell has it.
+CommandRun runCommandOnTerminal(
+    const std::string& program, const std::vector<std::string>& args, const std::filesystem::path& folder);

@@ -1,0 +1,143 @@
+// geoweave's options, black-box: refusals with status 2 before any work,
+// help and version, the formats and the files they give, the progress bar.
+#include <algorithm>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "cli/CommandRunner.h"
+#include "console/ConsoleRunner.h"
+
+namespace {
+
+const std::string Program = GEOWEAVE_COMMAND_BINARY;
+
+// A tiny planet: enough to make every file, fast.
+std::vector<std::string> tiny(std::vector<std::string> more)
+{
+    std::vector<std::string> args = {"--width", "32", "--turns", "2"};
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+std::vector<std::string> filesIn(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(CommandOptionsTest, BadInputIsOneLineNamingTheValueAndStatusTwo)
+{
+    const struct {
+        std::vector<std::string> args;
+        const char* named; // must appear in the message
+    } cases[] = {
+        {{"--width", "0"}, "--width: Value 0"},
+        {{"--width", "abc"}, "abc"},
+        {{"--zoom", "0"}, "--zoom: Value 0"},
+        {{"--zoom", "inf"}, "inf"},
+        {{"--land", "150"}, "150"},
+        {{"--rivers", "-1"}, "-1"},
+        {{"--turns", "0"}, "--turns: Value 0"},
+        {{"--share-cap", "-0.5"}, "-0.5"},
+        {{"--ratio", "nan"}, "nan"},
+        {{"--altitude-shading", "1e99"}, "1e99"},
+        {{"--seed", "4294967296"}, "4294967296"},
+        {{"--variant", "mobile"}, "mobile"},
+        {{"--projection", "mollweide"}, "\"mollweide\""},
+        {{"--formats", "png,gif"}, "\"gif\""},
+        {{"--formats", ""}, "--formats"},
+        {{"--bogus"}, "--bogus"},
+        {{"--out", "afile"}, "\"afile\" is a file"},
+    };
+    for (const auto& c : cases) {
+        ScratchFolder folder;
+        std::ofstream(folder.path() / "afile") << "in the way";
+        const CommandRun run = runCommand(Program, c.args, folder.path());
+        SCOPED_TRACE(c.args.front() + " " + (c.args.size() > 1 ? c.args[1] : ""));
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err.rfind("geoweave: ", 0), 0u) << run.err;
+        EXPECT_NE(run.err.find(c.named), std::string::npos) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        // Before any work: no output folder, the file in the way untouched.
+        EXPECT_EQ(filesIn(folder.path()), std::vector<std::string>{"afile"});
+    }
+}
+
+TEST(CommandOptionsTest, HelpWithExamplesAndVersion)
+{
+    ScratchFolder folder;
+    const CommandRun help = runCommand(Program, {"--help"}, folder.path());
+    EXPECT_EQ(help.status, 0);
+    for (const char* text :
+        {"--seed", "--width", "--zoom", "--land", "--rivers", "--turns", "--ratio", "--share-cap", "--altitude-shading",
+            "--variant", "--projection", "--out", "--formats", "--quiet", "Examples:", "geoweave --out planet"})
+        EXPECT_NE(help.out.find(text), std::string::npos) << text;
+    const CommandRun version = runCommand(Program, {"--version"}, folder.path());
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "geoweave 1.0.0\n");
+    EXPECT_TRUE(filesIn(folder.path()).empty());
+}
+
+TEST(CommandOptionsTest, FormatsChooseTheFiles)
+{
+    const struct {
+        std::vector<std::string> args;
+        std::vector<std::string> files;
+    } cases[] = {
+        {{}, {"composite.png", "ground.png", "heightmap.png", "layers.tif", "planet.json", "rivers.geojson"}},
+        {{"--formats", "bmp,json"}, {"composite.bmp", "ground.bmp", "planet.json"}},
+        {{"--formats", "heightmap,heightmap"}, {"heightmap.png"}},
+        {{"--formats", "geojson", "--variant", "desktop"}, {"rivers.geojson"}},
+    };
+    for (const auto& c : cases) {
+        ScratchFolder folder;
+        const CommandRun run = runCommand(Program, tiny(c.args), folder.path());
+        SCOPED_TRACE(c.files.front());
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(filesIn(folder.path() / "planet"), c.files);
+        // Not a terminal: no progress; standard output lists the files.
+        EXPECT_EQ(run.err, "");
+        for (const std::string& file : c.files)
+            EXPECT_NE(run.out.find("planet/" + file + "\n"), std::string::npos) << run.out;
+    }
+}
+
+TEST(CommandOptionsTest, OutIsCreatedAndQuietPrintsNothing)
+{
+    ScratchFolder folder;
+    const CommandRun run
+        = runCommand(Program, tiny({"--out", "deep/er", "--formats", "json", "--quiet"}), folder.path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(std::filesystem::exists(folder.path() / "deep/er/planet.json"));
+}
+
+TEST(CommandOptionsTest, FailureWhileRunningIsStatusOneWithoutFiles)
+{
+    ScratchFolder folder;
+    const CommandRun run
+        = runCommand(Program, {"--width", "2000000000", "--zoom", "0.001", "--out", "big"}, folder.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("2000000000"), std::string::npos) << run.err;
+    EXPECT_TRUE(filesIn(folder.path() / "big").empty());
+}
+
+TEST(CommandOptionsTest, ProgressBarOnATerminalOnly)
+{
+    ScratchFolder folder;
+    const CommandRun shown = runCommandOnTerminal(Program, tiny({"--formats", "png"}), folder.path());
+    EXPECT_EQ(shown.status, 0);
+    for (const char* text : {"Iterating", "Creating maps", "Writing ground.png", "100%", "elapsed", "left"})
+        EXPECT_NE(shown.err.find(text), std::string::npos) << text << " in " << shown.err;
+    const CommandRun quiet = runCommandOnTerminal(Program, tiny({"--formats", "png", "--quiet"}), folder.path());
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.err, "");
+}
+
+} // namespace

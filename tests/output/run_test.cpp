@@ -1,0 +1,143 @@
+// The run service: progress, failures that leave no partial file, and the
+// same files for any thread count.
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <gtest/gtest.h>
+
+#include "ColourMapWriters.h"
+#include "PlanetRun.h"
+#include "Writers.h"
+#include "render/TempFolder.h"
+
+namespace {
+
+RunRequest smallRequest(const std::string& folder, std::vector<OutputFormat> formats)
+{
+    RunRequest request;
+    request.map.mapWidth = 32;
+    request.map.mapHeight = 16;
+    request.map.turns = 2;
+    request.folder = folder;
+    request.writers = writersFor(formats);
+    return request;
+}
+
+std::vector<std::string> filesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string bytesOf(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Writes a little, then fails, as a full disk would.
+class FailingWriter : public OutputWriter {
+public:
+    std::string fileName() const override { return "broken.dat"; }
+    bool write(const std::string& path, const RunProducts&, std::string& reason) const override
+    {
+        std::ofstream(path) << "half a file";
+        reason = "No space left on device";
+        return false;
+    }
+    nlohmann::ordered_json description(const RunProducts&) const override { return {}; }
+};
+
+TEST(PlanetRunTest, FailedFileLeavesNothingBehindAndIsNamed)
+{
+    TempFolder folder;
+    RunRequest request = smallRequest(folder.path, {OutputFormat::Json});
+    request.writers.insert(request.writers.begin(), std::make_shared<FailingWriter>());
+    PlanetRun run(request);
+    const RunOutcome outcome = run.execute();
+    EXPECT_EQ(outcome.failure, RunOutcome::Failure::CannotWrite);
+    EXPECT_NE(outcome.message.find("broken.dat"), std::string::npos) << outcome.message;
+    EXPECT_NE(outcome.message.find("No space left on device"), std::string::npos) << outcome.message;
+    // Neither the partial file nor its temporary, and the run stopped there.
+    EXPECT_TRUE(filesIn(folder.path).empty());
+}
+
+// The console names its maps freely, folders included ("-gmaps/mars").
+TEST(PlanetRunTest, FileNamesMayHoldFolders)
+{
+    TempFolder folder;
+    std::filesystem::create_directory(folder.file("maps"));
+    RunRequest request = smallRequest(folder.path, {});
+    request.writers = {std::make_shared<BitmapWriter>(MapPicture::Ground, "maps/mars.bmp")};
+    PlanetRun run(request);
+    ASSERT_TRUE(run.execute());
+    EXPECT_EQ(filesIn(folder.path), std::vector<std::string>{"maps"});
+    EXPECT_EQ(filesIn(folder.file("maps")), std::vector<std::string>{"mars.bmp"});
+}
+
+TEST(PlanetRunTest, ProgressCoversEveryPhaseAndNeverFalls)
+{
+    TempFolder folder;
+    PlanetRun run(smallRequest(folder.path, {OutputFormat::Png, OutputFormat::GeoTiff}));
+    std::vector<RunProgress> reports;
+    ASSERT_TRUE(run.execute([&reports](const RunProgress& report) { reports.push_back(report); }));
+    ASSERT_FALSE(reports.empty());
+    bool seen[3] = {};
+    float overall = 0.0f;
+    for (const RunProgress& report : reports) {
+        seen[static_cast<int>(report.phase)] = true;
+        EXPECT_GE(report.overall, overall) << report.message;
+        overall = report.overall;
+    }
+    EXPECT_TRUE(seen[0] && seen[1] && seen[2]);
+    EXPECT_EQ(reports.back().overall, 1.0f);
+    EXPECT_EQ(filesIn(folder.path), (std::vector<std::string>{"composite.png", "ground.png", "layers.tif"}));
+}
+
+TEST(PlanetRunTest, SameFilesForAnyThreadCount)
+{
+    const std::vector<OutputFormat> formats
+        = {OutputFormat::Png, OutputFormat::Heightmap, OutputFormat::GeoTiff, OutputFormat::GeoJson};
+    TempFolder one;
+    TempFolder three;
+    for (const auto& [folder, threads] : {std::pair{&one, 1}, std::pair{&three, 3}}) {
+        RunRequest request = smallRequest(folder->path, formats);
+        request.threads = threads;
+        PlanetRun run(request);
+        ASSERT_TRUE(run.execute());
+    }
+    for (const std::string& name : filesIn(one.path))
+        EXPECT_EQ(bytesOf(one.file(name)), bytesOf(three.file(name))) << name;
+}
+
+TEST(PlanetRunTest, OutputFolderIsCreatedUnlessAFileIsInTheWay)
+{
+    TempFolder folder;
+    EXPECT_EQ(prepareOutputFolder(folder.file("a/b")), "");
+    EXPECT_TRUE(std::filesystem::is_directory(folder.file("a/b")));
+    EXPECT_EQ(prepareOutputFolder(folder.file("a/b")), "");
+    std::ofstream(folder.file("plain")) << "x";
+    const std::string reason = prepareOutputFolder(folder.file("plain"));
+    EXPECT_NE(reason.find("plain"), std::string::npos) << reason;
+    EXPECT_NE(reason.find("is a file"), std::string::npos) << reason;
+}
+
+TEST(PlanetRunTest, GridTooLargeIsRefusedBeforeAnyWork)
+{
+    TempFolder folder;
+    RunRequest request = smallRequest(folder.path, {OutputFormat::Json});
+    request.map.mapWidth = 2000000000;
+    request.map.mapHeight = 1000000000;
+    request.map.zoom = 0.001f;
+    PlanetRun run(request);
+    const RunOutcome outcome = run.execute();
+    EXPECT_TRUE(
+        outcome.failure == RunOutcome::Failure::TooLarge || outcome.failure == RunOutcome::Failure::OutOfMemory);
+    EXPECT_TRUE(filesIn(folder.path).empty());
+}
+
+} // namespace

@@ -1,0 +1,351 @@
+// Every file of a run read back with its own library: sizes, bit depths,
+// bands and their names, georeferencing, the heightmap's scale, the rivers
+// and the sidecar.
+#include <cmath>
+#include <fstream>
+#include <regex>
+
+#include <geotiff/geotiffio.h>
+#include <geotiff/xtiffio.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <png.h>
+#include <tiffio.h>
+
+#include "DataLayers.h"
+#include "HeightmapWriter.h"
+#include "PngFile.h"
+#include "RiversWriter.h"
+#include "Version.h"
+#include "output/ReadBack.h"
+#include "output/SmallRun.h"
+
+namespace {
+
+constexpr int W = SmallRun::Width;
+constexpr int H = W / 2;
+
+const DataLayers& sharedLayers()
+{
+    static const DataLayers layers = [] {
+        DataLayers sampled;
+        sampled.sample(SmallRun::shared().run->planet(), W, H, 1);
+        return sampled;
+    }();
+    return layers;
+}
+
+nlohmann::json readJson(const std::string& path)
+{
+    std::ifstream in(path);
+    return nlohmann::json::parse(in);
+}
+
+TEST(ColourPngTest, MapsAreEightBitRgbOfTheirPictureSizes)
+{
+    const SmallRun& run = SmallRun::shared();
+    ASSERT_TRUE(run.outcome) << run.outcome.message;
+    const struct {
+        const char* file;
+        int width;
+        int height;
+    } cases[] = {{"ground.png", W, H}, {"composite.png", 2 * W, 3 * H}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const PngContents png = readPng(run.file(c.file));
+        ASSERT_TRUE(png.ok);
+        EXPECT_EQ(png.width, c.width);
+        EXPECT_EQ(png.height, c.height);
+        EXPECT_EQ(png.bitDepth, 8);
+        EXPECT_EQ(png.colourType, PNG_COLOR_TYPE_RGB);
+    }
+}
+
+TEST(ColourPngTest, PngHoldsTheBitmapsPixels)
+{
+    const SmallRun& run = SmallRun::shared();
+    for (const char* name : {"ground", "composite"}) {
+        SCOPED_TRACE(name);
+        const PngContents png = readPng(run.file(std::string(name) + ".png"));
+        const BitmapContents bmp = readBitmap(run.file(std::string(name) + ".bmp"));
+        ASSERT_EQ(bmp.height, png.height);
+        // Strict equality is demanded here: both files hold the same picture.
+        EXPECT_EQ(bmp.rows, png.rows);
+    }
+}
+
+// The PNG helper's three kinds, a 2 x 2 picture each: row 0 written is the
+// top row read, samples kept exactly.
+TEST(PngFileTest, KindsReadBackAsWritten)
+{
+    TempFolder folder;
+    const struct {
+        PngPicture::Kind kind;
+        int bitDepth;
+        int colourType;
+        int bytesPerPixel;
+    } cases[] = {
+        {PngPicture::Kind::Rgb8, 8, PNG_COLOR_TYPE_RGB, 3},
+        {PngPicture::Kind::Rgba8, 8, PNG_COLOR_TYPE_RGB_ALPHA, 4},
+        {PngPicture::Kind::Grey16, 16, PNG_COLOR_TYPE_GRAY, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bitDepth * 10 + c.colourType);
+        PngPicture picture;
+        picture.kind = c.kind;
+        picture.width = 2;
+        picture.height = 2;
+        picture.fillRow = [&c](int r, std::uint8_t* bytes) {
+            for (int i = 0; i < 2 * c.bytesPerPixel; ++i)
+                bytes[i] = static_cast<std::uint8_t>(16 * r + i);
+        };
+        picture.texts = {{"Key", "value"}};
+        std::string reason;
+        ASSERT_TRUE(writePng(folder.file("p.png"), picture, reason)) << reason;
+        const PngContents png = readPng(folder.file("p.png"));
+        ASSERT_TRUE(png.ok);
+        EXPECT_EQ(png.bitDepth, c.bitDepth);
+        EXPECT_EQ(png.colourType, c.colourType);
+        EXPECT_EQ(png.texts.at("Key"), "value");
+        for (int r = 0; r < 2; ++r)
+            for (int i = 0; i < 2 * c.bytesPerPixel; ++i) {
+                // 16-bit samples are stored big-endian; the rows held them natively.
+                const int stored = c.bitDepth == 16 ? (i ^ 1) : i;
+                EXPECT_EQ(png.rows[r][stored], 16 * r + i) << r << "," << i;
+            }
+    }
+    std::string reason;
+    PngPicture picture;
+    picture.width = picture.height = 1;
+    picture.fillRow = [](int, std::uint8_t* bytes) { bytes[0] = bytes[1] = bytes[2] = 0; };
+    EXPECT_FALSE(writePng(folder.file("missing/p.png"), picture, reason));
+    EXPECT_EQ(reason, "No such file or directory");
+}
+
+// 16-bit heightmap: the sample of round(65535 (e - low) / (high - low)).
+TEST(HeightmapTest, SampleScale)
+{
+    const struct {
+        float elevation;
+        float low;
+        float high;
+        int expected;
+    } cases[] = {
+        {-0.2f, -0.2f, 0.8f, 0},        // lowest rock
+        {0.8f, -0.2f, 0.8f, 65535},     // highest rock
+        {0.3f, -0.2f, 0.8f, 32768},     // halfway rounds up from 32767.5
+        {0.55f, 0.5f, 0.6f, 32768},     // halfway of another range
+        {-1.0f, -0.2f, 0.8f, 0},        // below the range clamps
+        {2.0f, -0.2f, 0.8f, 65535},     // above the range clamps
+        {0.4f, 0.4f, 0.4f, 0},          // no relief at all
+        {std::nanf(""), 0.0f, 1.0f, 0}, // not a number
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(heightmapSample(c.elevation, c.low, c.high), c.expected) << c.elevation;
+}
+
+TEST(HeightmapTest, SixteenBitGreyOfTheElevationLayerNorthUp)
+{
+    const SmallRun& run = SmallRun::shared();
+    const PlanetParams& params = run.run->params();
+    const PngContents png = readPng(run.file("heightmap.png"));
+    ASSERT_TRUE(png.ok);
+    EXPECT_EQ(png.width, W);
+    EXPECT_EQ(png.height, H);
+    EXPECT_EQ(png.bitDepth, 16);
+    EXPECT_EQ(png.colourType, PNG_COLOR_TYPE_GRAY);
+    const int seaSample = heightmapSample(params.seaLevel, params.elevationLow, params.elevationHigh);
+    EXPECT_EQ(png.texts.at("SeaLevel"), std::to_string(seaSample));
+    EXPECT_EQ(std::stof(png.texts.at("ElevationLow")), params.elevationLow);
+    EXPECT_EQ(std::stof(png.texts.at("ElevationHigh")), params.elevationHigh);
+    EXPECT_EQ(readJson(run.file("planet.json"))["files"]["heightmap.png"]["seaLevelSample"], seaSample);
+
+    const DataLayers& layers = sharedLayers();
+    int lowest = 65535;
+    int highest = 0;
+    for (int r = 0; r < H; ++r)
+        for (int x = 0; x < W; ++x) {
+            const int stored = png.rows[r][2 * x] << 8 | png.rows[r][2 * x + 1];
+            const float elevation = layers.at(Layer::Elevation, x, H - 1 - r);
+            ASSERT_EQ(stored, heightmapSample(elevation, params.elevationLow, params.elevationHigh)) << x << "," << r;
+            lowest = std::min(lowest, stored);
+            highest = std::max(highest, stored);
+        }
+    // The map samples the planet's range: ocean floors and peaks both show.
+    EXPECT_LT(lowest, seaSample);
+    EXPECT_GT(highest, seaSample);
+}
+
+TEST(GeoTiffTest, SevenNamedFloatBandsOfTheLayers)
+{
+    const SmallRun& run = SmallRun::shared();
+    TIFF* tif = XTIFFOpen(run.file("layers.tif").c_str(), "r");
+    ASSERT_NE(tif, nullptr);
+    std::uint32_t width = 0, height = 0;
+    std::uint16_t samples = 0, bits = 0, format = 0, planar = 0;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+    TIFFGetField(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetField(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetField(tif, TIFFTAG_SAMPLEFORMAT, &format);
+    TIFFGetField(tif, TIFFTAG_PLANARCONFIG, &planar);
+    EXPECT_EQ(width, static_cast<std::uint32_t>(W));
+    EXPECT_EQ(height, static_cast<std::uint32_t>(H));
+    EXPECT_EQ(samples, LayerCount);
+    EXPECT_EQ(bits, 32);
+    EXPECT_EQ(format, SAMPLEFORMAT_IEEEFP);
+    ASSERT_EQ(planar, PLANARCONFIG_SEPARATE);
+
+    // Band names in the GDAL metadata, sample by sample.
+    const std::string names[LayerCount]
+        = {"elevation", "temperature", "moisture", "rainfall", "water_depth", "water_flow", "soil"};
+    const TIFFField* gdalTag = TIFFFieldWithTag(tif, TIFFTAG_GDAL_METADATA);
+    ASSERT_NE(gdalTag, nullptr);
+    std::uint32_t length = 0;
+    void* raw = nullptr;
+    ASSERT_TRUE(
+        TIFFGetField(tif, TIFFTAG_GDAL_METADATA, &length, &raw) || TIFFGetField(tif, TIFFTAG_GDAL_METADATA, &raw));
+    const std::string xml = static_cast<const char*>(raw);
+    for (int band = 0; band < LayerCount; ++band)
+        EXPECT_NE(xml.find("<Item name=\"DESCRIPTION\" sample=\"" + std::to_string(band) + "\" role=\"description\">"
+                      + names[band] + "</Item>"),
+            std::string::npos)
+            << xml;
+
+    // Every value, north row first. Strict equality is demanded here: the
+    // file stores the very floats the planet gives.
+    const DataLayers& layers = sharedLayers();
+    std::vector<float> row(W);
+    for (int band = 0; band < LayerCount; ++band)
+        for (int r = 0; r < H; ++r) {
+            ASSERT_EQ(
+                TIFFReadScanline(tif, row.data(), static_cast<std::uint32_t>(r), static_cast<std::uint16_t>(band)), 1);
+            for (int x = 0; x < W; ++x)
+                ASSERT_EQ(row[x], layers.at(static_cast<Layer>(band), x, H - 1 - r)) << band << ": " << x << "," << r;
+        }
+    XTIFFClose(tif);
+}
+
+TEST(GeoTiffTest, LongitudeLatitudeOnTheSphere)
+{
+    const SmallRun& run = SmallRun::shared();
+    TIFF* tif = XTIFFOpen(run.file("layers.tif").c_str(), "r");
+    ASSERT_NE(tif, nullptr);
+    std::uint16_t count = 0;
+    double* scale = nullptr;
+    double* tiepoint = nullptr;
+    ASSERT_TRUE(TIFFGetField(tif, TIFFTAG_GEOPIXELSCALE, &count, &scale));
+    ASSERT_EQ(count, 3);
+    EXPECT_DOUBLE_EQ(scale[0], 360.0 / W);
+    EXPECT_DOUBLE_EQ(scale[1], 180.0 / (H - 1));
+    ASSERT_TRUE(TIFFGetField(tif, TIFFTAG_GEOTIEPOINTS, &count, &tiepoint));
+    ASSERT_EQ(count, 6);
+    EXPECT_EQ(tiepoint[0], 0.0);
+    EXPECT_EQ(tiepoint[1], 0.0);
+    EXPECT_EQ(tiepoint[3], -180.0);
+    EXPECT_EQ(tiepoint[4], 90.0);
+    // The last sample of the bottom row lies one column short of +180, on the south pole.
+    EXPECT_DOUBLE_EQ(tiepoint[3] + scale[0] * W, 180.0);
+    EXPECT_DOUBLE_EQ(tiepoint[4] - scale[1] * (H - 1), -90.0);
+
+    GTIF* gtif = GTIFNew(tif);
+    ASSERT_NE(gtif, nullptr);
+    std::uint16_t modelType = 0, rasterType = 0, geographic = 0, ellipsoid = 0, angular = 0;
+    double major = 0.0, minor = 0.0;
+    GTIFKeyGet(gtif, GTModelTypeGeoKey, &modelType, 0, 1);
+    GTIFKeyGet(gtif, GTRasterTypeGeoKey, &rasterType, 0, 1);
+    GTIFKeyGet(gtif, GeographicTypeGeoKey, &geographic, 0, 1);
+    GTIFKeyGet(gtif, GeogEllipsoidGeoKey, &ellipsoid, 0, 1);
+    GTIFKeyGet(gtif, GeogAngularUnitsGeoKey, &angular, 0, 1);
+    GTIFKeyGet(gtif, GeogSemiMajorAxisGeoKey, &major, 0, 1);
+    GTIFKeyGet(gtif, GeogSemiMinorAxisGeoKey, &minor, 0, 1);
+    EXPECT_EQ(modelType, ModelTypeGeographic);
+    EXPECT_EQ(rasterType, RasterPixelIsPoint);
+    EXPECT_EQ(geographic, KvUserDefined);
+    EXPECT_EQ(ellipsoid, KvUserDefined);
+    EXPECT_EQ(angular, Angular_Degree);
+    EXPECT_EQ(major, 6371000.0);
+    EXPECT_EQ(minor, major);
+    GTIFFree(gtif);
+    XTIFFClose(tif);
+}
+
+// Segments across the antimeridian: (a, b) -> the pieces.
+TEST(RiversTest, SplitAtTheAntimeridian)
+{
+    using Pieces = std::vector<std::vector<LonLat>>;
+    const struct {
+        LonLat a;
+        LonLat b;
+        Pieces expected;
+    } cases[] = {
+        {{10, 5}, {12, 6}, {{{10, 5}, {12, 6}}}},                                    // no crossing
+        {{-179, 0}, {179, 0}, {{{-179, 0}, {-180, 0}}, {{180, 0}, {179, 0}}}},       // westward
+        {{179, 10}, {-179, 12}, {{{179, 10}, {180, 11}}, {{-180, 11}, {-179, 12}}}}, // eastward, latitude halfway
+        {{170, 0}, {-180, 10}, {{{170, 0}, {180, 10}}}},                             // ends on the cut: one piece
+        {{-90, 80}, {90, 80}, {{{-90, 80}, {90, 80}}}},                              // exactly half a turn stays whole
+    };
+    for (const auto& c : cases) {
+        const Pieces pieces = splitAtAntimeridian(c.a, c.b);
+        ASSERT_EQ(pieces.size(), c.expected.size()) << c.a.lon << " to " << c.b.lon;
+        for (std::size_t i = 0; i < pieces.size(); ++i)
+            for (std::size_t j = 0; j < 2; ++j) {
+                EXPECT_DOUBLE_EQ(pieces[i][j].lon, c.expected[i][j].lon) << c.a.lon << " to " << c.b.lon;
+                EXPECT_DOUBLE_EQ(pieces[i][j].lat, c.expected[i][j].lat) << c.a.lon << " to " << c.b.lon;
+            }
+    }
+}
+
+TEST(RiversTest, GeoJsonLinesCoverEverySegmentWithinRange)
+{
+    const SmallRun& run = SmallRun::shared();
+    const GrowList<RiverVertex>& rivers = run.run->params().riverList;
+    ASSERT_GT(rivers.count, 0);
+    const nlohmann::json document = readJson(run.file("rivers.geojson"));
+    ASSERT_EQ(document["type"], "FeatureCollection");
+    std::vector<int> piecesOf(static_cast<std::size_t>(rivers.count / 2), 0);
+    for (const nlohmann::json& feature : document["features"]) {
+        ASSERT_EQ(feature["type"], "Feature");
+        ASSERT_EQ(feature["geometry"]["type"], "LineString");
+        const nlohmann::json& points = feature["geometry"]["coordinates"];
+        ASSERT_EQ(points.size(), 2u);
+        for (const nlohmann::json& p : points) {
+            EXPECT_LE(std::fabs(p[0].get<double>()), 180.0);
+            EXPECT_LE(std::fabs(p[1].get<double>()), 90.0);
+        }
+        EXPECT_LE(std::fabs(points[1][0].get<double>() - points[0][0].get<double>()), 180.0);
+        const int segment = feature["properties"]["segment"];
+        ASSERT_GE(segment, 0);
+        ASSERT_LT(segment, rivers.count / 2);
+        ++piecesOf[static_cast<std::size_t>(segment)];
+        EXPECT_EQ(feature["properties"]["flow"].get<float>(), rivers.items[2 * segment].flow);
+        EXPECT_EQ(feature["properties"]["downstreamFlow"].get<float>(), rivers.items[2 * segment + 1].flow);
+    }
+    for (const int pieces : piecesOf)
+        EXPECT_TRUE(pieces == 1 || pieces == 2);
+}
+
+TEST(PlanetJsonTest, SettingsStatisticsVersionAndEveryFile)
+{
+    const SmallRun& run = SmallRun::shared();
+    const PlanetParams& params = run.run->params();
+    const nlohmann::json planet = readJson(run.file("planet.json"));
+    EXPECT_EQ(planet["program"]["version"], geoweaveVersion());
+    EXPECT_EQ(planet["settings"]["seed"], 19800518);
+    EXPECT_EQ(planet["settings"]["width"], W);
+    EXPECT_EQ(planet["settings"]["projection"], "equirectangular");
+    // The statistics read back as the very floats of the summary line.
+    const std::pair<const char*, float> statistics[] = {{"elevationLow", params.elevationLow},
+        {"elevationHigh", params.elevationHigh}, {"seaLevel", params.seaLevel}, {"waterFlowing", params.waterFlowing},
+        {"rainfall", params.rainfall}, {"temperatureLow", params.temperatureLow},
+        {"temperatureHigh", params.temperatureHigh}, {"tileElevDiff", params.tileElevDiff}};
+    for (const auto& [name, value] : statistics)
+        EXPECT_EQ(planet["statistics"][name].get<float>(), value) << name;
+    for (const char* file : {"ground.png", "composite.png", "ground.bmp", "composite.bmp", "heightmap.png",
+             "layers.tif", "rivers.geojson", "planet.json"})
+        EXPECT_TRUE(planet["files"].contains(file)) << file;
+    EXPECT_EQ(planet["files"]["layers.tif"]["bands"].size(), static_cast<std::size_t>(LayerCount));
+    EXPECT_EQ(planet["units"]["temperature"].get<std::string>().rfind("degrees Celsius", 0), 0u);
+}
+
+} // namespace
