@@ -55,6 +55,9 @@ bool encode(std::FILE* file, const PngPicture& picture, std::vector<std::uint8_t
         return false;
     }
     png_init_io(png, file);
+    // The fastest deflate level: maps of millions of pixels compress in a
+    // fraction of the default's time, the files only slightly larger.
+    png_set_compression_level(png, 1);
     const int colourType = picture.kind == PngPicture::Kind::Rgb8 ? PNG_COLOR_TYPE_RGB
         : picture.kind == PngPicture::Kind::Rgba8                 ? PNG_COLOR_TYPE_RGB_ALPHA
                                                                   : PNG_COLOR_TYPE_GRAY;
