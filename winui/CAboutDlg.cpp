@@ -1,7 +1,7 @@
 #include "CAboutDlg.h"
 
 #include "CommandIds.h"
-#include "ToolbarIcons.h"
+#include "ProgramIcon.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>

@@ -3,7 +3,7 @@
 #include "CTerravoxDoc.h"
 #include "CTerravoxView.h"
 #include "GenerationMonitor.h"
-#include "ToolbarIcons.h"
+#include "ProgramIcon.h"
 
 #include <QCloseEvent>
 

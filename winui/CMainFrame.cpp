@@ -7,6 +7,7 @@
 #include "CTerravoxView.h"
 #include "CommandIds.h"
 #include "GenerationMonitor.h"
+#include "ProgramIcon.h"
 #include "ToolbarIcons.h"
 
 #include <QAction>

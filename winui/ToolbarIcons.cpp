@@ -106,33 +106,3 @@ QIcon toolbarIcon(int commandId)
     painter.end();
     return QIcon(pixmap);
 }
-
-QIcon programIcon()
-{
-    // A small planet: blue ocean, two green continents, a white polar cap.
-    QIcon icon;
-    for (int size : {16, 32, 64}) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter p(&pixmap);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.scale(size / 32.0, size / 32.0);
-        QPainterPath globe;
-        globe.addEllipse(QRectF(1.5, 1.5, 29, 29));
-        p.setClipPath(globe);
-        p.fillPath(globe, QColor(40, 90, 190));
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(60, 150, 60));
-        p.drawEllipse(QRectF(5, 8, 11, 9));
-        p.drawEllipse(QRectF(15, 16, 12, 10));
-        p.setBrush(QColor(245, 245, 245));
-        p.drawRect(QRectF(0, 0, 32, 5));
-        p.setClipping(false);
-        p.setPen(QPen(QColor(10, 30, 80), 1.5));
-        p.setBrush(Qt::NoBrush);
-        p.drawPath(globe);
-        p.end();
-        icon.addPixmap(pixmap);
-    }
-    return icon;
-}

@@ -1,0 +1,26 @@
+# The Debian package: `cpack -G DEB` in the build folder makes one .deb of
+# everything `cmake --install` installs, under /usr.
+#
+# Depends is worked out by dpkg-shlibdeps from the libraries the programs
+# really link (Qt, the C++ runtime), so it follows the build instead of a list
+# kept by hand.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME geoweave)
+set(CPACK_PACKAGE_VENDOR "The Geoweave developers")
+set(CPACK_PACKAGE_CONTACT "Geoweave developers <geoweave@example.org>")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Geoweave developers <geoweave@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "generator of imaginary planets and their maps")
+# One paragraph, wrapped for the package's control file.
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+  "Geoweave builds imaginary planets from a seed: fractal terrain on a\n"
+  "geodesic grid, a sea level, temperatures, climate turns in which rain\n"
+  "falls and water runs downhill and erodes, and rivers. The same seed and\n"
+  "settings always give the same planet, drawn as equirectangular maps in\n"
+  "BMP files. GeoweaveTest is the console program; Terravox is the desktop\n"
+  "program, which also opens, prints and saves bitmaps.")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_DEBIAN_PACKAGE_SECTION science)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_STRIP_FILES ON)
+include(CPack)

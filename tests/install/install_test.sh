@@ -1,0 +1,66 @@
+#!/bin/sh
+# Usage: install_test.sh BUILD_DIR WITH_DESKTOP(ON|OFF) VERSION
+#
+# Installs the build into a temporary prefix and checks the result as a user
+# would meet it: the programs run from there, only the expected files are
+# installed (nothing of the tests or benchmarks), every program has a manual
+# page that man renders without warnings, and Terravox's desktop entry is
+# valid and finds its icon.
+set -eu
+build=$1
+desktop=$2
+expected_version=$3
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+prefix=$work/prefix
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+# Everything installed must be one of these; anything else (a test program,
+# a GoogleTest or benchmark file) is a fault.
+unexpected=$(cd "$prefix" && find . -type f | sed 's|^\./||' | grep -v -x -E \
+  'bin/(GeoweaveTest|Terravox|geoweave)|share/man/man1/(GeoweaveTest|Terravox|geoweave)\.1\.gz|share/applications/terravox\.desktop|share/icons/hicolor/(16x16|32x32|48x48|256x256)/apps/terravox\.png|share/doc/geoweave/(README\.md|LICENSE)' \
+  || true)
+[ -z "$unexpected" ] || fail "unexpected files installed: $unexpected"
+[ -f "$prefix/share/doc/geoweave/README.md" ] || fail "README not installed"
+[ -f "$prefix/share/doc/geoweave/LICENSE" ] || fail "licence not installed"
+
+# The console program runs from the prefix and writes the finished maps.
+mkdir "$work/run"
+(cd "$work/run" && "$prefix/bin/GeoweaveTest" -w64 -o >/dev/null) || fail "GeoweaveTest -w64 -o failed"
+for map in grnd.bmp all.bmp; do
+  [ -s "$work/run/$map" ] || fail "GeoweaveTest -w64 -o wrote no $map"
+done
+
+# Every installed program has its manual page, and every page renders cleanly.
+for program in "$prefix"/bin/*; do
+  name=$(basename "$program")
+  [ -f "$prefix/share/man/man1/$name.1.gz" ] || fail "no manual page for $name"
+done
+for page in "$prefix"/share/man/man1/*; do
+  warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
+  [ -z "$warnings" ] || fail "man -l $(basename "$page"): $warnings"
+  MANWIDTH=80 man -l "$page" 2>/dev/null | grep -q OPTIONS || fail "$(basename "$page") lists no options"
+done
+
+if [ "$desktop" = ON ]; then
+  [ -x "$prefix/bin/Terravox" ] || fail "Terravox not installed"
+  entry=$prefix/share/applications/terravox.desktop
+  report=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate: $report"
+  [ -z "$report" ] || fail "desktop-file-validate: $report"
+  # The entry starts the installed program and names the installed icon.
+  exec_name=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$entry")
+  [ -x "$prefix/bin/$exec_name" ] || fail "Exec= names $exec_name, which is not installed"
+  icon=$(sed -n 's/^Icon=//p' "$entry")
+  for size in 48x48 256x256; do
+    file "$prefix/share/icons/hicolor/$size/apps/$icon.png" | grep -q "PNG image data, ${size%x*} x ${size#*x}" ||
+      fail "no $size PNG icon named $icon"
+  done
+  # --version answers without any display, as help2man needs it to.
+  version=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/Terravox" --version) ||
+    fail "Terravox --version failed without a display"
+  [ "$version" = "Terravox $expected_version" ] || fail "Terravox --version printed '$version'"
+fi
+echo "install test passed"
