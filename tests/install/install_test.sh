@@ -34,6 +34,9 @@ for map in grnd.bmp all.bmp; do
   [ -s "$work/run/$map" ] || fail "GeoweaveTest -w64 -o wrote no $map"
 done
 
+# geoweave answers from the prefix too.
+"$prefix/bin/geoweave" --version >/dev/null || fail "geoweave --version failed"
+
 # Every installed program has its manual page, and every page renders cleanly.
 for program in "$prefix"/bin/*; do
   name=$(basename "$program")
