@@ -78,7 +78,12 @@ int main(int argc, char** argv)
     frames.mapWidth = settings.mapWidth;
     frames.mapHeight = settings.mapHeight;
 
-    planet.generate(params, showProgress);
+    // A stage that ran out of memory leaves a planet that only looks
+    // finished: no summary and no maps of it.
+    if (!planet.generate(params, showProgress)) {
+        std::printf("\nNot enough memory to generate the planet\n");
+        return 1;
+    }
 
     if (settings.finalMaps
         && !renderMaps(settings.imageName.c_str(), "all.bmp", settings.mapWidth, settings.mapHeight, frames.altShadeMul,
