@@ -62,7 +62,9 @@ public:
     // Bytes a generation needs for a grid of size N: the records, the
     // iteration list and the stages' lookup tables.
     static double bytesNeeded(std::int64_t gridSize);
-    // Memory the system can give this process now, in bytes.
+    // Memory the system can give this process now, in bytes: the smallest of
+    // free memory, the control group's room and the address-space room
+    // (MemoryLimits.h).
     static double availableMemory();
 
     // Releases any old records, sizes the grid and allocates fresh records.
