@@ -30,6 +30,10 @@ std::string frameName(const std::string& pattern, int turn);
 // with a message naming the file and exit status 1.
 int writeFrame(int turn, void* context);
 
+// Prints that a file cannot be written and why: systemError is an errno,
+// ReplacementFile::NotRegularFile, or 0 when the reason is unknown.
+void printCannotWrite(const std::string& fileName, int systemError);
+
 // Renders the given planet into two files; prints the failure and returns
 // false when a file cannot be written or the maps do not fit in memory.
 bool renderMaps(const char* groundName, const char* compositeName, int width, int height, float altShadeMul,

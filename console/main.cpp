@@ -1,6 +1,7 @@
 // GeoweaveTest: generates one planet from the command line, shows the
 // progress of every stage as a line of dots and prints the planet's
 // statistics.
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -57,6 +58,9 @@ bool fitsInMemory(const RunSettings& settings)
 int main(int argc, char** argv)
 {
     const std::time_t start = std::time(nullptr);
+    // Past a file-size limit a write should fail with EFBIG and be reported
+    // like any other failed write, not kill the program without a word.
+    std::signal(SIGXFSZ, SIG_IGN);
 
     PlanetParams params;
     params.moistureDraw = 0.02f;
