@@ -6,6 +6,10 @@
 #include "Planet.h"
 #include "PlanetParams.h"
 
+// The finished planet's composite (-o); the ground-cover map takes the image
+// name.
+constexpr const char* CompositeName = "all.bmp";
+
 struct FrameContext {
     // printf-style patterns of the frame names; "%" of the image name is
     // escaped, so every other character is used literally.

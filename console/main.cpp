@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "MapRenderer.h"
+#include "OutputCheck.h"
 #include "Planet.h"
 #include "RandomSource.h"
 #include "RunSettings.h"
@@ -69,6 +70,8 @@ int main(int argc, char** argv)
     if (readOptions(argc, argv, settings, params, frames) == OptionsResult::Stop)
         return 1;
 
+    if (!outputsCanBeWritten(settings, frames))
+        return 1;
     seedRandom(static_cast<std::uint32_t>(settings.seed));
     if (!fitsInMemory(settings))
         return 1;
@@ -90,8 +93,8 @@ int main(int argc, char** argv)
     }
 
     if (settings.finalMaps
-        && !renderMaps(settings.imageName.c_str(), "all.bmp", settings.mapWidth, settings.mapHeight, frames.altShadeMul,
-            params, planet))
+        && !renderMaps(settings.imageName.c_str(), CompositeName, settings.mapWidth, settings.mapHeight,
+            frames.altShadeMul, params, planet))
         return 1;
 
     std::printf("Elev(%f,%f), sealevel(%f), waterflowing(%f), rainfall(%f),\ntemp(%f,%f), TileElevDiff(%f)\n",

@@ -69,6 +69,8 @@ INSTANTIATE_TEST_SUITE_P(Table, FrameNamesTest,
         NameCase{{"-gmy.planet", "-V"}, {"my.planet0000.bmp", "my.planet0001.bmp", "all0000.bmp", "all0001.bmp"}},
         NameCase{{"-g50%d%s", "-v"}, {"50%d%s0000.bmp", "50%d%s0001.bmp", "all0000.bmp", "all0001.bmp"}},
         NameCase{{"-o"}, {"grnd.bmp", "all.bmp"}},
+        // The frames keep their names when -g names the composite later.
+        NameCase{{"-v", "-gall"}, {"grnd0000.bmp", "grnd0001.bmp", "all0000.bmp", "all0001.bmp"}},
         // The finished maps take the image name as it stands after all options.
         NameCase{{"-o", "-gmars"}, {"mars.bmp", "all.bmp"}},
         NameCase{{"-gmars", "-v", "-o"},
@@ -135,6 +137,38 @@ INSTANTIATE_TEST_SUITE_P(Table, WriteFailureTest,
         // Frames stop at the first failure: turn 1's frame.
         FailureCase{{"-v"}, "all0001.bmp", "", "\nCannot write \"all0001.bmp\": not a regular file\n"},
         FailureCase{{"-v"}, "", "grnd0002.bmp", "\nCannot write \"grnd0002.bmp\": not a regular file\n"}));
+
+struct EarlyCase {
+    std::vector<std::string> args;
+    std::string fifo;   // a name in the folder made a FIFO, or empty
+    std::string output; // the whole output
+};
+
+class EarlyWriteCheckTest : public ::testing::TestWithParam<EarlyCase> { };
+
+// Outputs that cannot be written end the run before the generation starts,
+// however long it would take, and leave no file behind.
+TEST_P(EarlyWriteCheckTest, RefusesBeforeGeneration)
+{
+    ScratchFolder folder;
+    if (!GetParam().fifo.empty()) {
+        ASSERT_EQ(mkfifo((folder.path() / GetParam().fifo).c_str(), 0600), 0);
+    }
+    const ConsoleRun run = runConsole(GetParam().args, folder.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, GetParam().output);
+    EXPECT_EQ(filesIn(folder.path()).size(), GetParam().fifo.empty() ? 0u : 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EarlyWriteCheckTest,
+    ::testing::Values(EarlyCase{{"-w2048", "-o", "-g/nonexistent/x"}, "",
+                          "\nCannot write \"/nonexistent/x.bmp\": No such file or directory\n"},
+        EarlyCase{{"-w2048", "-g/nonexistent/x", "-v"}, "",
+            "\nCannot write \"/nonexistent/x0000.bmp\": No such file or directory\n"},
+        EarlyCase{
+            {"-w2048", "-o", "-g/proc/self"}, "", "\nCannot write \"/proc/self.bmp\": No such file or directory\n"},
+        EarlyCase{{"-w2048", "-o"}, "all.bmp", "\nCannot write \"all.bmp\": not a regular file\n"},
+        EarlyCase{{"-w2048", "-v"}, "grnd0000.bmp", "\nCannot write \"grnd0000.bmp\": not a regular file\n"}));
 
 struct FullDiskCase {
     std::vector<std::string> args;
