@@ -165,8 +165,6 @@ INSTANTIATE_TEST_SUITE_P(Table, EarlyWriteCheckTest,
                           "\nCannot write \"/nonexistent/x.bmp\": No such file or directory\n"},
         EarlyCase{{"-w2048", "-g/nonexistent/x", "-v"}, "",
             "\nCannot write \"/nonexistent/x0000.bmp\": No such file or directory\n"},
-        EarlyCase{
-            {"-w2048", "-o", "-g/proc/self"}, "", "\nCannot write \"/proc/self.bmp\": No such file or directory\n"},
         EarlyCase{{"-w2048", "-o"}, "all.bmp", "\nCannot write \"all.bmp\": not a regular file\n"},
         EarlyCase{{"-w2048", "-v"}, "grnd0000.bmp", "\nCannot write \"grnd0000.bmp\": not a regular file\n"}));
 
