@@ -1,8 +1,10 @@
 // GeoweaveTest: generates one planet from the command line, shows the
 // progress of every stage as a line of dots and prints the planet's
 // statistics.
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -14,6 +16,18 @@
 
 namespace {
 
+// Text that cannot reach standard output (a full disk, a closed file) ends
+// the run with status 1: going on would lose the progress and the summary
+// without a word. The reason goes to standard error, the one place left.
+void flushOrEnd()
+{
+    errno = 0;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return;
+    std::fprintf(stderr, "Cannot write standard output: %s\n", errno ? std::strerror(errno) : "write failed");
+    std::exit(1);
+}
+
 // One heading per stage, then dots up to 60 x the overall fraction.
 const char* shownMessage = nullptr;
 int shownDots = 0;
@@ -22,7 +36,7 @@ void showProgress(float fraction, const char* message)
 {
     if (!shownMessage || std::strcmp(message, shownMessage) != 0) {
         std::printf("\n%s\n", message);
-        std::fflush(stdout);
+        flushOrEnd();
         shownMessage = message;
         shownDots = 0;
     }
@@ -30,7 +44,7 @@ void showProgress(float fraction, const char* message)
     if (dots > shownDots) {
         for (int i = shownDots; i < dots; ++i)
             std::fputc('.', stdout);
-        std::fflush(stdout);
+        flushOrEnd();
         shownDots = dots;
     }
 }
@@ -103,5 +117,6 @@ int main(int argc, char** argv)
         static_cast<double>(params.rainfall), static_cast<double>(params.temperatureLow),
         static_cast<double>(params.temperatureHigh), static_cast<double>(params.tileElevDiff));
     std::printf("Generation took %d seconds.\n", static_cast<int>(std::time(nullptr) - start));
+    flushOrEnd();
     return 0;
 }
