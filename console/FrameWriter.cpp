@@ -5,6 +5,7 @@
 
 #include "FrameWriter.h"
 #include "MapRenderer.h"
+#include "ReplacementFile.h"
 
 namespace {
 
@@ -20,6 +21,17 @@ std::string escapePercent(const std::string& text)
 }
 
 } // namespace
+
+void printCannotWrite(const std::string& fileName, int systemError)
+{
+    const char* reason = "write failed";
+    if (systemError == ReplacementFile::NotRegularFile)
+        reason = "not a regular file";
+    else if (systemError != 0)
+        reason = std::strerror(systemError);
+    std::printf("\nCannot write \"%s\": %s\n", fileName.c_str(), reason);
+    std::fflush(stdout);
+}
 
 std::string groundPatternFor(const std::string& imageName)
 {
@@ -49,8 +61,7 @@ bool renderMaps(const char* groundName, const char* compositeName, int width, in
         std::printf("\nNot enough memory to draw a %d x %d map\n", width, height);
         break;
     case RenderOutcome::Failure::CannotWrite:
-        std::printf("\nCannot write \"%s\": %s\n", outcome.fileName.c_str(),
-            outcome.systemError ? std::strerror(outcome.systemError) : "write failed");
+        printCannotWrite(outcome.fileName, outcome.systemError);
         break;
     }
     std::fflush(stdout);

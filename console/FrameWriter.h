@@ -6,6 +6,10 @@
 #include "Planet.h"
 #include "PlanetParams.h"
 
+// The finished planet's composite (-o); the ground-cover map takes the image
+// name.
+constexpr const char* CompositeName = "all.bmp";
+
 struct FrameContext {
     // printf-style patterns of the frame names; "%" of the image name is
     // escaped, so every other character is used literally.
@@ -29,6 +33,10 @@ std::string frameName(const std::string& pattern, int turn);
 // The frame callback. A frame that cannot be drawn or written ends the run
 // with a message naming the file and exit status 1.
 int writeFrame(int turn, void* context);
+
+// Prints that a file cannot be written and why: systemError is an errno,
+// ReplacementFile::NotRegularFile, or 0 when the reason is unknown.
+void printCannotWrite(const std::string& fileName, int systemError);
 
 // Renders the given planet into two files; prints the failure and returns
 // false when a file cannot be written or the maps do not fit in memory.

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
+#include <string>
+#include <system_error>
 
 #include "NumberReading.h"
 #include "RunSettings.h"
@@ -27,6 +30,32 @@ bool refuseNonFinite(float value, const char* option)
     if (std::isfinite(value))
         return false;
     std::printf("%s must specify a finite number\n", option);
+    printHelp();
+    return true;
+}
+
+// Whether two names lead to the same file, whether or not it exists yet.
+bool sameFile(const std::string& a, const std::string& b)
+{
+    namespace fs = std::filesystem;
+    std::error_code ignored;
+    const auto resolved
+        = [&ignored](const std::string& name) { return fs::weakly_canonical(fs::absolute(name, ignored), ignored); };
+    return a == b || resolved(a) == resolved(b);
+}
+
+// The ground-cover map and the composite written under one name: one would
+// silently replace the other, so the run is refused before it starts.
+bool refuseSharedName(const RunSettings& settings, const FrameContext& frames)
+{
+    std::string composite;
+    if (settings.finalMaps && sameFile(settings.imageName, CompositeName))
+        composite = CompositeName;
+    else if (settings.framesOn && sameFile(frameName(frames.groundPattern, 0), frameName(frames.compositePattern, 0)))
+        composite = frameName(frames.compositePattern, 0);
+    if (composite.empty())
+        return false;
+    std::printf("-gIMAGEFILE must name a file other than the composite \"%s\"\n", composite.c_str());
     printHelp();
     return true;
 }
@@ -166,6 +195,8 @@ OptionsResult readOptions(int argc, char** argv, RunSettings& settings, PlanetPa
             return OptionsResult::Stop;
         }
     }
+    if (refuseSharedName(settings, frames))
+        return OptionsResult::Stop;
     settings.mapHeight = settings.mapWidth / 2;
     return OptionsResult::Run;
 }

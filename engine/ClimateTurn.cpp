@@ -357,7 +357,7 @@ GridTables& tablesWithLinks(Planet& planet)
 
 } // namespace
 
-static float setUp(Planet& planet, PlanetParams& params)
+float setUpIterations(Planet& planet, PlanetParams& params)
 {
     if (!planet.points)
         return 0.0f;
@@ -367,19 +367,18 @@ static float setUp(Planet& planet, PlanetParams& params)
     tables.loadNeighbourLinks(planet);                 // the lists stage 0 stored
     GrowList<int>& list = params.iterationList;
     list.count = 0; // a list from an earlier set-up would name stale elevations
-    list.reserve(planet.recordCount());
+    if (!list.reserve(planet.recordCount()))
+        throw std::bad_alloc();
     std::vector<int> order = elevationOrder(planet, tables);
     for (const int position : order)
-        if (!list.append(tables.recordOf(tables.walk[static_cast<size_t>(position)])))
-            break; // out of memory: the turns work through what the list holds
-    order.resize(static_cast<size_t>(list.count));
+        list.append(tables.recordOf(tables.walk[static_cast<size_t>(position)])); // room reserved above
     fillIteration(tables, order);
     tables.iterationSource = list.items;
     tables.iterationCount = list.count;
     return erosionScaleFor(params);
 }
 
-static void runTurn(Planet& planet, PlanetParams& params, float erosionScale)
+void runClimateTurn(Planet& planet, PlanetParams& params, int, float erosionScale)
 {
     if (!planet.points)
         return;
@@ -391,26 +390,5 @@ static void runTurn(Planet& planet, PlanetParams& params, float erosionScale)
     } else {
         airPass<EngineVariant::Desktop>(planet, tables, params);
         waterPass<EngineVariant::Desktop>(planet, tables, erosionScale);
-    }
-}
-
-float setUpIterations(Planet& planet, PlanetParams& params)
-{
-    try {
-        return setUp(planet, params);
-    } catch (const std::bad_alloc&) {
-        // Without memory for its lookup tables the step leaves the planet as
-        // it stands rather than end the program.
-        return 0.0f;
-    }
-}
-
-void runClimateTurn(Planet& planet, PlanetParams& params, int, float erosionScale)
-{
-    try {
-        runTurn(planet, params, erosionScale);
-    } catch (const std::bad_alloc&) {
-        // Without memory for its lookup tables the step leaves the planet as
-        // it stands rather than end the program.
     }
 }

@@ -4,6 +4,8 @@
 // Each stage reports before its work, so the message a user sees names the
 // work in progress: "Creating roughness" is the last report of stage 0 and the
 // roughness pass runs right after it.
+#include <new>
+
 #include "Planet.h"
 #include "Stages.h"
 
@@ -23,12 +25,13 @@ constexpr const char* MsgDone = "Done generating planet";
 bool Planet::generate(PlanetParams& params, ProgressCallback progress)
 {
     progressCallback = progress;
+    stageOutOfMemory = false;
     if (!points)
         return false;
     SurfacePoint vertexScratch[12];
     for (int stage = 0;; ++stage) {
         if (!runStage(stage, params))
-            return true;
+            return !stageOutOfMemory;
         if (stage > 2)
             return true; // no fractal field beyond the temperature offset
         if (!buildFractalField(static_cast<FractalField>(stage), params, vertexScratch))
@@ -37,6 +40,17 @@ bool Planet::generate(PlanetParams& params, ProgressCallback progress)
 }
 
 bool Planet::runStage(int stageIndex, PlanetParams& params)
+{
+    // No later stage and no frame may see the unfinished planet.
+    try {
+        return runStageWork(stageIndex, params);
+    } catch (const std::bad_alloc&) {
+        stageOutOfMemory = true;
+        return false;
+    }
+}
+
+bool Planet::runStageWork(int stageIndex, PlanetParams& params)
 {
     switch (stageIndex) {
     case 0:

@@ -7,12 +7,15 @@
 #include "FlowHistogram.h"
 
 #include <climits>
+#include <new>
 
 FlowHistogram::FlowHistogram(float lowEdge, float highEdge, int bins)
     : low(lowEdge)
     , high(highEdge)
 {
-    if (bins > 0 && counts.reserve(bins)) {
+    if (bins > 0) {
+        if (!counts.reserve(bins))
+            throw std::bad_alloc(); // a stage cannot go on with an empty histogram
         binCount = bins;
         for (int i = 0; i < bins; ++i)
             counts.append(0);

@@ -18,6 +18,7 @@ struct FlowHistogram {
     float high = 0.0f;            // upper edge of the last bin
     int binCount = 0;             // 200 or 1024 for the rivers
 
+    // Throws std::bad_alloc when the counters cannot be allocated.
     FlowHistogram(float lowEdge, float highEdge, int bins);
 
     void add(float value);

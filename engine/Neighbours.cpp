@@ -175,7 +175,7 @@ float moveWeight(float dot)
     return 1.0f;
 }
 
-static void storeAllNeighbours(Planet& planet)
+void prestoreNeighbours(Planet& planet)
 {
     if (!planet.points)
         return;
@@ -197,14 +197,4 @@ static void storeAllNeighbours(Planet& planet)
         for (int i = begin; i < end; ++i)
             storeNeighboursOf(planet, planet.coordOf(tables.recordOf(tables.walk[static_cast<size_t>(i)])), geometry);
     });
-}
-
-void prestoreNeighbours(Planet& planet)
-{
-    try {
-        storeAllNeighbours(planet);
-    } catch (const std::bad_alloc&) {
-        // Without memory for its lookup tables the step leaves the planet as
-        // it stands rather than end the program.
-    }
 }

@@ -10,11 +10,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <new>
 
 #include <unistd.h>
 
 #include "GridTables.h"
+#include "MemoryLimits.h"
 #include "Planet.h"
 
 namespace {
@@ -98,17 +100,9 @@ double Planet::bytesNeeded(std::int64_t gridSize)
 
 double Planet::availableMemory()
 {
-    if (std::FILE* f = std::fopen("/proc/meminfo", "r")) {
-        char line[256];
-        while (std::fgets(line, sizeof line, f)) {
-            long long kib = 0;
-            if (std::sscanf(line, "MemAvailable: %lld kB", &kib) == 1) {
-                std::fclose(f);
-                return static_cast<double>(kib) * 1024.0;
-            }
-        }
-        std::fclose(f);
-    }
+    const double available = availableMemoryFrom(systemMemorySources());
+    if (available != std::numeric_limits<double>::infinity())
+        return available;
     const long pages = sysconf(_SC_AVPHYS_PAGES);
     const long pageSize = sysconf(_SC_PAGESIZE);
     if (pages > 0 && pageSize > 0)

@@ -62,7 +62,9 @@ public:
     // Bytes a generation needs for a grid of size N: the records, the
     // iteration list and the stages' lookup tables.
     static double bytesNeeded(std::int64_t gridSize);
-    // Memory the system can give this process now, in bytes.
+    // Memory the system can give this process now, in bytes: the smallest of
+    // free memory, the control group's room and the address-space room
+    // (MemoryLimits.h).
     static double availableMemory();
 
     // Releases any old records, sizes the grid and allocates fresh records.
@@ -104,10 +106,16 @@ public:
     int neighboursOf(const GridCoord& c, GridCoord out[6]) const;
 
     // The generation driver. The planet must be configured and the random
-    // source seeded.
+    // source seeded. False when the planet is not configured or a stage ran
+    // out of memory: the planet is then unfinished and must not be shown.
     bool generate(PlanetParams& params, ProgressCallback progress);
-    // One stage: true while further stages follow.
+    // One stage: true while further stages follow; false after the last
+    // stage, for an index outside 0..3 and when the stage ran out of memory
+    // (stageOutOfMemory tells which).
     bool runStage(int stageIndex, PlanetParams& params);
+    // Set by runStage when a stage could not get its memory; the planet is
+    // unfinished from that stage on. Cleared by generate.
+    bool stageOutOfMemory = false;
 
     // The fractal pass and its parts.
     bool buildFractalField(FractalField field, const PlanetParams& params, SurfacePoint vertexScratch[12]);
@@ -129,6 +137,8 @@ public:
     SurfacePoint interpolate(const GridSample& s) const;
 
 private:
+    // The stage itself; throws std::bad_alloc when memory runs out.
+    bool runStageWork(int stageIndex, PlanetParams& params);
     void report(float fraction, const char* message) const
     {
         if (progressCallback)

@@ -41,7 +41,7 @@ bool isRiverPoint(const SurfacePoint& p, float threshold)
 
 } // namespace
 
-static void makeAllRivers(Planet& planet, PlanetParams& params)
+void makeRivers(Planet& planet, PlanetParams& params)
 {
     if (!planet.points)
         return;
@@ -71,8 +71,9 @@ static void makeAllRivers(Planet& planet, PlanetParams& params)
     long long riverPoints = 0;
     for (const int ref : tables.walk)
         riverPoints += isRiverPoint(planet.points[tables.recordOf(ref)], riverFlowLow);
-    if (riverPoints > 0 && list.count + 2 * riverPoints <= INT_MAX)
-        list.reserve(list.count + static_cast<int>(2 * riverPoints));
+    if (riverPoints > 0 && list.count + 2 * riverPoints <= INT_MAX
+        && !list.reserve(list.count + static_cast<int>(2 * riverPoints)))
+        throw std::bad_alloc();
 
     for (const int ref : tables.walk) {
         const int record = tables.recordOf(ref);
@@ -89,22 +90,11 @@ static void makeAllRivers(Planet& planet, PlanetParams& params)
         const SurfacePoint& l = planet.pointAt(around[lowest]);
         if (l.elevation > p.elevation)
             continue; // a pit: every neighbour is higher
-        // Both ends or neither: out of memory, the list stops at whole segments.
         if (list.count + 2 > list.capacity && !list.reserve(list.capacity + list.growBy))
-            break;
+            throw std::bad_alloc();
         const LatLon here = planet.latLonOf(slot);
         const LatLon there = planet.latLonOf(around[lowest]);
         list.append({here.lonFraction, here.latFraction, p.waterFlow});
         list.append({there.lonFraction, there.latFraction, l.waterFlow});
-    }
-}
-
-void makeRivers(Planet& planet, PlanetParams& params)
-{
-    try {
-        makeAllRivers(planet, params);
-    } catch (const std::bad_alloc&) {
-        // Without memory for its lookup tables the step leaves the planet as
-        // it stands rather than end the program.
     }
 }

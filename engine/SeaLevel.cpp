@@ -156,7 +156,7 @@ float steepestStep(const Planet& planet)
 
 } // namespace
 
-static void calibrate(Planet& planet, PlanetParams& params)
+void calibrateSeaLevel(Planet& planet, PlanetParams& params)
 {
     if (!planet.points)
         return;
@@ -166,14 +166,4 @@ static void calibrate(Planet& planet, PlanetParams& params)
     params.tileElevDiff = steepestStep(planet);
     params.elevationLow = range.low;
     params.elevationHigh = range.high;
-}
-
-void calibrateSeaLevel(Planet& planet, PlanetParams& params)
-{
-    try {
-        calibrate(planet, params);
-    } catch (const std::bad_alloc&) {
-        // Without memory for its lookup tables the step leaves the planet as
-        // it stands rather than end the program.
-    }
 }

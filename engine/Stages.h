@@ -1,6 +1,11 @@
 #pragma once
 // The work of the generation stages. The driver makes every progress report
 // and frame call around them; these functions only do the work.
+//
+// A stage that cannot get the memory it needs throws std::bad_alloc and
+// leaves the planet unfinished. Going on without the missing step would give
+// a different planet that looks like a valid one, so the driver ends the
+// generation there and reports the failure.
 #include "Planet.h"
 
 // Stage 0: neighbour lists and eastward move fractions for every record.

@@ -19,7 +19,7 @@
 #include "ParallelSweep.h"
 #include "Stages.h"
 
-static void computeAll(Planet& planet, PlanetParams& params)
+void computeTemperatures(Planet& planet, PlanetParams& params)
 {
     if (!planet.points)
         return;
@@ -63,15 +63,5 @@ static void computeAll(Planet& planet, PlanetParams& params)
             params.temperatureLow = r.low;
         if (r.high > params.temperatureHigh)
             params.temperatureHigh = r.high;
-    }
-}
-
-void computeTemperatures(Planet& planet, PlanetParams& params)
-{
-    try {
-        computeAll(planet, params);
-    } catch (const std::bad_alloc&) {
-        // Without memory for its lookup tables the step leaves the planet as
-        // it stands rather than end the program.
     }
 }

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "Image.h"
+#include "ReplacementFile.h"
 
 namespace {
 
@@ -78,27 +79,19 @@ bool Image::save(const char* fileName, BitmapLayout layout, int* systemError) co
         error = EINVAL;
         return false;
     }
-    errno = 0;
-    std::FILE* out = std::fopen(fileName, "wb");
-    if (!out) {
-        error = errno;
+    ReplacementFile file(fileName);
+    if (!file.stream()) {
+        error = file.error();
         return false;
     }
     errno = 0;
-    bool written = write(out, layout);
-    if (!written)
+    if (!write(file.stream(), layout)) {
         error = errno;
-    // A full disk often shows only when the buffered data is flushed, so the
-    // flush and the close count as much as the writes.
-    errno = 0;
-    if (std::fflush(out) != 0 && written) {
-        written = false;
-        error = errno;
+        return false; // the target is left as it was
     }
-    errno = 0;
-    if (std::fclose(out) != 0 && written) {
-        written = false;
-        error = errno;
+    if (!file.commit()) {
+        error = file.error();
+        return false;
     }
-    return written;
+    return true;
 }

@@ -53,11 +53,15 @@ public:
     // Header size of the chosen layout: 54 or 58 bytes.
     static int headerBytes(BitmapLayout layout) { return layout == BitmapLayout::Desktop ? 58 : 54; }
 
-    // Writes the picture as a bitmap file, creating or truncating it. False
-    // when the file cannot be opened, any write fails, the data cannot be
-    // flushed and closed, the picture has no storage, or it is too large for
-    // the format's 32-bit size fields. systemError (when given) receives the
-    // errno of the failure, 0 when there is none to give.
+    // Writes the picture as a bitmap file, whole or not at all: the file
+    // replaces an existing one only once it is completely written
+    // (ReplacementFile.h). False, with any existing file left as it was, when
+    // the file cannot be created, the name is a folder or another file that
+    // is not a regular one, any write fails, the data cannot be flushed and
+    // closed, the picture has no storage, or it is too large for the format's
+    // 32-bit size fields. systemError (when given) receives the errno of the
+    // failure, ReplacementFile::NotRegularFile, or 0 when there is none to
+    // give.
     bool save(const char* fileName, BitmapLayout layout = BitmapLayout::Console, int* systemError = nullptr) const;
     // Writes header and rows to an open stream. Writes nothing and returns
     // false when the stream has already failed or there is no storage.

@@ -3,11 +3,15 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-ConsoleRun runConsole(const std::vector<std::string>& args, const std::filesystem::path& folder)
+ConsoleRun runConsole(
+    const std::vector<std::string>& args, const std::filesystem::path& folder, const RunConditions& conditions)
 {
     int fds[2];
     if (pipe(fds) != 0)
@@ -20,6 +24,19 @@ ConsoleRun runConsole(const std::vector<std::string>& args, const std::filesyste
         close(fds[1]);
         if (chdir(folder.c_str()) != 0)
             _exit(126);
+        if (!conditions.standardOutput.empty()) {
+            const int out = open(conditions.standardOutput.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+            if (out < 0 || dup2(out, 1) < 0)
+                _exit(126);
+            close(out);
+        }
+        const std::pair<int, unsigned long long> limits[]
+            = {{RLIMIT_AS, conditions.addressSpace}, {RLIMIT_FSIZE, conditions.fileSize}};
+        for (const auto& [resource, bytes] : limits) {
+            const rlimit limit{static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
+            if (bytes != 0 && setrlimit(resource, &limit) != 0)
+                _exit(126);
+        }
         std::vector<char*> argv;
         std::string program = GEOWEAVE_CONSOLE_BINARY;
         argv.push_back(program.data());

@@ -9,7 +9,15 @@ struct ConsoleRun {
     int status = -1;    // exit status, or -1 when it did not exit normally
 };
 
-ConsoleRun runConsole(const std::vector<std::string>& args, const std::filesystem::path& folder);
+// What the child runs under, besides its folder.
+struct RunConditions {
+    unsigned long long addressSpace = 0; // RLIMIT_AS in bytes, 0 to leave it
+    unsigned long long fileSize = 0;     // RLIMIT_FSIZE in bytes, 0 to leave it
+    std::string standardOutput;          // a file to send standard output to instead of capturing it
+};
+
+ConsoleRun runConsole(
+    const std::vector<std::string>& args, const std::filesystem::path& folder, const RunConditions& conditions = {});
 
 // A fresh empty folder, removed when the object goes.
 class ScratchFolder {

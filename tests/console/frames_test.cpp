@@ -1,9 +1,14 @@
 // Frames (-v) and the finished planet's maps (-o), run black-box.
+#include <fstream>
+#include <map>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 
 #include "ConsoleRunner.h"
 
@@ -64,6 +69,8 @@ INSTANTIATE_TEST_SUITE_P(Table, FrameNamesTest,
         NameCase{{"-gmy.planet", "-V"}, {"my.planet0000.bmp", "my.planet0001.bmp", "all0000.bmp", "all0001.bmp"}},
         NameCase{{"-g50%d%s", "-v"}, {"50%d%s0000.bmp", "50%d%s0001.bmp", "all0000.bmp", "all0001.bmp"}},
         NameCase{{"-o"}, {"grnd.bmp", "all.bmp"}},
+        // The frames keep their names when -g names the composite later.
+        NameCase{{"-v", "-gall"}, {"grnd0000.bmp", "grnd0001.bmp", "all0000.bmp", "all0001.bmp"}},
         // The finished maps take the image name as it stands after all options.
         NameCase{{"-o", "-gmars"}, {"mars.bmp", "all.bmp"}},
         NameCase{{"-gmars", "-v", "-o"},
@@ -91,17 +98,23 @@ TEST(FramesTest, FinishedMapHasTheRequestedSize)
 struct FailureCase {
     std::vector<std::string> args;
     std::string link;    // a name in the folder made a link to /dev/full, or empty
+    std::string fifo;    // a name in the folder made a FIFO, or empty
     std::string message; // what the output ends with
 };
 
 class WriteFailureTest : public ::testing::TestWithParam<FailureCase> { };
 
-// A map that cannot be written is reported by name and ends the run.
+// A map that cannot be written is reported by name and ends the run. Names
+// that are no regular files are refused without being opened (a FIFO
+// without a reader would block the run for good).
 TEST_P(WriteFailureTest, NamesTheFileAndExitsWithOne)
 {
     ScratchFolder folder;
     if (!GetParam().link.empty())
         fs::create_symlink("/dev/full", folder.path() / GetParam().link);
+    if (!GetParam().fifo.empty()) {
+        ASSERT_EQ(mkfifo((folder.path() / GetParam().fifo).c_str(), 0600), 0);
+    }
     std::vector<std::string> args = GetParam().args;
     args.push_back("-w24");
     args.push_back("-t3");
@@ -114,13 +127,109 @@ TEST_P(WriteFailureTest, NamesTheFileAndExitsWithOne)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, WriteFailureTest,
-    ::testing::Values(FailureCase{{"-g/nonexistent-folder/map", "-v"}, "",
+    ::testing::Values(FailureCase{{"-g/nonexistent-folder/map", "-v"}, "", "",
                           "\nCannot write \"/nonexistent-folder/map0000.bmp\": No such file or directory\n"},
-        FailureCase{{"-g/nonexistent-folder/map", "-o"}, "",
+        FailureCase{{"-g/nonexistent-folder/map", "-o"}, "", "",
             "\nCannot write \"/nonexistent-folder/map.bmp\": No such file or directory\n"},
-        FailureCase{{"-o"}, "grnd.bmp", "\nCannot write \"grnd.bmp\": No space left on device\n"},
-        FailureCase{{"-o"}, "all.bmp", "\nCannot write \"all.bmp\": No space left on device\n"},
+        FailureCase{{"-o"}, "grnd.bmp", "", "\nCannot write \"grnd.bmp\": not a regular file\n"},
+        FailureCase{{"-o"}, "all.bmp", "", "\nCannot write \"all.bmp\": not a regular file\n"},
+        FailureCase{{"-o"}, "", "all.bmp", "\nCannot write \"all.bmp\": not a regular file\n"},
         // Frames stop at the first failure: turn 1's frame.
-        FailureCase{{"-v"}, "all0001.bmp", "\nCannot write \"all0001.bmp\": No space left on device\n"}));
+        FailureCase{{"-v"}, "all0001.bmp", "", "\nCannot write \"all0001.bmp\": not a regular file\n"},
+        FailureCase{{"-v"}, "", "grnd0002.bmp", "\nCannot write \"grnd0002.bmp\": not a regular file\n"}));
+
+struct EarlyCase {
+    std::vector<std::string> args;
+    std::string fifo;   // a name in the folder made a FIFO, or empty
+    std::string output; // the whole output
+};
+
+class EarlyWriteCheckTest : public ::testing::TestWithParam<EarlyCase> { };
+
+// Outputs that cannot be written end the run before the generation starts,
+// however long it would take, and leave no file behind.
+TEST_P(EarlyWriteCheckTest, RefusesBeforeGeneration)
+{
+    ScratchFolder folder;
+    if (!GetParam().fifo.empty()) {
+        ASSERT_EQ(mkfifo((folder.path() / GetParam().fifo).c_str(), 0600), 0);
+    }
+    const ConsoleRun run = runConsole(GetParam().args, folder.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, GetParam().output);
+    EXPECT_EQ(filesIn(folder.path()).size(), GetParam().fifo.empty() ? 0u : 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EarlyWriteCheckTest,
+    ::testing::Values(EarlyCase{{"-w2048", "-o", "-g/nonexistent/x"}, "",
+                          "\nCannot write \"/nonexistent/x.bmp\": No such file or directory\n"},
+        EarlyCase{{"-w2048", "-g/nonexistent/x", "-v"}, "",
+            "\nCannot write \"/nonexistent/x0000.bmp\": No such file or directory\n"},
+        EarlyCase{{"-w2048", "-o"}, "all.bmp", "\nCannot write \"all.bmp\": not a regular file\n"},
+        EarlyCase{{"-w2048", "-v"}, "grnd0000.bmp", "\nCannot write \"grnd0000.bmp\": not a regular file\n"}));
+
+struct FullDiskCase {
+    std::vector<std::string> args;
+    std::string message;                         // what the output ends with
+    std::map<std::string, std::uintmax_t> files; // every file left, with its size
+};
+
+class FullDiskTest : public ::testing::TestWithParam<FullDiskCase> { };
+
+// A file-size limit of 100 KiB (ulimit -f 100) stands in for a full disk:
+// the file that does not fit is reported, the run ends with status 1, and
+// every file left is complete. A composite of the same name written before
+// keeps its old bytes.
+TEST_P(FullDiskTest, ReportsTheFileAndLeavesOnlyWholeFiles)
+{
+    ScratchFolder folder;
+    {
+        std::ofstream(folder.path() / "all.bmp") << "old";
+    }
+    RunConditions limit;
+    limit.fileSize = 100 * 1024;
+    const ConsoleRun run = runConsole(GetParam().args, folder.path(), limit);
+    EXPECT_EQ(run.status, 1) << run.output;
+    const std::string& expected = GetParam().message;
+    ASSERT_GE(run.output.size(), expected.size()) << run.output;
+    EXPECT_EQ(run.output.substr(run.output.size() - expected.size()), expected) << run.output;
+    std::map<std::string, std::uintmax_t> files;
+    for (const auto& entry : fs::directory_iterator(folder.path()))
+        files[entry.path().filename().string()] = entry.file_size();
+    EXPECT_EQ(files, GetParam().files);
+    EXPECT_EQ(readFile(folder.path() / "all.bmp"), "old");
+}
+
+// 256 x 128 maps: the ground map (98358 bytes) fits, the composite
+// (512 x 384, 589878 bytes) does not.
+INSTANTIATE_TEST_SUITE_P(Table, FullDiskTest,
+    ::testing::Values(FullDiskCase{{"-w256", "-t2", "-o"}, "\nCannot write \"all.bmp\": File too large\n",
+                          {{"grnd.bmp", 98358}, {"all.bmp", 3}}},
+        FullDiskCase{{"-w256", "-t10", "-v"}, "\nCannot write \"all0000.bmp\": File too large\n",
+            {{"grnd0000.bmp", 98358}, {"all.bmp", 3}}}));
+
+// A real full disk: a 1 MiB tmpfs (mounting needs privileges; the test skips
+// without them). Frames fill it within two turns; the run stops with the
+// "Cannot write" message and every file left behind is a whole bitmap.
+TEST(SmallDiskTest, LeavesOnlyWholeFiles)
+{
+    ScratchFolder folder;
+    if (mount("tmpfs", folder.path().c_str(), "tmpfs", 0, "size=1m") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    const ConsoleRun run = runConsole({"-w256", "-v", "-t10"}, folder.path());
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_TRUE(
+        std::regex_search(run.output, std::regex("\nCannot write \"[a-z0-9]+\\.bmp\": No space left on device\n$")))
+        << run.output;
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder.path())) {
+        const std::string name = entry.path().filename().string();
+        names.insert(name);
+        const std::uintmax_t whole = name.rfind("grnd", 0) == 0 ? 98358u : 589878u;
+        EXPECT_EQ(entry.file_size(), whole) << name;
+    }
+    EXPECT_FALSE(names.empty());
+    umount2(folder.path().c_str(), MNT_DETACH);
+}
 
 } // namespace

@@ -70,7 +70,11 @@ INSTANTIATE_TEST_SUITE_P(Table, StopTest,
         StopCase{{"-cnan"}, "-cRATIO must specify a finite number\n" + Help},
         StopCase{{"-l1e39"}, "-lLANDCOVER must specify a finite number\n" + Help},
         StopCase{{"-ainf"}, "-aALTSHADEMUL must specify a finite number\n" + Help},
-        StopCase{{"-rnan"}, "-rRIVERCOVERAGE must specify a finite number\n" + Help}));
+        StopCase{{"-rnan"}, "-rRIVERCOVERAGE must specify a finite number\n" + Help},
+        // A ground-cover map named like the composite would replace it.
+        StopCase{{"-gall", "-o"}, "-gIMAGEFILE must name a file other than the composite \"all.bmp\"\n" + Help},
+        StopCase{{"-o", "-g./all"}, "-gIMAGEFILE must name a file other than the composite \"all.bmp\"\n" + Help},
+        StopCase{{"-gall", "-v"}, "-gIMAGEFILE must name a file other than the composite \"all0000.bmp\"\n" + Help}));
 
 TEST(OptionsTest, BareSeedPrintsTheClockSeedBeforeALaterHelp)
 {

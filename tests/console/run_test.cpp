@@ -105,4 +105,20 @@ TEST(RunTest, TurnsSetTheIteratingDots)
         }
 }
 
+// Standard output that takes no text (here a full device) ends the run with
+// status 1 and a word on standard error, before any map is written.
+TEST(RunTest, LostStandardOutputEndsTheRun)
+{
+    const std::vector<std::vector<std::string>> cases = {{"-w24", "-t1"}, {"-w64", "-o"}};
+    for (const std::vector<std::string>& args : cases) {
+        ScratchFolder folder;
+        RunConditions conditions;
+        conditions.standardOutput = "/dev/full";
+        const ConsoleRun run = runConsole(args, folder.path(), conditions);
+        EXPECT_EQ(run.status, 1) << args.back();
+        EXPECT_EQ(run.output, "Cannot write standard output: No space left on device\n") << args.back();
+        EXPECT_TRUE(std::filesystem::is_empty(folder.path())) << args.back();
+    }
+}
+
 } // namespace

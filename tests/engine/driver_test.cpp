@@ -1,10 +1,14 @@
 // The generation driver: the order of stages, reports and frame calls.
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include "AddressSpaceLimit.h"
 #include "Planet.h"
 #include "RandomSource.h"
 
@@ -139,6 +143,44 @@ TEST_F(DriverTest, NullCallbackGivesTheSamePlanet)
     EXPECT_EQ(std::memcmp(planet.points, quiet.points, sizeof(SurfacePoint) * planet.recordCount()), 0);
     EXPECT_EQ(params.seaLevel, quietParams.seaLevel);
     EXPECT_EQ(params.riverList.count, quietParams.riverList.count);
+}
+
+// Address space this process has mapped, from /proc/self/status.
+long long mappedBytes()
+{
+    long long kib = 0;
+    if (std::FILE* f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f))
+            if (std::sscanf(line, "VmSize: %lld kB", &kib) == 1)
+                break;
+        std::fclose(f);
+    }
+    return kib * 1024;
+}
+
+// With no address space left after configure, stage 0 cannot build its
+// tables: generate reports the failure and nothing runs after the stage that
+// failed (no further report, no frame). The limit is set in a child process,
+// so the rest of the suite keeps its memory; the child's exit status carries
+// the verdict.
+TEST_F(DriverTest, StageWithoutMemoryEndsTheGeneration)
+{
+    if (!AddressSpaceLimitsWork)
+        GTEST_SKIP() << "address-space limits do not work under AddressSanitizer";
+    ASSERT_EQ(planet.configure(512, 1.0f), ConfigureResult::Ok);
+    params.frameCallback = recordFrame;
+    const auto generateWithoutMemory = [this] {
+        const long long mapped = mappedBytes();
+        const rlimit limit{static_cast<rlim_t>(mapped), static_cast<rlim_t>(mapped)};
+        if (mapped == 0 || setrlimit(RLIMIT_AS, &limit) != 0)
+            std::exit(2);
+        const bool complete = planet.generate(params, recordProgress);
+        const bool stoppedAtStage0
+            = events == std::vector<std::string>{"report Prestoring neighbors and move fractions"};
+        std::exit(!complete && planet.stageOutOfMemory && stoppedAtStage0 ? 0 : 1);
+    };
+    EXPECT_EXIT(generateWithoutMemory(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(DriverUnconfiguredTest, RefusesAPlanetWithoutRecords)

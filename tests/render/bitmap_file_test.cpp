@@ -2,21 +2,26 @@
 // and failures to write.
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 #include "TempFolder.h"
 
 #include "Image.h"
+#include "ReplacementFile.h"
 
 namespace {
 
@@ -169,38 +174,123 @@ TEST(BitmapFile, ReportsFilesThatCannotBeWritten)
 {
     TempFolder folder;
     Image small(2, 2);
-    Image large(1000, 1000); // more than any stdio buffer: fails in the writes, not only the flush
 
     struct Case {
         std::string name;
-        const Image* image;
         int error;
     };
     {
         std::ofstream(folder.file("plain")) << "x";
     }
+    // Files that are not regular ones are refused unopened: opening the FIFO
+    // for writing would block this test for good.
+    ASSERT_EQ(mkfifo(folder.file("fifo").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/full", folder.file("full-link"));
     const Case cases[] = {
-        {folder.file("missing/map.bmp"), &small, ENOENT},
-        {folder.file("plain/map.bmp"), &small, ENOTDIR}, // a file where a folder should be
-        {folder.path, &small, EISDIR},
-        {"/dev/full", &small, ENOSPC}, // only the flush fails
-        {"/dev/full", &large, ENOSPC},
+        {folder.file("missing/map.bmp"), ENOENT},
+        {folder.file("plain/map.bmp"), ENOTDIR}, // a file where a folder should be
+        {folder.path, EISDIR},
+        {"/dev/full", ReplacementFile::NotRegularFile},
+        {folder.file("fifo"), ReplacementFile::NotRegularFile},
+        {folder.file("full-link"), ReplacementFile::NotRegularFile},
     };
     for (const Case& c : cases) {
         int error = 0;
-        EXPECT_FALSE(c.image->save(c.name.c_str(), BitmapLayout::Console, &error)) << c.name;
+        EXPECT_FALSE(small.save(c.name.c_str(), BitmapLayout::Console, &error)) << c.name;
         EXPECT_EQ(error, c.error) << c.name;
     }
 }
 
-TEST(BitmapFile, ImageWithoutStorageLeavesAnEmptyFile)
+// A file-size limit stands in for a full disk. Past it a write fails with
+// EFBIG (once SIGXFSZ is ignored), for a small picture only when the buffer
+// is flushed, for a large one in the writes themselves.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &old);
+        oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{bytes, old.rlim_max};
+        active = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+    }
+    bool active = false;
+
+private:
+    rlimit old{};
+    void (*oldHandler)(int) = nullptr;
+};
+
+// Whatever goes wrong, the file of the target's name keeps its old bytes
+// and no temporary file is left beside it.
+TEST(BitmapFile, FailedWriteLeavesTheOldFileAndNothingElse)
 {
     TempFolder folder;
-    Image image(2, 2);
-    image.release();
-    const std::string name = folder.file("empty.bmp");
-    EXPECT_FALSE(image.save(name.c_str()));
-    EXPECT_TRUE(readAll(name).empty());
+    const std::string name = folder.file("map.bmp");
+    Image small(2, 2);       // 70 bytes
+    Image large(1000, 1000); // more than any stdio buffer
+    Image withoutStorage(2, 2);
+    withoutStorage.release();
+
+    struct Case {
+        const char* what;
+        const Image* image;
+        rlim_t fileSizeLimit; // 0: none
+        int error;
+    };
+    const Case cases[] = {
+        {"the flush fails", &small, 60, EFBIG},
+        {"the writes fail", &large, 100000, EFBIG},
+        {"no storage", &withoutStorage, 0, 0},
+    };
+    for (const Case& c : cases) {
+        {
+            std::ofstream(name) << "old";
+        }
+        int error = -1;
+        {
+            std::unique_ptr<FileSizeLimit> limit;
+            if (c.fileSizeLimit) {
+                limit = std::make_unique<FileSizeLimit>(c.fileSizeLimit);
+                ASSERT_TRUE(limit->active);
+            }
+            EXPECT_FALSE(c.image->save(name.c_str(), BitmapLayout::Console, &error)) << c.what;
+        }
+        EXPECT_EQ(error, c.error) << c.what;
+        const std::vector<std::uint8_t> old = {'o', 'l', 'd'};
+        EXPECT_EQ(readAll(name), old) << c.what;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path), {}), 1) << c.what;
+    }
+    // A new name that fails is not created at all.
+    EXPECT_FALSE(withoutStorage.save(folder.file("new.bmp").c_str()));
+    EXPECT_FALSE(std::filesystem::exists(folder.file("new.bmp")));
+}
+
+// A link is followed: the file it points to is replaced and the link stays.
+// The replaced file keeps its permissions.
+TEST(BitmapFile, ReplacesTheLinkedFileAndKeepsItsMode)
+{
+    TempFolder folder;
+    const std::string real = folder.file("real.bmp");
+    const std::string link = folder.file("link.bmp");
+    {
+        std::ofstream(real) << "old";
+    }
+    ASSERT_EQ(chmod(real.c_str(), 0640), 0);
+    std::filesystem::create_symlink(real, link);
+    Image image(3, 1);
+    image.setPixel(2, 0, patternAt(2, 0));
+    ASSERT_TRUE(image.save(link.c_str()));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(readAll(real).size(), 54u + 12u);
+    struct stat info { };
+    ASSERT_EQ(stat(real.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path), {}), 2);
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include "MapImages.h"
 #include "MapRenderer.h"
 #include "Projection.h"
+#include "ReplacementFile.h"
 
 // The out-of-memory test asks for more than any machine has; the address
 // sanitizer must then return null like the real allocator instead of aborting.
@@ -278,7 +279,7 @@ TEST_F(RenderedPlanet, FilesThatCannotBeWrittenAreReported)
     outcome = MapRenderer().render(ground.c_str(), "/dev/full", 16, 8, 1.0f, params, planet);
     EXPECT_EQ(outcome.failure, RenderOutcome::Failure::CannotWrite);
     EXPECT_EQ(outcome.fileName, "/dev/full");
-    EXPECT_EQ(outcome.systemError, ENOSPC);
+    EXPECT_EQ(outcome.systemError, ReplacementFile::NotRegularFile);
     EXPECT_TRUE(decodeBitmap(ground).ok);
 
     outcome = MapRenderer().render("/dev/full", nullptr, 16, 8, 1.0f, params, planet);
