@@ -73,7 +73,12 @@ TEST(MemoryLimitTest, EveryLimitGivesTheWholePlanetOrAMessage)
                                    "|\nNot enough memory to draw a 128 x 64 map\n"
                                    "|Not enough memory: a 128 pixel map at zoom 0.5 needs \\d+ MiB, \\d+ MiB are "
                                    "available\n)$");
-    for (unsigned long long limit = 12; limit <= 36; limit += 3) {
+    // The program's shared libraries take their share of the address space
+    // before it runs at all; the limits start where the help text can be shown.
+    unsigned long long loaded = 8;
+    while (loaded < 256 && runConsole({"-h"}, unlimited.path(), addressSpaceOf(loaded * MiB)).status != 1)
+        loaded += 2;
+    for (unsigned long long limit = loaded; limit <= loaded + 24; limit += 3) {
         SCOPED_TRACE(::testing::Message() << limit << " MiB");
         ScratchFolder folder;
         const ConsoleRun run = runConsole(args, folder.path(), addressSpaceOf(limit * MiB));
