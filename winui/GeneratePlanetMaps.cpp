@@ -27,6 +27,7 @@
 #include "Planet.h"
 #include "PlanetSettings.h"
 #include "RandomSource.h"
+#include "ReplacementFile.h"
 
 namespace {
 const QString AppCaption = QStringLiteral("Terravox");
@@ -68,8 +69,11 @@ QString renderFailure(const RenderOutcome& outcome)
 {
     if (outcome.failure == RenderOutcome::Failure::OutOfMemory)
         return QStringLiteral("There is not enough memory to draw the maps.");
-    const QString reason = outcome.systemError != 0 ? QString::fromLocal8Bit(std::strerror(outcome.systemError))
-                                                    : QStringLiteral("unknown error");
+    QString reason = QStringLiteral("unknown error");
+    if (outcome.systemError == ReplacementFile::NotRegularFile)
+        reason = QStringLiteral("not a regular file");
+    else if (outcome.systemError != 0)
+        reason = QString::fromLocal8Bit(std::strerror(outcome.systemError));
     return QStringLiteral("Cannot write \"%1\": %2.").arg(QString::fromLocal8Bit(outcome.fileName.c_str()), reason);
 }
 

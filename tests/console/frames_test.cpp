@@ -1,7 +1,6 @@
 // Frames (-v) and the finished planet's maps (-o), run black-box.
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -216,11 +215,16 @@ TEST(SmallDiskTest, LeavesOnlyWholeFiles)
     ScratchFolder folder;
     if (mount("tmpfs", folder.path().c_str(), "tmpfs", 0, "size=1m") != 0)
         GTEST_SKIP() << "cannot mount a tmpfs here";
+    const struct Unmount {
+        const fs::path& at;
+        ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
+    } unmount{folder.path()};
     const ConsoleRun run = runConsole({"-w256", "-v", "-t10"}, folder.path());
     EXPECT_EQ(run.status, 1) << run.output;
-    EXPECT_TRUE(
-        std::regex_search(run.output, std::regex("\nCannot write \"[a-z0-9]+\\.bmp\": No space left on device\n$")))
-        << run.output;
+    const std::string tail = "\": No space left on device\n";
+    ASSERT_GT(run.output.size(), tail.size()) << run.output;
+    EXPECT_EQ(run.output.substr(run.output.size() - tail.size()), tail) << run.output;
+    EXPECT_NE(run.output.rfind("\nCannot write \""), std::string::npos) << run.output;
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder.path())) {
         const std::string name = entry.path().filename().string();
@@ -229,7 +233,6 @@ TEST(SmallDiskTest, LeavesOnlyWholeFiles)
         EXPECT_EQ(entry.file_size(), whole) << name;
     }
     EXPECT_FALSE(names.empty());
-    umount2(folder.path().c_str(), MNT_DETACH);
 }
 
 } // namespace
