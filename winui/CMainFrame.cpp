@@ -53,6 +53,15 @@ bool CMainFrame::LoadFrame()
     readSettings();
 
     connect(area, &QMdiArea::subWindowActivated, this, &CMainFrame::updateActions);
+    connect(area, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* child) {
+        // The caption follows the active window's title and state.
+        if (child && !child->property("followedByCaption").toBool()) {
+            child->setProperty("followedByCaption", true);
+            connect(child, &QWidget::windowTitleChanged, this, &CMainFrame::updateCaption);
+            connect(child, &QMdiSubWindow::windowStateChanged, this, &CMainFrame::updateCaption);
+        }
+        updateCaption();
+    });
     connect(&GenerationMonitor::instance(), &GenerationMonitor::generatingChanged, this, &CMainFrame::updateActions);
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &CMainFrame::updateActions);
     connect(&app, &CTerravoxApp::recentFilesChanged, this, &CMainFrame::updateRecentFileActions);
@@ -307,6 +316,41 @@ void CMainFrame::updateActions()
     for (int id : {ID_EDIT_UNDO, ID_EDIT_CUT, ID_NEXT_PANE, ID_PREV_PANE})
         action(id)->setEnabled(false);
     updateMenus();
+}
+
+QString CMainFrame::caption() const
+{
+    const QString program = QStringLiteral("Terravox");
+    QMdiSubWindow* child = area->activeSubWindow();
+    if (!child || !area->subWindowList().contains(child))
+        return program;
+    // A maximised child's title keeps its "[*]" placeholder: this window is
+    // never modified, so it shows as nothing, and the child, which puts
+    // " - [its title]" after the caption unless it is there already, finds it.
+    if (child->isMaximized())
+        return QStringLiteral("%1 - [%2]").arg(program, child->windowTitle());
+    CTerravoxDoc* document = activeDocument();
+    QString title = document ? document->GetTitle() : child->windowTitle();
+    return QStringLiteral("%1 - %2").arg(program, title.remove(QStringLiteral("[*]")));
+}
+
+void CMainFrame::updateCaption()
+{
+    const QString wanted = caption();
+    if (windowTitle() == wanted || settingCaption)
+        return;
+    settingCaption = true;
+    setWindowTitle(wanted);
+    settingCaption = false;
+}
+
+void CMainFrame::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    // A maximised MDI child writes its own "[title]" into the caption when it
+    // is maximised or restored; the caption stays the one this frame wants.
+    if (event->type() == QEvent::WindowTitleChange && !settingCaption && area)
+        QMetaObject::invokeMethod(this, &CMainFrame::updateCaption, Qt::QueuedConnection);
 }
 
 bool CMainFrame::refusedWhileGenerating() const

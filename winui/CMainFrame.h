@@ -44,10 +44,17 @@ public:
     CTerravoxView* activeView() const;
     CTerravoxDoc* activeDocument() const;
 
+    // "Terravox" without a document window; "Terravox - grnd.bmp" with the
+    // active one not maximised; "Terravox - [grnd.bmp:2]" with it maximised
+    // (as set: "Terravox - [grnd.bmp:2[*]]", the placeholder showing as nothing).
+    QString caption() const;
+
 public slots:
     void updateActions();
+    void updateCaption();
 
 protected:
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -96,4 +103,5 @@ private:
     QMenu* windowMenu = nullptr;
     QMenu* helpMenu = nullptr;
     int menuId = 0;
+    bool settingCaption = false;
 };
