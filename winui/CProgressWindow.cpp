@@ -191,10 +191,20 @@ bool CProgressWindow::peekAndPump(bool cancelOnEsc)
 {
     if (cancelled)
         return true;
-    escapeCancels = cancelOnEsc;
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-    escapeCancels = false;
+    pump(cancelOnEsc, QEventLoop::AllEvents);
     return cancelled;
+}
+
+void CProgressWindow::waitAndPump()
+{
+    pump(true, QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
+void CProgressWindow::pump(bool cancelOnEsc, QEventLoop::ProcessEventsFlags flags)
+{
+    escapeCancels = cancelOnEsc;
+    QCoreApplication::processEvents(flags);
+    escapeCancels = false;
 }
 
 void CProgressWindow::cancel()

@@ -13,6 +13,7 @@
 // The window's screen position is kept in the application's settings under
 // "Settings"/"X" and "Settings"/"Y"; a saved position off the screen (after a
 // display change, say) is replaced by the centre of the screen.
+#include <QEventLoop>
 #include <QString>
 #include <QWidget>
 
@@ -42,6 +43,9 @@ public:
     // has been cancelled (with cancelOnEsc, Esc pressed anywhere in the
     // application cancels).
     bool peekAndPump(bool cancelOnEsc = true);
+    // Waits for at least one event and handles those waiting, Esc cancelling;
+    // for a caller whose work runs on another thread. Pumps after a cancel too.
+    void waitAndPump();
 
     bool isCancelled() const { return cancelled; }
     int position() const { return currentPosition; }
@@ -58,6 +62,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void pump(bool cancelOnEsc, QEventLoop::ProcessEventsFlags flags);
     void layOutControls();
     void placeWindow();
     QWidget* mainWindow() const;

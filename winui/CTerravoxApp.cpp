@@ -4,6 +4,8 @@
 #include "CMainFrame.h"
 #include "CTerravoxDoc.h"
 #include "CTerravoxView.h"
+#include "GeneratePlanetMaps.h"
+#include "MessageSink.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -72,10 +74,43 @@ QPrinter& CTerravoxApp::Printer()
 
 CTerravoxDoc* CTerravoxApp::OnFileNew()
 {
+    // The files about to be written may be open: one with changes of its own
+    // is only written over when the user says so.
+    const auto check = [this](const PlanetSettings& chosen, QWidget* dialog) {
+        const QStringList targets = plannedOutputFiles(chosen);
+        for (CTerravoxDoc* open : Documents())
+            if (open->IsModified() && targets.contains(open->GetPathName())
+                && showMessage(dialog, QMessageBox::Warning,
+                       QStringLiteral("%1 has unsaved changes, and the new planet will be written over it. "
+                                      "Generate and lose your changes?")
+                           .arg(open->GetTitle()),
+                       QMessageBox::Yes | QMessageBox::Cancel)
+                    != QMessageBox::Yes)
+                return false;
+        return true;
+    };
     auto* document = new CTerravoxDoc(this);
-    if (!document->OnNewDocument()) {
+    if (!document->OnNewDocument(check)) {
         delete document;
         return nullptr;
+    }
+    // The documents showing the files just written read them again; the one
+    // showing the ground-cover map takes the new planet instead of a second
+    // document of the same file.
+    CTerravoxDoc* sameFile = nullptr;
+    const QStringList written = plannedOutputFiles(document->Settings());
+    for (CTerravoxDoc* open : Documents()) {
+        if (!written.contains(open->GetPathName()) || !open->IsChangedOnDisk())
+            continue;
+        if (open->Reload() && !document->GetPathName().isEmpty() && open->GetPathName() == document->GetPathName())
+            sameFile = open;
+    }
+    if (sameFile) {
+        sameFile->Settings() = document->Settings();
+        delete document;
+        if (auto* frame = qobject_cast<CChildFrame*>(sameFile->Views().first()->parentWidget()))
+            mainFrame->mdiArea()->setActiveSubWindow(frame);
+        return sameFile;
     }
     CreateNewFrame(document);
     return document;
@@ -92,6 +127,17 @@ void CTerravoxApp::OnFileOpen()
 CTerravoxDoc* CTerravoxApp::OpenDocumentFile(const QString& path)
 {
     if (CTerravoxDoc* open = findDocument(path)) {
+        // The window shows the file only while the file is as it was loaded
+        // or saved: a changed file is read again, after a question when the
+        // document has changes of its own.
+        if (open->IsChangedOnDisk()) {
+            if (!open->IsModified()
+                || showMessage(mainFrame.get(), QMessageBox::Warning,
+                       QStringLiteral("%1 has changed on disk. Reload it and lose your changes?").arg(open->GetTitle()),
+                       QMessageBox::Yes | QMessageBox::No)
+                    == QMessageBox::Yes)
+                open->Reload();
+        }
         if (auto* frame = qobject_cast<CChildFrame*>(open->Views().first()->parentWidget()))
             mainFrame->mdiArea()->setActiveSubWindow(frame);
         return open;

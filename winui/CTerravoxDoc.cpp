@@ -38,27 +38,37 @@ CTerravoxDoc::CTerravoxDoc(QObject* parent)
 {
 }
 
-bool CTerravoxDoc::OnNewDocument()
+bool CTerravoxDoc::OnNewDocument(const NewPlanetCheck& check)
 {
     CTerravoxApp* app = CTerravoxApp::instance();
     if (!app)
         return false;
     // Named "Dib1", "Dib2", ... until the ground-cover file gives it its name.
     SetTitle(app->NextUntitledTitle());
-    if (!runNewPlanetCommand(app->Settings(), settings, app->MainFrame()))
+    GenerationResult result = runNewPlanetCommand(app->Settings(), settings, app->MainFrame(), check);
+    if (!result.made)
         return false;
-    OnOpenDocument(QFile::decodeName(settings.fileName));
+    if (result.groundWritten) {
+        OnOpenDocument(QFile::decodeName(settings.fileName));
+        return true;
+    }
+    // The file could not be written: the map stays in memory, to be saved elsewhere.
+    dib = std::move(result.ground);
+    SetModifiedFlag(true);
+    DibChanged();
     return true;
 }
 
-bool CTerravoxDoc::OnOpenDocument(const QString& path)
+namespace {
+
+// Reads a bitmap file into dib; false after a message when it cannot.
+bool readBitmapFile(const QString& path, CDib& dib)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         reportFileError("Failed to open document.", path, file.errorString());
         return false;
     }
-    DeleteContents();
     WaitCursor wait;
     const qint64 size = file.size();
     uchar* mapped = size > 0 ? file.map(0, size) : nullptr;
@@ -82,10 +92,53 @@ bool CTerravoxDoc::OnOpenDocument(const QString& path)
         showMessage(nullptr, QMessageBox::Information, QStringLiteral("Cannot load DIB"));
         return false;
     }
+    return true;
+}
+
+} // namespace
+
+bool CTerravoxDoc::OnOpenDocument(const QString& path)
+{
+    DeleteContents();
+    if (!readBitmapFile(path, dib))
+        return false;
     SetPathName(path);
     SetModifiedFlag(false);
+    RememberFileState();
     DibChanged();
     return true;
+}
+
+bool CTerravoxDoc::Reload()
+{
+    CDib fresh;
+    if (pathName.isEmpty() || !readBitmapFile(pathName, fresh))
+        return false;
+    dib = std::move(fresh);
+    SetModifiedFlag(false);
+    RememberFileState();
+    DibChanged();
+    for (CTerravoxView* view : views)
+        view->BitmapSizeChanged();
+    return true;
+}
+
+bool CTerravoxDoc::IsChangedOnDisk() const
+{
+    if (!hasFileState || pathName.isEmpty())
+        return false;
+    const QFileInfo file(pathName);
+    if (!file.exists())
+        return false;
+    return file.size() != fileSize || file.lastModified() != fileTime;
+}
+
+void CTerravoxDoc::RememberFileState()
+{
+    const QFileInfo file(pathName);
+    hasFileState = !pathName.isEmpty() && file.exists();
+    fileSize = hasFileState ? file.size() : 0;
+    fileTime = hasFileState ? file.lastModified() : QDateTime();
 }
 
 bool CTerravoxDoc::OnSaveDocument(const QString& path)
@@ -126,10 +179,17 @@ bool CTerravoxDoc::DoSave(const QString& path)
         if (QFileInfo(target).suffix().isEmpty())
             target += QStringLiteral(".bmp");
     }
+    if (QFileInfo(target).absoluteFilePath() == pathName && IsChangedOnDisk()
+        && showMessage(nullptr, QMessageBox::Warning,
+               QStringLiteral("%1 has changed on disk since it was opened. Replace it with this document?").arg(title),
+               QMessageBox::Yes | QMessageBox::Cancel)
+            != QMessageBox::Yes)
+        return false;
     if (!OnSaveDocument(target))
         return false;
-    if (target != pathName)
+    if (QFileInfo(target).absoluteFilePath() != pathName)
         SetPathName(target);
+    RememberFileState();
     return true;
 }
 

@@ -71,6 +71,11 @@ void CTerravoxView::SetScrollSizes(QSize total)
     viewport()->update();
 }
 
+void CTerravoxView::BitmapSizeChanged()
+{
+    SetScrollSizes(document ? bitmapSize(document->Dib()) : QSize());
+}
+
 void CTerravoxView::updateScrollBars()
 {
     const QSize page = viewport()->size();
@@ -177,7 +182,7 @@ void CTerravoxView::OnEditPaste()
     document->SetModifiedFlag();
     document->DibChanged();
     for (CTerravoxView* view : document->Views())
-        view->SetScrollSizes(bitmapSize(document->Dib()));
+        view->BitmapSizeChanged();
     RealizePalette(false);
 }
 

@@ -29,6 +29,8 @@ public:
     void OnInitialUpdate();
     void OnDraw(QPainter& painter, const QPrinter* printer = nullptr);
     void SetScrollSizes(QSize total);
+    // The document's bitmap has a new size: the scroll sizes follow it.
+    void BitmapSizeChanged();
     QSize GetTotalSize() const { return totalSize; }
 
     // Qt draws in true colour with the colour table already applied, so there

@@ -2,19 +2,24 @@
 // The generation routine of File New: from the settings to "grnd.bmp" and
 // "all.bmp", with a progress window while it runs and the elapsed time after.
 //
-// Everything runs on the user-interface thread. The window stays alive only
-// because ReportGuiProgress pumps events between progress steps; while that
-// happens GenerationMonitor says a generation is running, so that no second
-// one starts inside it and no document is closed under it.
+// The engine, the drawing and the writing run on a worker thread while the
+// user-interface thread waits in an event loop, so the windows are painted
+// and moved at any time, however long an engine step takes without a report.
+// While that happens GenerationMonitor says a generation is running, so that
+// no second one starts inside it and no document is closed under it.
 #include <QMessageBox>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
 
+#include "CDib.h"
 #include "PlanetParams.h"
 
 class CProgressWindow;
+class Image;
+class Planet;
 class QWidget;
 struct PlanetSettings;
 
@@ -26,6 +31,10 @@ struct FileNewHooks {
         showMessage;
     // Seconds since 1970-01-01 UTC.
     std::function<std::int64_t()> nowSeconds;
+    // The engine's generation (Planet::generate); called on the worker thread.
+    std::function<bool(Planet& planet, PlanetParams& params, ProgressCallback progress)> generate;
+    // Bytes of memory this process can still have (Planet::availableMemory).
+    std::function<double()> availableMemory;
 };
 // The hooks in use; the defaults show real message boxes and read the system clock.
 FileNewHooks& fileNewHooks();
@@ -40,13 +49,45 @@ void fillPlanetParams(PlanetParams& params, const PlanetSettings& settings);
 // "Elapsed time : 59 secs", "Elapsed time : 1 mins, 1 secs".
 QString elapsedTimeText(std::int64_t seconds);
 
+// The message box of File New as shown: an OK button, and wide enough for
+// its whole caption (a short text would otherwise cut the caption short).
+void fitCaption(QMessageBox& box);
+
+// Why the planet of these settings cannot be made on this machine (its grid
+// is too large to build, or it would not fit in the memory free now); empty
+// when it can.
+QString memoryRefusalFor(const PlanetSettings& settings);
+
+// The absolute paths File New writes for these settings: the ground-cover
+// map, then the composite.
+QStringList plannedOutputFiles(const PlanetSettings& settings);
+
+// The ground-cover map as a bitmap in the desktop layout, the bytes that its
+// file would hold. False when the picture has no storage.
+bool imageToDib(const Image& image, CDib& dib);
+
+// What became of a generation.
+struct GenerationResult {
+    bool made = false;          // the planet was generated and its maps drawn
+    bool groundWritten = false; // the ground-cover file is on disk
+    bool written = false;       // both files are on disk
+    CDib ground;                // made but the ground-cover file not written: the map
+    explicit operator bool() const { return written; }
+};
+
 // Generates the planet of the settings and writes the ground-cover map under
 // settings.fileName and the composite under "all.bmp", both in the current
-// directory, then shows the elapsed time. Returns true when both files were
-// written. Returns false, after a message box saying why, when a generation
-// is already running, when the planet would not fit in memory, or when a map
-// could not be drawn or written.
-bool GeneratePlanetMaps(const PlanetSettings& settings, QWidget* mainWindow);
+// directory, then shows the elapsed time. The result converts to true when
+// both files were written. Nothing is made, after a message box saying why,
+// when a generation is already running, when the planet would not fit in
+// memory or the engine runs out of it ("Not enough memory to generate the
+// planet": no partial planet is drawn), or when the maps cannot be drawn.
+//
+// A map that cannot be written is reported with its full path; the planet
+// is still made (a mend: the ground-cover map then comes back in the result
+// for an untitled document, and the elapsed time is shown as after a
+// success).
+GenerationResult GeneratePlanetMaps(const PlanetSettings& settings, QWidget* mainWindow);
 
 // The engine's progress callback during GeneratePlanetMaps: shows the stage
 // message, steps the active progress window once per percent and pumps events
