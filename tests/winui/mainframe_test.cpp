@@ -106,7 +106,11 @@ private slots:
                 "-", "E&xit"}));
         QCOMPARE(
             entries(menus[1]), (QStringList{"&Undo\tCtrl+Z", "-", "Cu&t\tCtrl+X", "&Copy\tCtrl+C", "&Paste\tCtrl+V"}));
-        QCOMPARE(entries(menus[3]), (QStringList{"&New Window", "&Cascade", "&Tile", "&Arrange Icons"}));
+        QCOMPARE(entries(menus[2]),
+            (QStringList{"&Toolbar", "&Status Bar", "-", "Zoom &In\tCtrl++", "Zoom &Out\tCtrl+-",
+                "&Actual Size\tCtrl+0", "Zoom to &Fit"}));
+        QCOMPARE(entries(menus[3]),
+            (QStringList{"&New Window", "&Cascade", "&Tile", "&Arrange Icons", "-", "&1 menus.bmp"}));
         QVERIFY(!frame->action(ID_EDIT_UNDO)->isEnabled());
         QVERIFY(!frame->action(ID_EDIT_CUT)->isEnabled());
         QVERIFY(frame->action(ID_EDIT_COPY)->isEnabled());
