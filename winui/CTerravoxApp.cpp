@@ -89,8 +89,10 @@ CTerravoxDoc* CTerravoxApp::OnFileNew()
                 return false;
         return true;
     };
-    auto* document = new CTerravoxDoc(this);
-    if (!document->OnNewDocument(check)) {
+    CTerravoxDoc* document = newDocument();
+    // Named "Dib1", "Dib2", ... until the ground-cover file gives it its name.
+    document->SetTitle(NextUntitledTitle());
+    if (!document->OnNewDocument(settings, mainFrame.get(), check)) {
         delete document;
         return nullptr;
     }
@@ -142,7 +144,7 @@ CTerravoxDoc* CTerravoxApp::OpenDocumentFile(const QString& path)
             mainFrame->mdiArea()->setActiveSubWindow(frame);
         return open;
     }
-    auto* document = new CTerravoxDoc(this);
+    CTerravoxDoc* document = newDocument();
     if (!document->OnOpenDocument(path)) {
         delete document;
         return nullptr;
@@ -154,6 +156,7 @@ CTerravoxDoc* CTerravoxApp::OpenDocumentFile(const QString& path)
 CChildFrame* CTerravoxApp::CreateNewFrame(CTerravoxDoc* document)
 {
     auto* view = new CTerravoxView(document);
+    view->SetPrinter(&Printer());
     auto* frame = new CChildFrame(view);
     mainFrame->mdiArea()->addSubWindow(frame);
     view->OnInitialUpdate();
@@ -186,6 +189,16 @@ bool CTerravoxApp::SaveAllModified()
 QString CTerravoxApp::NextUntitledTitle()
 {
     return QStringLiteral("Dib%1").arg(++untitledCount);
+}
+
+CTerravoxDoc* CTerravoxApp::newDocument()
+{
+    auto* document = new CTerravoxDoc(this);
+    connect(document, &CTerravoxDoc::pathChanged, this, [this](const QString& path, bool addToRecentFiles) {
+        if (addToRecentFiles)
+            AddToRecentFileList(path);
+    });
+    return document;
 }
 
 CTerravoxDoc* CTerravoxApp::findDocument(const QString& path) const

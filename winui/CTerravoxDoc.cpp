@@ -1,7 +1,5 @@
 #include "CTerravoxDoc.h"
 
-#include "CMainFrame.h"
-#include "CTerravoxApp.h"
 #include "CTerravoxView.h"
 #include "DibImage.h"
 #include "MessageSink.h"
@@ -38,14 +36,9 @@ CTerravoxDoc::CTerravoxDoc(QObject* parent)
 {
 }
 
-bool CTerravoxDoc::OnNewDocument(const NewPlanetCheck& check)
+bool CTerravoxDoc::OnNewDocument(PlanetSettings& applicationSettings, QWidget* mainWindow, const NewPlanetCheck& check)
 {
-    CTerravoxApp* app = CTerravoxApp::instance();
-    if (!app)
-        return false;
-    // Named "Dib1", "Dib2", ... until the ground-cover file gives it its name.
-    SetTitle(app->NextUntitledTitle());
-    GenerationResult result = runNewPlanetCommand(app->Settings(), settings, app->MainFrame(), check);
+    GenerationResult result = runNewPlanetCommand(applicationSettings, settings, mainWindow, check);
     if (!result.made)
         return false;
     if (result.groundWritten) {
@@ -168,12 +161,13 @@ bool CTerravoxDoc::DoSave(const QString& path)
 {
     QString target = path;
     if (target.isEmpty()) {
-        CTerravoxApp* app = CTerravoxApp::instance();
         QString suggestion = pathName.isEmpty() ? title : pathName;
         if (QFileInfo(suggestion).suffix().isEmpty())
             suggestion += QStringLiteral(".bmp");
-        target = QFileDialog::getSaveFileName(app ? app->MainFrame() : nullptr, QStringLiteral("Save As"), suggestion,
-            QStringLiteral("Bitmap Files (*.bmp);;All Files (*)"));
+        // Over the window that shows the document.
+        QWidget* parent = views.isEmpty() ? nullptr : views.first()->window();
+        target = QFileDialog::getSaveFileName(
+            parent, QStringLiteral("Save As"), suggestion, QStringLiteral("Bitmap Files (*.bmp);;All Files (*)"));
         if (target.isEmpty())
             return false;
         if (QFileInfo(target).suffix().isEmpty())
@@ -227,9 +221,7 @@ void CTerravoxDoc::SetPathName(const QString& path, bool addToRecentFiles)
     const QFileInfo file(path);
     pathName = file.absoluteFilePath();
     SetTitle(file.fileName());
-    if (addToRecentFiles)
-        if (CTerravoxApp* app = CTerravoxApp::instance())
-            app->AddToRecentFileList(pathName);
+    emit pathChanged(pathName, addToRecentFiles);
 }
 
 void CTerravoxDoc::SetTitle(const QString& newTitle)
@@ -242,6 +234,7 @@ void CTerravoxDoc::DibChanged()
 {
     image = dibToImage(dib);
     UpdateAllViews();
+    emit contentsChanged();
 }
 
 void CTerravoxDoc::AddView(CTerravoxView* view)

@@ -1,6 +1,11 @@
 #pragma once
 // The bitmap document: one CDib, the planet settings it was made from, its
 // path and title, its own modified flag and the views that show it.
+//
+// A document is a leaf: it knows nothing of the application or its main
+// window. It says what happens to it through its signals (path, title,
+// contents, modified flag), and the application, which keeps the recent-file
+// list, listens; what it needs for File New is handed to it.
 #include "CDib.h"
 #include "NewPlanetCommand.h"
 #include "PlanetSettings.h"
@@ -23,9 +28,10 @@ public:
     // ground-cover file is opened; when it could not be written, the map it
     // would have held is the document's, untitled and modified. False when
     // the dialog was cancelled or no planet was made; the caller then
-    // discards the document. `check` is asked before generating (see
+    // discards the document. The dialog starts from, and then updates,
+    // `applicationSettings`; `check` is asked before generating (see
     // runNewPlanetCommand).
-    bool OnNewDocument(const NewPlanetCheck& check = {});
+    bool OnNewDocument(PlanetSettings& applicationSettings, QWidget* mainWindow, const NewPlanetCheck& check = {});
     // Reads the bitmap; on failure a message has been shown and the caller
     // discards the document.
     bool OnOpenDocument(const QString& path);
@@ -58,6 +64,8 @@ public:
 
     const QString& GetPathName() const { return pathName; }
     const QString& GetTitle() const { return title; }
+    // Emits pathChanged; the application adds the path to its recent files
+    // when addToRecentFiles is set.
     void SetPathName(const QString& path, bool addToRecentFiles = true);
     void SetTitle(const QString& newTitle);
 
@@ -75,7 +83,9 @@ public:
     void UpdateAllViews();
 
 signals:
+    void pathChanged(const QString& pathName, bool addToRecentFiles);
     void titleChanged();
+    void contentsChanged(); // a new bitmap: the views redraw it
     void modifiedChanged(bool modified);
 
 private:

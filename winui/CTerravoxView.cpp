@@ -1,6 +1,5 @@
 #include "CTerravoxView.h"
 
-#include "CTerravoxApp.h"
 #include "CTerravoxDoc.h"
 #include "DibImage.h"
 
@@ -58,7 +57,6 @@ CTerravoxView::~CTerravoxView()
 void CTerravoxView::OnInitialUpdate()
 {
     auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
-    const QSize bitmap = document ? bitmapSize(document->Dib()) : QSize();
     if (frame && frame->mdiArea()) {
         frame->show();
         frame->mdiArea()->setActiveSubWindow(frame);
@@ -317,18 +315,26 @@ bool CTerravoxView::PrintOn(QPrinter& printer)
     return painter.end();
 }
 
+QPrinter& CTerravoxView::currentPrinter()
+{
+    if (handedPrinter)
+        return *handedPrinter;
+    if (!ownPrinter)
+        ownPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return *ownPrinter;
+}
+
 void CTerravoxView::OnFilePrint()
 {
-    QPrinter& printer = CTerravoxApp::instance()->Printer();
-    QPrintDialog dialog(&printer, this);
+    QPrinter& target = currentPrinter();
+    QPrintDialog dialog(&target, this);
     if (dialog.exec() == QDialog::Accepted)
-        PrintOn(printer);
+        PrintOn(target);
 }
 
 void CTerravoxView::OnFilePrintPreview()
 {
-    QPrinter& printer = CTerravoxApp::instance()->Printer();
-    QPrintPreviewDialog preview(&printer, window());
+    QPrintPreviewDialog preview(&currentPrinter(), window());
     connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* target) { PrintOn(*target); });
     preview.exec();
 }

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QSize>
+#include <memory>
 
 class CTerravoxDoc;
 class QPainter;
@@ -58,6 +59,9 @@ public:
     void OnEditCopy();
     void OnEditPaste();
 
+    // The printer File Print and Print Preview use, handed down by the
+    // application (null: a printer of the view's own).
+    void SetPrinter(QPrinter* applicationPrinter) { handedPrinter = applicationPrinter; }
     void OnFilePrint();
     void OnFilePrintPreview();
     // Prints the bitmap on one page; false when the printer cannot be opened.
@@ -81,7 +85,11 @@ private:
 
     QSize zoomedSize() const; // the picture's size on the screen
 
+    QPrinter& currentPrinter();
+
     QPointer<CTerravoxDoc> document;
+    QPrinter* handedPrinter = nullptr;
+    std::unique_ptr<QPrinter> ownPrinter;
     QSize totalSize;
     double zoom = 1.0;
 };
