@@ -18,19 +18,30 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 
 class QLabel;
 class QProgressBar;
 class QPushButton;
 
+// "Elapsed time : 59 secs", "Elapsed time : 1 mins, 1 secs".
+QString elapsedTimeText(std::int64_t seconds);
+
 class CProgressWindow : public QWidget {
     Q_OBJECT
 
 public:
+    // Seconds since 1970-01-01 UTC.
+    using Clock = std::function<std::int64_t()>;
+
     CProgressWindow(QWidget* parent, const QString& title = QStringLiteral("Progress"), bool smooth = false,
         bool withCancelButton = false);
     // Saves the window's position first.
     ~CProgressWindow() override;
+
+    // The clock of the elapsed-time line, the system's unless one is set;
+    // setting one starts the count again from its time now.
+    void setClock(Clock newClock);
 
     void setRange(int lowerBound, int upperBound, int stepSize = 1);
     void setPos(int newPosition);
@@ -78,7 +89,8 @@ private:
     bool persistentPosition = true;
     bool showElapsed = true;
     bool escapeCancels = false; // true only inside peekAndPump(true)
-    std::int64_t startTime = 0; // seconds since 1970 at construction
+    Clock clock;                // see setClock
+    std::int64_t startTime = 0; // the clock's time at construction or setClock
     QString title;              // caption without the percentage
     QString cancelText = QStringLiteral(" Cancel ");
 

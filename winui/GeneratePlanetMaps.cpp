@@ -192,14 +192,6 @@ void fillPlanetParams(PlanetParams& params, const PlanetSettings& settings)
     params.variant = EngineVariant::Desktop;
 }
 
-QString elapsedTimeText(std::int64_t seconds)
-{
-    const long long minutes = seconds / 60;
-    if (minutes != 0)
-        return QString::asprintf("Elapsed time : %lld mins, %lld secs", minutes, static_cast<long long>(seconds % 60));
-    return QString::asprintf("Elapsed time : %lld secs", static_cast<long long>(seconds % 60));
-}
-
 void setActiveProgressWindow(CProgressWindow* window)
 {
     activeWindow = window;
@@ -321,6 +313,7 @@ GenerationResult GeneratePlanetMaps(const PlanetSettings& settings, QWidget* mai
 
     QPointer<CProgressWindow> progress
         = new CProgressWindow(mainWindow, QStringLiteral("Terravox : New Progress"), false, false);
+    progress->setClock(fileNewSeconds); // the clock of File New, which tests may set
     progress->setRange(0, 100, 1);
     progress->clear();
     progress->setText(QStringLiteral("Initializing..."));

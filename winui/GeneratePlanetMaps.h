@@ -46,9 +46,6 @@ std::int64_t fileNewSeconds();
 // fraction, and the desktop engine variant.
 void fillPlanetParams(PlanetParams& params, const PlanetSettings& settings);
 
-// "Elapsed time : 59 secs", "Elapsed time : 1 mins, 1 secs".
-QString elapsedTimeText(std::int64_t seconds);
-
 // The message box of File New as shown: an OK button, and wide enough for
 // its whole caption (a short text would otherwise cut the caption short).
 void fitCaption(QMessageBox& box);
