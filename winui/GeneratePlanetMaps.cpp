@@ -22,11 +22,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QFontMetrics>
-#include <QGridLayout>
 #include <QPointer>
-#include <QSpacerItem>
-#include <QStyle>
 #include <QThread>
 #include <QTimer>
 #include <QWindow>
@@ -55,13 +51,6 @@ constexpr const char* CompositeFileName = "all.bmp";
 QPointer<CProgressWindow> activeWindow;
 const char* lastMessage = nullptr; // compared by address: one text object per stage
 int lastPercent = 0;               // 0..100
-
-void showRealMessage(QWidget* parent, const QString& caption, const QString& text, QMessageBox::Icon icon)
-{
-    QMessageBox box(icon, caption, text, QMessageBox::Ok, parent);
-    fitCaption(box);
-    box.exec();
-}
 
 // The worker's latest report, read by the user-interface thread.
 struct WorkerReports {
@@ -160,7 +149,7 @@ void refuse(QWidget* mainWindow, const QString& text)
 
 FileNewHooks& fileNewHooks()
 {
-    static FileNewHooks hooks{showRealMessage, [] { return QDateTime::currentSecsSinceEpoch(); },
+    static FileNewHooks hooks{[] { return QDateTime::currentSecsSinceEpoch(); },
         [](Planet& planet, PlanetParams& params, ProgressCallback progress) {
             return planet.generate(params, progress);
         },
@@ -170,7 +159,7 @@ FileNewHooks& fileNewHooks()
 
 void showFileNewMessage(QWidget* parent, const QString& caption, const QString& text, QMessageBox::Icon icon)
 {
-    fileNewHooks().showMessage(parent, caption, text, icon);
+    showCaptionedMessage(parent, icon, caption, text);
 }
 
 std::int64_t fileNewSeconds()
@@ -223,18 +212,6 @@ void ReportGuiProgress(float fraction, const char* message)
             return;
     }
     lastPercent = percent;
-}
-
-void fitCaption(QMessageBox& box)
-{
-    // The title bar holds the caption, the window's icon and its buttons.
-    QFont titleFont = box.font();
-    titleFont.setBold(true);
-    const int buttons = 4 * box.style()->pixelMetric(QStyle::PM_TitleBarHeight);
-    const int wanted = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + buttons + 24;
-    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
-        grid->addItem(new QSpacerItem(wanted, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), grid->rowCount(), 0, 1,
-            grid->columnCount());
 }
 
 QString memoryRefusalFor(const PlanetSettings& settings)

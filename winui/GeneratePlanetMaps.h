@@ -15,6 +15,7 @@
 #include <functional>
 
 #include "CDib.h"
+#include "MessageSink.h"
 #include "PlanetParams.h"
 
 class CProgressWindow;
@@ -23,12 +24,10 @@ class Planet;
 class QWidget;
 struct PlanetSettings;
 
-// The message boxes and the clock of File New, in one place so that tests can
-// answer the boxes (a modal box would block them) and set the time.
+// The clock, the engine and the memory figure of File New, in one place so
+// that tests can set them. Its message boxes go through the one message sink
+// (MessageSink.h).
 struct FileNewHooks {
-    // Shows a message box with an OK button and waits for it.
-    std::function<void(QWidget* parent, const QString& caption, const QString& text, QMessageBox::Icon icon)>
-        showMessage;
     // Seconds since 1970-01-01 UTC.
     std::function<std::int64_t()> nowSeconds;
     // The engine's generation (Planet::generate); called on the worker thread.
@@ -36,19 +35,14 @@ struct FileNewHooks {
     // Bytes of memory this process can still have (Planet::availableMemory).
     std::function<double()> availableMemory;
 };
-// The hooks in use; the defaults show real message boxes and read the system clock.
+// The hooks in use; the defaults read the system clock, run the engine and
+// ask the system.
 FileNewHooks& fileNewHooks();
+// A box with an OK button through the message sink.
 void showFileNewMessage(QWidget* parent, const QString& caption, const QString& text, QMessageBox::Icon icon);
 std::int64_t fileNewSeconds();
 
-// Fills a fresh parameter record (the engine's defaults) from the settings:
-// terrain ratio, share cap, sea fraction, climate turns, moisture draw, river
-// fraction, and the desktop engine variant.
 void fillPlanetParams(PlanetParams& params, const PlanetSettings& settings);
-
-// The message box of File New as shown: an OK button, and wide enough for
-// its whole caption (a short text would otherwise cut the caption short).
-void fitCaption(QMessageBox& box);
 
 // Why the planet of these settings cannot be made on this machine (its grid
 // is too large to build, or it would not fit in the memory free now); empty

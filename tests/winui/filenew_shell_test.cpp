@@ -43,9 +43,7 @@ private slots:
     void initTestCase()
     {
         QDir::setCurrent(dir.path());
-        savedHooks = fileNewHooks();
-        // The elapsed-time box would wait for a click.
-        fileNewHooks().showMessage = [](QWidget*, const QString&, const QString&, QMessageBox::Icon) {};
+        savedHooks = fileNewHooks(); // every message box is recorded by AppFixture
     }
     void cleanupTestCase() { fileNewHooks() = savedHooks; }
     void init() { clearSettings(); }
@@ -78,17 +76,14 @@ private slots:
         QCOMPARE(document->Dib().Height(), 160);
         QCOMPARE(document->Views().first()->viewport()->size(), QSize(320, 160));
         QCOMPARE(fixture.application().RecentFiles().entries(), QStringList{document->GetPathName()});
-        QVERIFY(Messages::texts().isEmpty());
+        QCOMPARE(Messages::captions(), QStringList{"Terravox : Time"});
+        QVERIFY(Messages::questions().isEmpty());
     }
 
     // A ground-cover map that cannot be written opens as an untitled,
     // modified document, to be saved elsewhere; the time box still shows.
     void unwritableMapOpensUntitled()
     {
-        QStringList fileNewBoxes;
-        fileNewHooks().showMessage = [&](QWidget*, const QString& caption, const QString& text, QMessageBox::Icon) {
-            fileNewBoxes << caption + ": " + text;
-        };
         AppFixture fixture;
         std::strcpy(fixture.application().Settings().fileName, "no-such-folder/grnd.bmp");
         answerDialog([](CNewPlanetDlg& dialog) {
@@ -96,7 +91,10 @@ private slots:
             dialog.generate();
         });
         fixture.frame()->action(ID_FILE_NEW)->trigger();
-        fileNewHooks().showMessage = [](QWidget*, const QString&, const QString&, QMessageBox::Icon) {};
+        QStringList fileNewBoxes;
+        for (qsizetype i = 0; i < Messages::texts().size(); ++i)
+            fileNewBoxes << Messages::captions()[i] + ": " + Messages::texts()[i];
+        Messages::clear();
 
         QCOMPARE(fileNewBoxes.size(), 2);
         const QString path = QDir::toNativeSeparators(QDir(dir.path()).absoluteFilePath("no-such-folder/grnd.bmp"));
@@ -137,9 +135,6 @@ private slots:
         QFETCH(int, widthChoice);
         QFETCH(int, zoomChoice);
         QFETCH(QString, focused);
-        QStringList fileNewBoxes;
-        fileNewHooks().showMessage
-            = [&](QWidget*, const QString&, const QString& text, QMessageBox::Icon) { fileNewBoxes << text; };
         fileNewHooks().availableMemory = [] { return 1024.0 * 1024.0; };
         QFile::remove(QStringLiteral("all.bmp"));
         AppFixture fixture;
@@ -168,7 +163,7 @@ private slots:
         });
         fixture.frame()->action(ID_FILE_NEW)->trigger();
         fileNewHooks() = savedHooks;
-        fileNewHooks().showMessage = [](QWidget*, const QString&, const QString&, QMessageBox::Icon) {};
+        const QStringList fileNewBoxes = Messages::texts();
 
         QVERIFY(keptOpen);
         QCOMPARE(fileNewBoxes.size(), 1);
@@ -186,9 +181,6 @@ private slots:
     // An engine that runs out of memory makes no planet and opens no document.
     void engineOutOfMemoryOpensNoDocument()
     {
-        QStringList fileNewBoxes;
-        fileNewHooks().showMessage
-            = [&](QWidget*, const QString&, const QString& text, QMessageBox::Icon) { fileNewBoxes << text; };
         fileNewHooks().generate = [](Planet&, PlanetParams&, ProgressCallback) { return false; };
         QFile::remove(QStringLiteral("grnd.bmp"));
         QFile::remove(QStringLiteral("all.bmp"));
@@ -196,9 +188,8 @@ private slots:
         answerDialog([](CNewPlanetDlg& dialog) { dialog.generate(); });
         fixture.frame()->action(ID_FILE_NEW)->trigger();
         fileNewHooks() = savedHooks;
-        fileNewHooks().showMessage = [](QWidget*, const QString&, const QString&, QMessageBox::Icon) {};
 
-        QCOMPARE(fileNewBoxes, QStringList{"Not enough memory to generate the planet"});
+        QCOMPARE(Messages::texts(), QStringList{"Not enough memory to generate the planet"});
         QVERIFY(fixture.frame()->mdiArea()->subWindowList().isEmpty());
         QVERIFY(fixture.application().Documents().isEmpty());
         QVERIFY(!QFile::exists(QStringLiteral("grnd.bmp")));

@@ -38,27 +38,27 @@ struct Shown {
     QString text;
 };
 
+// Records every message box (through the message sink) and restores File
+// New's hooks afterwards.
 class FakeHooks {
 public:
     FakeHooks()
         : saved(fileNewHooks())
     {
-        fileNewHooks().showMessage = [this](QWidget*, const QString& caption, const QString& text, QMessageBox::Icon) {
-            shown.push_back({caption, text});
-        };
+        testsupport::Messages::install();
     }
     ~FakeHooks() { fileNewHooks() = saved; }
     FakeHooks(const FakeHooks&) = delete;
     FakeHooks& operator=(const FakeHooks&) = delete;
 
-    QStringList texts() const
+    QStringList texts() const { return testsupport::Messages::texts(); }
+    std::vector<Shown> shown() const
     {
-        QStringList out;
-        for (const Shown& s : shown)
-            out << s.text;
+        std::vector<Shown> out;
+        for (qsizetype i = 0; i < testsupport::Messages::texts().size(); ++i)
+            out.push_back({testsupport::Messages::captions()[i], testsupport::Messages::texts()[i]});
         return out;
     }
-    std::vector<Shown> shown;
 
 private:
     FileNewHooks saved;
@@ -205,8 +205,8 @@ void GeneratePlanetTest::fileNewWritesBothMapsReproducibly()
             QVERIFY(composite == firstComposite);
         }
     }
-    QCOMPARE(hooks.shown.size(), std::size_t(2));
-    for (const Shown& s : hooks.shown) {
+    QCOMPARE(hooks.shown().size(), std::size_t(2));
+    for (const Shown& s : hooks.shown()) {
         QCOMPARE(s.caption, QStringLiteral("Terravox : Time"));
         QVERIFY2(s.text.startsWith("Elapsed time : "), qPrintable(s.text));
     }
@@ -307,9 +307,9 @@ void GeneratePlanetTest::gridTooLargeForMemoryIsRefusedBeforeAllocating()
         QSKIP("this machine has the memory for the largest grid");
 
     QVERIFY(!GeneratePlanetMaps(settings, nullptr));
-    QCOMPARE(hooks.shown.size(), std::size_t(1));
-    QVERIFY2(hooks.shown[0].text.contains("needs about") && hooks.shown[0].text.contains("MB of memory"),
-        qPrintable(hooks.shown[0].text));
+    QCOMPARE(hooks.shown().size(), std::size_t(1));
+    QVERIFY2(hooks.shown()[0].text.contains("needs about") && hooks.shown()[0].text.contains("MB of memory"),
+        qPrintable(hooks.shown()[0].text));
     QVERIFY(!QFile::exists("grnd.bmp"));
     QVERIFY(!QFile::exists("all.bmp"));
     QVERIFY(!progressWindowLeft());
@@ -335,11 +335,11 @@ void GeneratePlanetTest::unwritableGroundFileIsReported()
     QCOMPARE(result.ground.Width(), 320);
     QCOMPARE(result.ground.Height(), 160);
     QCOMPARE(result.ground.BitCount(), 24);
-    QCOMPARE(hooks.shown.size(), std::size_t(2));
+    QCOMPARE(hooks.shown().size(), std::size_t(2));
     const QString path = QDir::toNativeSeparators(QDir(here.dir.path()).absoluteFilePath("missing-folder/grnd.bmp"));
-    QVERIFY2(hooks.shown[0].text.startsWith("Cannot write \"" + path + "\": "), qPrintable(hooks.shown[0].text));
-    QVERIFY2(hooks.shown[0].text.contains("untitled document"), qPrintable(hooks.shown[0].text));
-    QCOMPARE(hooks.shown[1].caption, QStringLiteral("Terravox : Time"));
+    QVERIFY2(hooks.shown()[0].text.startsWith("Cannot write \"" + path + "\": "), qPrintable(hooks.shown()[0].text));
+    QVERIFY2(hooks.shown()[0].text.contains("untitled document"), qPrintable(hooks.shown()[0].text));
+    QCOMPARE(hooks.shown()[1].caption, QStringLiteral("Terravox : Time"));
     QVERIFY(!QFile::exists("all.bmp")); // the composite is not tried after the ground map failed
     QVERIFY(!progressWindowLeft());
     QVERIFY(!GenerationMonitor::instance().isGenerating());

@@ -77,7 +77,6 @@ private slots:
     {
         QDir::setCurrent(dir.path());
         savedHooks = fileNewHooks();
-        fileNewHooks().showMessage = [](QWidget*, const QString&, const QString&, QMessageBox::Icon) {};
     }
     void cleanupTestCase() { fileNewHooks() = savedHooks; }
     void init()
@@ -203,7 +202,7 @@ private slots:
         });
         CTerravoxDoc* made = fixture.application().OnFileNew();
 
-        QCOMPARE(Messages::texts(), asked ? QStringList{Overwrite.arg(name)} : QStringList{});
+        QCOMPARE(Messages::questions(), asked ? QStringList{Overwrite.arg(name)} : QStringList{});
         QCOMPARE(bool(made), generated);
         QCOMPARE(keptOpen, !generated);
         if (!generated) {
