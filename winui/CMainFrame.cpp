@@ -14,6 +14,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -22,6 +23,7 @@
 #include <QPageSetupDialog>
 #include <QSettings>
 #include <QStatusBar>
+#include <QStyle>
 #include <QToolBar>
 
 CMainFrame::CMainFrame(CTerravoxApp& application)
@@ -54,6 +56,17 @@ bool CMainFrame::LoadFrame()
     readSettings();
 
     connect(area, &QMdiArea::subWindowActivated, this, &CMainFrame::updateActions);
+    connect(area, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* child) {
+        // The caption follows the active window's title and state.
+        if (child && !child->property("followedByCaption").toBool()) {
+            child->setProperty("followedByCaption", true);
+            connect(child, &QWidget::windowTitleChanged, this, &CMainFrame::updateCaption);
+            connect(child, &QMdiSubWindow::windowStateChanged, this, &CMainFrame::updateCaption);
+        }
+        updateCaption();
+        updateZoomPane();
+        updateWindowList();
+    });
     connect(&GenerationMonitor::instance(), &GenerationMonitor::generatingChanged, this, &CMainFrame::updateActions);
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &CMainFrame::updateActions);
     connect(&app, &CTerravoxApp::recentFilesChanged, this, &CMainFrame::updateRecentFileActions);
@@ -100,6 +113,16 @@ void CMainFrame::createActions()
         {K(Qt::CTRL | Qt::Key_V), K(Qt::SHIFT | Qt::Key_Insert)});
     addCommand(ID_VIEW_TOOLBAR, tr("&Toolbar"), tr("Show or hide the toolbar\nToggle ToolBar"));
     addCommand(ID_VIEW_STATUS_BAR, tr("&Status Bar"), tr("Show or hide the status bar\nToggle StatusBar"));
+    addCommand(ID_VIEW_ZOOM_IN, tr("Zoom &In"), tr("Show the map larger\nZoom In"),
+        {K(Qt::CTRL | Qt::Key_Plus), K(Qt::CTRL | Qt::Key_Equal)});
+    addCommand(ID_VIEW_ZOOM_OUT, tr("Zoom &Out"), tr("Show the map smaller\nZoom Out"), {K(Qt::CTRL | Qt::Key_Minus)});
+    addCommand(ID_VIEW_ACTUAL_SIZE, tr("&Actual Size"), tr("Show the map one screen pixel per map pixel\nActual Size"),
+        {K(Qt::CTRL | Qt::Key_0)});
+    addCommand(ID_VIEW_ZOOM_FIT, tr("Zoom to &Fit"), tr("Show the whole map in the window\nZoom to Fit"));
+    addCommand(ID_WINDOW_NEXT, tr("Next Window"), tr("Switch to the next document window\nNext Window"),
+        {K(Qt::CTRL | Qt::Key_F6), K(Qt::CTRL | Qt::Key_Tab)});
+    addCommand(ID_WINDOW_PREV, tr("Previous Window"), tr("Switch to the previous document window\nPrevious Window"),
+        {K(Qt::CTRL | Qt::SHIFT | Qt::Key_F6), K(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab)});
     addCommand(ID_WINDOW_NEW, tr("&New Window"), tr("Open another window for the active document\nNew Window"));
     addCommand(ID_WINDOW_CASCADE, tr("&Cascade"), tr("Arrange windows so they overlap\nCascade Windows"));
     addCommand(ID_WINDOW_TILE_HORZ, tr("&Tile"), tr("Arrange windows as non-overlapping tiles\nTile Windows"));
@@ -136,7 +159,19 @@ void CMainFrame::createActions()
     connect(action(ID_EDIT_COPY), &QAction::triggered, this, &CMainFrame::editCopy);
     connect(action(ID_EDIT_PASTE), &QAction::triggered, this, &CMainFrame::editPaste);
     connect(action(ID_WINDOW_NEW), &QAction::triggered, this, &CMainFrame::windowNew);
-    connect(action(ID_WINDOW_CASCADE), &QAction::triggered, area, &QMdiArea::cascadeSubWindows);
+    connect(action(ID_WINDOW_CASCADE), &QAction::triggered, this, &CMainFrame::cascadeWindows);
+    connect(action(ID_WINDOW_NEXT), &QAction::triggered, area, &QMdiArea::activateNextSubWindow);
+    connect(action(ID_WINDOW_PREV), &QAction::triggered, area, &QMdiArea::activatePreviousSubWindow);
+    const auto onView = [this](void (CTerravoxView::*command)()) {
+        return [this, command] {
+            if (CTerravoxView* view = activeView())
+                (view->*command)();
+        };
+    };
+    connect(action(ID_VIEW_ZOOM_IN), &QAction::triggered, this, onView(&CTerravoxView::ZoomIn));
+    connect(action(ID_VIEW_ZOOM_OUT), &QAction::triggered, this, onView(&CTerravoxView::ZoomOut));
+    connect(action(ID_VIEW_ACTUAL_SIZE), &QAction::triggered, this, onView(&CTerravoxView::ActualSize));
+    connect(action(ID_VIEW_ZOOM_FIT), &QAction::triggered, this, onView(&CTerravoxView::ZoomToFit));
     connect(action(ID_WINDOW_TILE_HORZ), &QAction::triggered, area, &QMdiArea::tileSubWindows);
     connect(action(ID_WINDOW_ARRANGE), &QAction::triggered, this, &CMainFrame::arrangeIcons);
     connect(action(ID_APP_ABOUT), &QAction::triggered, this, &CMainFrame::about);
@@ -181,12 +216,19 @@ void CMainFrame::createMenus()
     viewMenu = new QMenu(tr("&View"), this);
     viewMenu->addAction(action(ID_VIEW_TOOLBAR));
     viewMenu->addAction(action(ID_VIEW_STATUS_BAR));
+    viewMenuDocument = new QMenu(tr("&View"), this);
+    viewMenuDocument->addAction(action(ID_VIEW_TOOLBAR));
+    viewMenuDocument->addAction(action(ID_VIEW_STATUS_BAR));
+    viewMenuDocument->addSeparator();
+    for (int id : {ID_VIEW_ZOOM_IN, ID_VIEW_ZOOM_OUT, ID_VIEW_ACTUAL_SIZE, ID_VIEW_ZOOM_FIT})
+        viewMenuDocument->addAction(action(id));
 
     windowMenu = new QMenu(tr("&Window"), this);
     windowMenu->addAction(action(ID_WINDOW_NEW));
     windowMenu->addAction(action(ID_WINDOW_CASCADE));
     windowMenu->addAction(action(ID_WINDOW_TILE_HORZ));
     windowMenu->addAction(action(ID_WINDOW_ARRANGE));
+    connect(windowMenu, &QMenu::aboutToShow, this, &CMainFrame::updateWindowList);
 
     helpMenu = new QMenu(tr("&Help"), this);
     helpMenu->addAction(action(ID_APP_ABOUT));
@@ -217,6 +259,10 @@ void CMainFrame::createStatusBar()
     // The message pane shows "Ready" whenever no command prompt is shown.
     readyPane = new QLabel(tr("Ready"));
     statusBar()->addWidget(readyPane, 1);
+    zoomLabel = new QLabel;
+    zoomLabel->setAlignment(Qt::AlignCenter);
+    zoomLabel->setMinimumWidth(zoomLabel->fontMetrics().horizontalAdvance(QStringLiteral("1600%")) + 12);
+    statusBar()->addPermanentWidget(zoomLabel);
     // Qt cannot read the state of the lock keys, so the indicators stay in
     // their "off" look.
     for (const QString& text : {QStringLiteral("CAP"), QStringLiteral("NUM"), QStringLiteral("SCRL")}) {
@@ -245,7 +291,7 @@ void CMainFrame::writeSettings()
 QList<QMenu*> CMainFrame::currentMenus() const
 {
     if (menuId == IDR_DIBTYPE)
-        return {fileMenuDocument, editMenu, viewMenu, windowMenu, helpMenu};
+        return {fileMenuDocument, editMenu, viewMenuDocument, windowMenu, helpMenu};
     return {fileMenuNoDocument, viewMenu, helpMenu};
 }
 
@@ -301,13 +347,49 @@ void CMainFrame::updateActions()
     action(ID_FILE_CLOSE)->setEnabled(hasDocument && !generating);
 
     for (int id : {ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW, ID_WINDOW_NEW,
-             ID_WINDOW_CASCADE, ID_WINDOW_TILE_HORZ, ID_WINDOW_ARRANGE})
+             ID_WINDOW_CASCADE, ID_WINDOW_TILE_HORZ, ID_WINDOW_ARRANGE, ID_WINDOW_NEXT, ID_WINDOW_PREV, ID_VIEW_ZOOM_IN,
+             ID_VIEW_ZOOM_OUT, ID_VIEW_ACTUAL_SIZE, ID_VIEW_ZOOM_FIT})
         action(id)->setEnabled(hasDocument);
     action(ID_EDIT_COPY)->setEnabled(view && view->CanCopy());
     action(ID_EDIT_PASTE)->setEnabled(view && CTerravoxView::CanPaste());
     for (int id : {ID_EDIT_UNDO, ID_EDIT_CUT, ID_NEXT_PANE, ID_PREV_PANE})
         action(id)->setEnabled(false);
     updateMenus();
+}
+
+QString CMainFrame::caption() const
+{
+    const QString program = QStringLiteral("Terravox");
+    QMdiSubWindow* child = area->activeSubWindow();
+    if (!child || !area->subWindowList().contains(child))
+        return program;
+    // A maximised child's title keeps its "[*]" placeholder: this window is
+    // never modified, so it shows as nothing, and the child, which puts
+    // " - [its title]" after the caption unless it is there already, finds it.
+    if (child->isMaximized())
+        return QStringLiteral("%1 - [%2]").arg(program, child->windowTitle());
+    CTerravoxDoc* document = activeDocument();
+    QString title = document ? document->GetTitle() : child->windowTitle();
+    return QStringLiteral("%1 - %2").arg(program, title.remove(QStringLiteral("[*]")));
+}
+
+void CMainFrame::updateCaption()
+{
+    const QString wanted = caption();
+    if (windowTitle() == wanted || settingCaption)
+        return;
+    settingCaption = true;
+    setWindowTitle(wanted);
+    settingCaption = false;
+}
+
+void CMainFrame::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    // A maximised MDI child writes its own "[title]" into the caption when it
+    // is maximised or restored; the caption stays the one this frame wants.
+    if (event->type() == QEvent::WindowTitleChange && !settingCaption && area)
+        QMetaObject::invokeMethod(this, &CMainFrame::updateCaption, Qt::QueuedConnection);
 }
 
 bool CMainFrame::refusedWhileGenerating() const
@@ -428,6 +510,103 @@ void CMainFrame::windowNew()
 {
     if (CTerravoxDoc* document = activeDocument())
         app.CreateNewFrame(document);
+}
+
+void CMainFrame::updateZoomPane()
+{
+    CTerravoxView* view = activeView();
+    zoomLabel->setText(view ? CTerravoxView::ZoomText(view->Zoom()) : QString());
+    if (view && !view->property("followedByZoomPane").toBool()) {
+        view->setProperty("followedByZoomPane", true);
+        connect(view, &CTerravoxView::zoomChanged, this, &CMainFrame::updateZoomPane);
+    }
+}
+
+void CMainFrame::updateWindowList()
+{
+    for (QAction* entry : windowList) {
+        windowMenu->removeAction(entry);
+        entry->deleteLater();
+    }
+    windowList.clear();
+    const QList<QMdiSubWindow*> windows = area->subWindowList();
+    if (windows.isEmpty())
+        return;
+    windowList.append(windowMenu->addSeparator());
+    for (qsizetype i = 0; i < windows.size() && i < 9; ++i) {
+        QMdiSubWindow* child = windows[i];
+        QString title = child->windowTitle();
+        title.remove(QStringLiteral("[*]"));
+        auto* entry = windowMenu->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(title));
+        entry->setData(int(AFX_IDM_FIRST_MDICHILD + i));
+        entry->setCheckable(true);
+        entry->setChecked(child == area->activeSubWindow());
+        entry->setStatusTip(tr("Activate this window"));
+        connect(entry, &QAction::triggered, this, [this, child] {
+            if (area->subWindowList().contains(child)) {
+                if (child->isMinimized())
+                    child->showNormal();
+                area->setActiveSubWindow(child);
+            }
+        });
+        windowList.append(entry);
+    }
+    if (windows.size() > 9) {
+        auto* more = windowMenu->addAction(tr("&More Windows..."));
+        more->setData(int(ID_WINDOW_MORE));
+        connect(more, &QAction::triggered, this, &CMainFrame::moreWindows);
+        windowList.append(more);
+    }
+}
+
+void CMainFrame::moreWindows()
+{
+    const QList<QMdiSubWindow*> windows = area->subWindowList();
+    QStringList titles;
+    for (QMdiSubWindow* child : windows)
+        titles.append(child->windowTitle().remove(QStringLiteral("[*]")));
+    bool chosen = false;
+    const QString title = QInputDialog::getItem(this, tr("Select Window"), tr("Select &window:"), titles,
+        static_cast<int>(windows.indexOf(area->activeSubWindow())), false, &chosen);
+    const qsizetype index = titles.indexOf(title);
+    if (chosen && index >= 0 && area->subWindowList().contains(windows[index])) {
+        if (windows[index]->isMinimized())
+            windows[index]->showNormal();
+        area->setActiveSubWindow(windows[index]);
+    }
+}
+
+void CMainFrame::cascadeWindows()
+{
+    QList<QMdiSubWindow*> windows;
+    for (QMdiSubWindow* child : area->subWindowList())
+        if (child->isVisible() && !child->isMinimized())
+            windows.append(child);
+    if (windows.isEmpty())
+        return;
+    QMdiSubWindow* active = area->activeSubWindow();
+    const QSize client = area->viewport()->size();
+    const int step = qMax(8, style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, windows.first()));
+    int place = 0;
+    for (QMdiSubWindow* child : windows) {
+        if (child->isMaximized())
+            child->showNormal();
+        const QSize least = child->minimumSizeHint().expandedTo(QSize(120, 80));
+        QPoint at(place * step, place * step);
+        // Start again at the corner once a window would have no room left.
+        if (at.x() + least.width() > client.width() || at.y() + least.height() > client.height()) {
+            place = 0;
+            at = QPoint(0, 0);
+        }
+        auto* child_ = qobject_cast<CChildFrame*>(child);
+        const QSize natural = child_ ? child_->View()->NaturalFrameSize() : child->size();
+        const QSize room(client.width() - at.x(), client.height() - at.y());
+        child->setGeometry(QRect(at, natural.boundedTo(room).expandedTo(least.boundedTo(room))));
+        child->raise();
+        ++place;
+    }
+    if (active)
+        area->setActiveSubWindow(active);
 }
 
 void CMainFrame::arrangeIcons()

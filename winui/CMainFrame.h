@@ -39,15 +39,32 @@ public:
     QToolBar* toolBar() const { return tools; }
     QList<QLabel*> indicatorPanes() const { return indicators; }
     QLabel* messagePane() const { return readyPane; }
+    // The active view's zoom ("100%"); empty without a document window.
+    QLabel* zoomPane() const { return zoomLabel; }
+    // The Window menu's list of windows: "&1 grnd.bmp" ... "&9 ...", the
+    // active one checked, and "&More Windows..." when there are more than nine.
+    QList<QAction*> windowListActions() const { return windowList; }
 
     CChildFrame* activeChild() const;
     CTerravoxView* activeView() const;
     CTerravoxDoc* activeDocument() const;
 
+    // "Terravox" without a document window; "Terravox - grnd.bmp" with the
+    // active one not maximised; "Terravox - [grnd.bmp:2]" with it maximised
+    // (as set: "Terravox - [grnd.bmp:2[*]]", the placeholder showing as nothing).
+    QString caption() const;
+
+    // Cascade: every window at its natural size where it fits, each a title
+    // bar lower and to the right of the one before.
+    void cascadeWindows();
+
 public slots:
     void updateActions();
+    void updateCaption();
+    void updateWindowList();
 
 protected:
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -77,6 +94,8 @@ private:
     void editCopy();
     void editPaste();
     void windowNew();
+    void moreWindows();
+    void updateZoomPane();
     void arrangeIcons();
     void about();
     void exitApp();
@@ -93,7 +112,11 @@ private:
     QMenu* fileMenuDocument = nullptr;
     QMenu* editMenu = nullptr;
     QMenu* viewMenu = nullptr;
+    QMenu* viewMenuDocument = nullptr;
+    QLabel* zoomLabel = nullptr;
+    QList<QAction*> windowList;
     QMenu* windowMenu = nullptr;
     QMenu* helpMenu = nullptr;
     int menuId = 0;
+    bool settingCaption = false;
 };

@@ -336,5 +336,20 @@ void CNewPlanetDlg::generate()
         seedEdit->setText(seedText(static_cast<std::uint32_t>(fileNewSeconds())));
     if (!readControls())
         return;
+    if (acceptCheck && !acceptCheck(*this))
+        return;
     accept();
+}
+
+void CNewPlanetDlg::focusSizeOrZoom()
+{
+    QLineEdit* edit = widthEdit;
+    if (widthGroup->checkedId() != CustomChoice && zoomGroup->checkedId() == CustomChoice)
+        edit = zoomEdit;
+    else if (widthGroup->checkedId() != CustomChoice) {
+        widthButton(CustomChoice)->setChecked(true); // the edit already holds the preset's width
+        widthChoiceChanged();
+    }
+    edit->setFocus(Qt::OtherFocusReason);
+    edit->selectAll();
 }

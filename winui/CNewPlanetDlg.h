@@ -13,6 +13,7 @@
 // Tests drive the dialog without exec(): set the controls, call generate()
 // or reject(), then look at result() and settings().
 #include <QDialog>
+#include <functional>
 
 #include "PlanetSettings.h"
 
@@ -49,6 +50,14 @@ public:
     QCheckBox* randomCheck() const { return randomBox; }
     QLineEdit* seedNumberEdit() const { return seedEdit; }
 
+    // Asked by Generate once every value has been read and resolved; false
+    // keeps the dialog open with its values (the check has said why).
+    void setAcceptCheck(std::function<bool(CNewPlanetDlg&)> check) { acceptCheck = std::move(check); }
+    // Puts the focus on the custom width (or, when only the zoom is custom,
+    // the custom zoom) with its text selected; a preset width becomes Custom
+    // with the same value.
+    void focusSizeOrZoom();
+
 public slots:
     // The default button: validate, resolve, and accept with the settings.
     void generate();
@@ -69,6 +78,7 @@ private:
     void randomChanged();
 
     PlanetSettings edited;
+    std::function<bool(CNewPlanetDlg&)> acceptCheck;
     // What the custom edits and the seed edit show when they are not in use.
     QString rememberedWidthText;
     QString rememberedZoomText;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -10,8 +11,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
-
-#include "GeneratePlanetMaps.h"
 
 namespace {
 // Client-area geometry, in pixels: a 390-pixel text column inside 15-pixel margins.
@@ -30,7 +29,8 @@ QSettings profile()
 
 CProgressWindow::CProgressWindow(QWidget* parent, const QString& caption, bool smooth, bool withCancelButton)
     : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint)
-    , startTime(fileNewSeconds())
+    , clock([] { return QDateTime::currentSecsSinceEpoch(); })
+    , startTime(clock())
     , title(caption)
 {
     setWindowTitle(title);
@@ -125,6 +125,20 @@ QWidget* CProgressWindow::mainWindow() const
     return parentWidget() ? parentWidget()->window() : nullptr;
 }
 
+QString elapsedTimeText(std::int64_t seconds)
+{
+    const long long minutes = seconds / 60;
+    if (minutes != 0)
+        return QString::asprintf("Elapsed time : %lld mins, %lld secs", minutes, static_cast<long long>(seconds % 60));
+    return QString::asprintf("Elapsed time : %lld secs", static_cast<long long>(seconds % 60));
+}
+
+void CProgressWindow::setClock(Clock newClock)
+{
+    clock = std::move(newClock);
+    startTime = clock();
+}
+
 void CProgressWindow::setRange(int lowerBound, int upperBound, int stepSize)
 {
     lower = lowerBound;
@@ -146,7 +160,7 @@ void CProgressWindow::setPos(int newPosition)
         setWindowTitle(QStringLiteral("%1 [%2%]").arg(title).arg(percent));
     }
     if (showElapsed)
-        setSecondaryText(elapsedTimeText(fileNewSeconds() - startTime));
+        setSecondaryText(elapsedTimeText(clock() - startTime));
     bar->setValue(newPosition);
 }
 
@@ -191,10 +205,20 @@ bool CProgressWindow::peekAndPump(bool cancelOnEsc)
 {
     if (cancelled)
         return true;
-    escapeCancels = cancelOnEsc;
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-    escapeCancels = false;
+    pump(cancelOnEsc, QEventLoop::AllEvents);
     return cancelled;
+}
+
+void CProgressWindow::waitAndPump()
+{
+    pump(true, QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
+void CProgressWindow::pump(bool cancelOnEsc, QEventLoop::ProcessEventsFlags flags)
+{
+    escapeCancels = cancelOnEsc;
+    QCoreApplication::processEvents(flags);
+    escapeCancels = false;
 }
 
 void CProgressWindow::cancel()

@@ -13,23 +13,35 @@
 // The window's screen position is kept in the application's settings under
 // "Settings"/"X" and "Settings"/"Y"; a saved position off the screen (after a
 // display change, say) is replaced by the centre of the screen.
+#include <QEventLoop>
 #include <QString>
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 
 class QLabel;
 class QProgressBar;
 class QPushButton;
 
+// "Elapsed time : 59 secs", "Elapsed time : 1 mins, 1 secs".
+QString elapsedTimeText(std::int64_t seconds);
+
 class CProgressWindow : public QWidget {
     Q_OBJECT
 
 public:
+    // Seconds since 1970-01-01 UTC.
+    using Clock = std::function<std::int64_t()>;
+
     CProgressWindow(QWidget* parent, const QString& title = QStringLiteral("Progress"), bool smooth = false,
         bool withCancelButton = false);
     // Saves the window's position first.
     ~CProgressWindow() override;
+
+    // The clock of the elapsed-time line, the system's unless one is set;
+    // setting one starts the count again from its time now.
+    void setClock(Clock newClock);
 
     void setRange(int lowerBound, int upperBound, int stepSize = 1);
     void setPos(int newPosition);
@@ -42,6 +54,9 @@ public:
     // has been cancelled (with cancelOnEsc, Esc pressed anywhere in the
     // application cancels).
     bool peekAndPump(bool cancelOnEsc = true);
+    // Waits for at least one event and handles those waiting, Esc cancelling;
+    // for a caller whose work runs on another thread. Pumps after a cancel too.
+    void waitAndPump();
 
     bool isCancelled() const { return cancelled; }
     int position() const { return currentPosition; }
@@ -58,6 +73,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void pump(bool cancelOnEsc, QEventLoop::ProcessEventsFlags flags);
     void layOutControls();
     void placeWindow();
     QWidget* mainWindow() const;
@@ -73,7 +89,8 @@ private:
     bool persistentPosition = true;
     bool showElapsed = true;
     bool escapeCancels = false; // true only inside peekAndPump(true)
-    std::int64_t startTime = 0; // seconds since 1970 at construction
+    Clock clock;                // see setClock
+    std::int64_t startTime = 0; // the clock's time at construction or setClock
     QString title;              // caption without the percentage
     QString cancelText = QStringLiteral(" Cancel ");
 

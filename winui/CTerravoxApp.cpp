@@ -4,6 +4,8 @@
 #include "CMainFrame.h"
 #include "CTerravoxDoc.h"
 #include "CTerravoxView.h"
+#include "GeneratePlanetMaps.h"
+#include "MessageSink.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -72,10 +74,45 @@ QPrinter& CTerravoxApp::Printer()
 
 CTerravoxDoc* CTerravoxApp::OnFileNew()
 {
-    auto* document = new CTerravoxDoc(this);
-    if (!document->OnNewDocument()) {
+    // The files about to be written may be open: one with changes of its own
+    // is only written over when the user says so.
+    const auto check = [this](const PlanetSettings& chosen, QWidget* dialog) {
+        const QStringList targets = plannedOutputFiles(chosen);
+        for (CTerravoxDoc* open : Documents())
+            if (open->IsModified() && targets.contains(open->GetPathName())
+                && showMessage(dialog, QMessageBox::Warning,
+                       QStringLiteral("%1 has unsaved changes, and the new planet will be written over it. "
+                                      "Generate and lose your changes?")
+                           .arg(open->GetTitle()),
+                       QMessageBox::Yes | QMessageBox::Cancel)
+                    != QMessageBox::Yes)
+                return false;
+        return true;
+    };
+    CTerravoxDoc* document = newDocument();
+    // Named "Dib1", "Dib2", ... until the ground-cover file gives it its name.
+    document->SetTitle(NextUntitledTitle());
+    if (!document->OnNewDocument(settings, mainFrame.get(), check)) {
         delete document;
         return nullptr;
+    }
+    // The documents showing the files just written read them again; the one
+    // showing the ground-cover map takes the new planet instead of a second
+    // document of the same file.
+    CTerravoxDoc* sameFile = nullptr;
+    const QStringList written = plannedOutputFiles(document->Settings());
+    for (CTerravoxDoc* open : Documents()) {
+        if (!written.contains(open->GetPathName()) || !open->IsChangedOnDisk())
+            continue;
+        if (open->Reload() && !document->GetPathName().isEmpty() && open->GetPathName() == document->GetPathName())
+            sameFile = open;
+    }
+    if (sameFile) {
+        sameFile->Settings() = document->Settings();
+        delete document;
+        if (auto* frame = qobject_cast<CChildFrame*>(sameFile->Views().first()->parentWidget()))
+            mainFrame->mdiArea()->setActiveSubWindow(frame);
+        return sameFile;
     }
     CreateNewFrame(document);
     return document;
@@ -92,11 +129,22 @@ void CTerravoxApp::OnFileOpen()
 CTerravoxDoc* CTerravoxApp::OpenDocumentFile(const QString& path)
 {
     if (CTerravoxDoc* open = findDocument(path)) {
+        // The window shows the file only while the file is as it was loaded
+        // or saved: a changed file is read again, after a question when the
+        // document has changes of its own.
+        if (open->IsChangedOnDisk()) {
+            if (!open->IsModified()
+                || showMessage(mainFrame.get(), QMessageBox::Warning,
+                       QStringLiteral("%1 has changed on disk. Reload it and lose your changes?").arg(open->GetTitle()),
+                       QMessageBox::Yes | QMessageBox::No)
+                    == QMessageBox::Yes)
+                open->Reload();
+        }
         if (auto* frame = qobject_cast<CChildFrame*>(open->Views().first()->parentWidget()))
             mainFrame->mdiArea()->setActiveSubWindow(frame);
         return open;
     }
-    auto* document = new CTerravoxDoc(this);
+    CTerravoxDoc* document = newDocument();
     if (!document->OnOpenDocument(path)) {
         delete document;
         return nullptr;
@@ -108,6 +156,7 @@ CTerravoxDoc* CTerravoxApp::OpenDocumentFile(const QString& path)
 CChildFrame* CTerravoxApp::CreateNewFrame(CTerravoxDoc* document)
 {
     auto* view = new CTerravoxView(document);
+    view->SetPrinter(&Printer());
     auto* frame = new CChildFrame(view);
     mainFrame->mdiArea()->addSubWindow(frame);
     view->OnInitialUpdate();
@@ -140,6 +189,16 @@ bool CTerravoxApp::SaveAllModified()
 QString CTerravoxApp::NextUntitledTitle()
 {
     return QStringLiteral("Dib%1").arg(++untitledCount);
+}
+
+CTerravoxDoc* CTerravoxApp::newDocument()
+{
+    auto* document = new CTerravoxDoc(this);
+    connect(document, &CTerravoxDoc::pathChanged, this, [this](const QString& path, bool addToRecentFiles) {
+        if (addToRecentFiles)
+            AddToRecentFileList(path);
+    });
+    return document;
 }
 
 CTerravoxDoc* CTerravoxApp::findDocument(const QString& path) const

@@ -55,6 +55,8 @@ signals:
 
 private:
     CTerravoxDoc* findDocument(const QString& path) const;
+    // A new document of this application: its path goes to the recent files.
+    CTerravoxDoc* newDocument();
 
     PlanetSettings settings;
     RecentFileList recentFiles;

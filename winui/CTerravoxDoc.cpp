@@ -1,7 +1,5 @@
 #include "CTerravoxDoc.h"
 
-#include "CMainFrame.h"
-#include "CTerravoxApp.h"
 #include "CTerravoxView.h"
 #include "DibImage.h"
 #include "MessageSink.h"
@@ -38,27 +36,32 @@ CTerravoxDoc::CTerravoxDoc(QObject* parent)
 {
 }
 
-bool CTerravoxDoc::OnNewDocument()
+bool CTerravoxDoc::OnNewDocument(PlanetSettings& applicationSettings, QWidget* mainWindow, const NewPlanetCheck& check)
 {
-    CTerravoxApp* app = CTerravoxApp::instance();
-    if (!app)
+    GenerationResult result = runNewPlanetCommand(applicationSettings, settings, mainWindow, check);
+    if (!result.made)
         return false;
-    // Named "Dib1", "Dib2", ... until the ground-cover file gives it its name.
-    SetTitle(app->NextUntitledTitle());
-    if (!runNewPlanetCommand(app->Settings(), settings, app->MainFrame()))
-        return false;
-    OnOpenDocument(QFile::decodeName(settings.fileName));
+    if (result.groundWritten) {
+        OnOpenDocument(QFile::decodeName(settings.fileName));
+        return true;
+    }
+    // The file could not be written: the map stays in memory, to be saved elsewhere.
+    dib = std::move(result.ground);
+    SetModifiedFlag(true);
+    DibChanged();
     return true;
 }
 
-bool CTerravoxDoc::OnOpenDocument(const QString& path)
+namespace {
+
+// Reads a bitmap file into dib; false after a message when it cannot.
+bool readBitmapFile(const QString& path, CDib& dib)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         reportFileError("Failed to open document.", path, file.errorString());
         return false;
     }
-    DeleteContents();
     WaitCursor wait;
     const qint64 size = file.size();
     uchar* mapped = size > 0 ? file.map(0, size) : nullptr;
@@ -82,10 +85,53 @@ bool CTerravoxDoc::OnOpenDocument(const QString& path)
         showMessage(nullptr, QMessageBox::Information, QStringLiteral("Cannot load DIB"));
         return false;
     }
+    return true;
+}
+
+} // namespace
+
+bool CTerravoxDoc::OnOpenDocument(const QString& path)
+{
+    DeleteContents();
+    if (!readBitmapFile(path, dib))
+        return false;
     SetPathName(path);
     SetModifiedFlag(false);
+    RememberFileState();
     DibChanged();
     return true;
+}
+
+bool CTerravoxDoc::Reload()
+{
+    CDib fresh;
+    if (pathName.isEmpty() || !readBitmapFile(pathName, fresh))
+        return false;
+    dib = std::move(fresh);
+    SetModifiedFlag(false);
+    RememberFileState();
+    DibChanged();
+    for (CTerravoxView* view : views)
+        view->BitmapSizeChanged();
+    return true;
+}
+
+bool CTerravoxDoc::IsChangedOnDisk() const
+{
+    if (!hasFileState || pathName.isEmpty())
+        return false;
+    const QFileInfo file(pathName);
+    if (!file.exists())
+        return false;
+    return file.size() != fileSize || file.lastModified() != fileTime;
+}
+
+void CTerravoxDoc::RememberFileState()
+{
+    const QFileInfo file(pathName);
+    hasFileState = !pathName.isEmpty() && file.exists();
+    fileSize = hasFileState ? file.size() : 0;
+    fileTime = hasFileState ? file.lastModified() : QDateTime();
 }
 
 bool CTerravoxDoc::OnSaveDocument(const QString& path)
@@ -115,21 +161,29 @@ bool CTerravoxDoc::DoSave(const QString& path)
 {
     QString target = path;
     if (target.isEmpty()) {
-        CTerravoxApp* app = CTerravoxApp::instance();
         QString suggestion = pathName.isEmpty() ? title : pathName;
         if (QFileInfo(suggestion).suffix().isEmpty())
             suggestion += QStringLiteral(".bmp");
-        target = QFileDialog::getSaveFileName(app ? app->MainFrame() : nullptr, QStringLiteral("Save As"), suggestion,
-            QStringLiteral("Bitmap Files (*.bmp);;All Files (*)"));
+        // Over the window that shows the document.
+        QWidget* parent = views.isEmpty() ? nullptr : views.first()->window();
+        target = QFileDialog::getSaveFileName(
+            parent, QStringLiteral("Save As"), suggestion, QStringLiteral("Bitmap Files (*.bmp);;All Files (*)"));
         if (target.isEmpty())
             return false;
         if (QFileInfo(target).suffix().isEmpty())
             target += QStringLiteral(".bmp");
     }
+    if (QFileInfo(target).absoluteFilePath() == pathName && IsChangedOnDisk()
+        && showMessage(nullptr, QMessageBox::Warning,
+               QStringLiteral("%1 has changed on disk since it was opened. Replace it with this document?").arg(title),
+               QMessageBox::Yes | QMessageBox::Cancel)
+            != QMessageBox::Yes)
+        return false;
     if (!OnSaveDocument(target))
         return false;
-    if (target != pathName)
+    if (QFileInfo(target).absoluteFilePath() != pathName)
         SetPathName(target);
+    RememberFileState();
     return true;
 }
 
@@ -167,9 +221,7 @@ void CTerravoxDoc::SetPathName(const QString& path, bool addToRecentFiles)
     const QFileInfo file(path);
     pathName = file.absoluteFilePath();
     SetTitle(file.fileName());
-    if (addToRecentFiles)
-        if (CTerravoxApp* app = CTerravoxApp::instance())
-            app->AddToRecentFileList(pathName);
+    emit pathChanged(pathName, addToRecentFiles);
 }
 
 void CTerravoxDoc::SetTitle(const QString& newTitle)
@@ -182,6 +234,7 @@ void CTerravoxDoc::DibChanged()
 {
     image = dibToImage(dib);
     UpdateAllViews();
+    emit contentsChanged();
 }
 
 void CTerravoxDoc::AddView(CTerravoxView* view)

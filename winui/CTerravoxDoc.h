@@ -1,9 +1,16 @@
 #pragma once
 // The bitmap document: one CDib, the planet settings it was made from, its
 // path and title, its own modified flag and the views that show it.
+//
+// A document is a leaf: it knows nothing of the application or its main
+// window. It says what happens to it through its signals (path, title,
+// contents, modified flag), and the application, which keeps the recent-file
+// list, listens; what it needs for File New is handed to it.
 #include "CDib.h"
+#include "NewPlanetCommand.h"
 #include "PlanetSettings.h"
 
+#include <QDateTime>
 #include <QImage>
 #include <QList>
 #include <QObject>
@@ -18,9 +25,13 @@ public:
     explicit CTerravoxDoc(QObject* parent = nullptr);
 
     // File New: the New Planet dialog and the generation, then the
-    // ground-cover file is opened. False when the dialog was cancelled or no
-    // planet was made; the caller then discards the document.
-    bool OnNewDocument();
+    // ground-cover file is opened; when it could not be written, the map it
+    // would have held is the document's, untitled and modified. False when
+    // the dialog was cancelled or no planet was made; the caller then
+    // discards the document. The dialog starts from, and then updates,
+    // `applicationSettings`; `check` is asked before generating (see
+    // runNewPlanetCommand).
+    bool OnNewDocument(PlanetSettings& applicationSettings, QWidget* mainWindow, const NewPlanetCheck& check = {});
     // Reads the bitmap; on failure a message has been shown and the caller
     // discards the document.
     bool OnOpenDocument(const QString& path);
@@ -28,7 +39,19 @@ public:
     // disk is as it was.
     bool OnSaveDocument(const QString& path);
 
-    // File Save (path empty: ask for one, as File Save As does).
+    // Reads the document's file again, keeping the bitmap when the file
+    // cannot be read (a message has then been shown); the views follow the
+    // new size. The modified flag is cleared.
+    bool Reload();
+
+    // The file's state (size, modification time) as it was when the document
+    // last loaded or saved it. IsChangedOnDisk: the file is there and differs
+    // from that state. A document without a file is never changed on disk.
+    bool IsChangedOnDisk() const;
+    void RememberFileState();
+
+    // File Save (path empty: ask for one, as File Save As does). Saving over
+    // the document's own file after it changed on disk asks first.
     bool DoSave(const QString& path);
     bool DoFileSave() { return DoSave(pathName); }
     // Asks whether to save a modified document: false when the user cancels
@@ -41,6 +64,8 @@ public:
 
     const QString& GetPathName() const { return pathName; }
     const QString& GetTitle() const { return title; }
+    // Emits pathChanged; the application adds the path to its recent files
+    // when addToRecentFiles is set.
     void SetPathName(const QString& path, bool addToRecentFiles = true);
     void SetTitle(const QString& newTitle);
 
@@ -58,7 +83,9 @@ public:
     void UpdateAllViews();
 
 signals:
+    void pathChanged(const QString& pathName, bool addToRecentFiles);
     void titleChanged();
+    void contentsChanged(); // a new bitmap: the views redraw it
     void modifiedChanged(bool modified);
 
 private:
@@ -69,4 +96,7 @@ private:
     QString pathName;
     QString title;
     QList<CTerravoxView*> views;
+    bool hasFileState = false; // loaded from or saved to pathName
+    qint64 fileSize = 0;
+    QDateTime fileTime;
 };

@@ -1,20 +1,23 @@
 #include "CTerravoxView.h"
 
-#include "CTerravoxApp.h"
 #include "CTerravoxDoc.h"
 #include "DibImage.h"
 
 #include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMimeData>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QScrollBar>
+#include <QtMath>
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -22,6 +25,16 @@ namespace {
 QSize bitmapSize(const CDib& dib)
 {
     return {dib.Width(), std::abs(dib.Height())};
+}
+
+// The zoom steps of Zoom In and Zoom Out.
+constexpr double ZoomSteps[]
+    = {1.0 / 16, 1.0 / 12, 1.0 / 8, 1.0 / 6, 1.0 / 4, 1.0 / 3, 1.0 / 2, 2.0 / 3, 1, 1.5, 2, 3, 4, 6, 8, 12, 16};
+
+int zoomed(int length, double zoom)
+{
+    // A hair above the exact product, so that 300 x 2/3 is 200.
+    return length > 0 ? std::max(1, static_cast<int>(std::floor(length * zoom + 1e-6))) : 0;
 }
 
 } // namespace
@@ -44,7 +57,6 @@ CTerravoxView::~CTerravoxView()
 void CTerravoxView::OnInitialUpdate()
 {
     auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
-    const QSize bitmap = document ? bitmapSize(document->Dib()) : QSize();
     if (frame && frame->mdiArea()) {
         frame->show();
         frame->mdiArea()->setActiveSubWindow(frame);
@@ -54,14 +66,85 @@ void CTerravoxView::OnInitialUpdate()
             SetScrollSizes(QSize());
             const QSize decoration = frame->size() - viewport()->size();
             const QSize client = frame->mdiArea()->viewport()->size();
-            const QSize fitted = bitmap + decoration;
+            const QSize fitted = zoomedSize() + decoration;
             if (fitted.width() > client.width() || fitted.height() > client.height())
                 frame->setGeometry(QRect(QPoint(0, 0), client));
             else
                 frame->setGeometry(QRect(QPoint(0, 0), fitted));
         }
     }
-    SetScrollSizes(bitmap);
+    SetScrollSizes(zoomedSize());
+}
+
+QSize CTerravoxView::zoomedSize() const
+{
+    const QSize bitmap = document ? bitmapSize(document->Dib()) : QSize();
+    return {zoomed(bitmap.width(), zoom), zoomed(bitmap.height(), zoom)};
+}
+
+QSize CTerravoxView::NaturalFrameSize() const
+{
+    const QWidget* frame = parentWidget();
+    const int border = 2 * frameWidth();
+    const QSize view = zoomedSize() + QSize(border, border);
+    return frame ? view + (frame->size() - size()) : view;
+}
+
+void CTerravoxView::SetZoom(double newZoom)
+{
+    newZoom = std::clamp(newZoom, MinZoom, MaxZoom);
+    if (newZoom == zoom)
+        return;
+    // The bitmap point at the middle of the view stays there.
+    const QSize page = viewport()->size();
+    const double centreX = (horizontalScrollBar()->value() + page.width() / 2.0) / zoom;
+    const double centreY = (verticalScrollBar()->value() + page.height() / 2.0) / zoom;
+    zoom = newZoom;
+    SetScrollSizes(zoomedSize());
+    horizontalScrollBar()->setValue(qRound(centreX * zoom - page.width() / 2.0));
+    verticalScrollBar()->setValue(qRound(centreY * zoom - page.height() / 2.0));
+    emit zoomChanged(zoom);
+}
+
+void CTerravoxView::ZoomIn()
+{
+    for (double step : ZoomSteps)
+        if (step > zoom * (1 + 1e-9)) {
+            SetZoom(step);
+            return;
+        }
+}
+
+void CTerravoxView::ZoomOut()
+{
+    for (auto step = std::rbegin(ZoomSteps); step != std::rend(ZoomSteps); ++step)
+        if (*step < zoom * (1 - 1e-9)) {
+            SetZoom(*step);
+            return;
+        }
+}
+
+void CTerravoxView::ActualSize()
+{
+    SetZoom(1);
+}
+
+void CTerravoxView::ZoomToFit()
+{
+    const QSize bitmap = document ? bitmapSize(document->Dib()) : QSize();
+    if (bitmap.isEmpty())
+        return;
+    const QSize room = maximumViewportSize();
+    SetZoom(std::min(
+        static_cast<double>(room.width()) / bitmap.width(), static_cast<double>(room.height()) / bitmap.height()));
+}
+
+QString CTerravoxView::ZoomText(double zoom)
+{
+    const double percent = zoom * 100;
+    if (std::abs(percent - std::round(percent)) < 0.05)
+        return QStringLiteral("%1%").arg(qRound(percent));
+    return QStringLiteral("%1%").arg(percent, 0, 'f', 1);
 }
 
 void CTerravoxView::SetScrollSizes(QSize total)
@@ -71,9 +154,19 @@ void CTerravoxView::SetScrollSizes(QSize total)
     viewport()->update();
 }
 
+void CTerravoxView::BitmapSizeChanged()
+{
+    SetScrollSizes(zoomedSize());
+}
+
 void CTerravoxView::updateScrollBars()
 {
-    const QSize page = viewport()->size();
+    // A picture that fits the view without scroll bars needs none, even
+    // while they are still shown.
+    QSize page = viewport()->size();
+    const QSize room = maximumViewportSize();
+    if (totalSize.width() <= room.width() && totalSize.height() <= room.height())
+        page = room;
     horizontalScrollBar()->setPageStep(page.width());
     horizontalScrollBar()->setSingleStep(qMax(1, page.width() / 10));
     horizontalScrollBar()->setRange(0, qMax(0, totalSize.width() - page.width()));
@@ -93,11 +186,41 @@ void CTerravoxView::scrollContentsBy(int, int)
     viewport()->update();
 }
 
-void CTerravoxView::paintEvent(QPaintEvent*)
+void CTerravoxView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(viewport());
-    painter.translate(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
-    OnDraw(painter);
+    if (zoom == 1) {
+        painter.translate(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
+        OnDraw(painter);
+        return;
+    }
+    if (!document || document->Image().isNull())
+        return;
+    // Only the part of the picture in the exposed rectangle is scaled: a
+    // 6144 x 4608 composite is never transformed as a whole.
+    const QPoint origin(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    const QRect target = event->rect().translated(origin) & QRect(QPoint(0, 0), totalSize);
+    if (target.isEmpty())
+        return;
+    const QImage& image = document->Image();
+    const double scaleX = static_cast<double>(image.width()) / totalSize.width();
+    const double scaleY = static_cast<double>(image.height()) / totalSize.height();
+    const QRectF source(target.x() * scaleX, target.y() * scaleY, target.width() * scaleX, target.height() * scaleY);
+    painter.drawImage(QRectF(target.translated(-origin)), image, source);
+}
+
+void CTerravoxView::keyPressEvent(QKeyEvent* event)
+{
+    // Home and End go to the picture's top-left and bottom-right corners; the
+    // arrows and Page Up and Down are the scroll area's own.
+    if (event->key() == Qt::Key_Home || event->key() == Qt::Key_End) {
+        const bool home = event->key() == Qt::Key_Home;
+        for (QScrollBar* bar : {horizontalScrollBar(), verticalScrollBar()})
+            bar->setValue(home ? bar->minimum() : bar->maximum());
+        event->accept();
+        return;
+    }
+    QAbstractScrollArea::keyPressEvent(event);
 }
 
 void CTerravoxView::OnDraw(QPainter& painter, const QPrinter* printer)
@@ -177,7 +300,7 @@ void CTerravoxView::OnEditPaste()
     document->SetModifiedFlag();
     document->DibChanged();
     for (CTerravoxView* view : document->Views())
-        view->SetScrollSizes(bitmapSize(document->Dib()));
+        view->BitmapSizeChanged();
     RealizePalette(false);
 }
 
@@ -192,18 +315,26 @@ bool CTerravoxView::PrintOn(QPrinter& printer)
     return painter.end();
 }
 
+QPrinter& CTerravoxView::currentPrinter()
+{
+    if (handedPrinter)
+        return *handedPrinter;
+    if (!ownPrinter)
+        ownPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return *ownPrinter;
+}
+
 void CTerravoxView::OnFilePrint()
 {
-    QPrinter& printer = CTerravoxApp::instance()->Printer();
-    QPrintDialog dialog(&printer, this);
+    QPrinter& target = currentPrinter();
+    QPrintDialog dialog(&target, this);
     if (dialog.exec() == QDialog::Accepted)
-        PrintOn(printer);
+        PrintOn(target);
 }
 
 void CTerravoxView::OnFilePrintPreview()
 {
-    QPrinter& printer = CTerravoxApp::instance()->Printer();
-    QPrintPreviewDialog preview(&printer, window());
+    QPrintPreviewDialog preview(&currentPrinter(), window());
     connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* target) { PrintOn(*target); });
     preview.exec();
 }

@@ -1,11 +1,12 @@
 #pragma once
-// The scrolling view of a bitmap document: draws the bitmap at its own size
-// on the screen and across the page width on a printer, and copies and
-// pastes it through the clipboard.
+// The scrolling view of a bitmap document: draws the bitmap on the screen at
+// the view's own zoom (100 % at first) and across the page width on a
+// printer, whatever the zoom, and copies and pastes it through the clipboard.
 #include <QAbstractScrollArea>
 #include <QPointer>
 #include <QRect>
 #include <QSize>
+#include <memory>
 
 class CTerravoxDoc;
 class QPainter;
@@ -29,6 +30,24 @@ public:
     void OnInitialUpdate();
     void OnDraw(QPainter& painter, const QPrinter* printer = nullptr);
     void SetScrollSizes(QSize total);
+    // The document's bitmap has a new size: the scroll sizes follow it.
+    void BitmapSizeChanged();
+    // The size of the child frame that shows the whole picture at the
+    // current zoom without scroll bars.
+    QSize NaturalFrameSize() const;
+
+    // The zoom: screen pixels per bitmap pixel, 1/16 to 16. Changing it keeps
+    // the point at the middle of the view where it is.
+    double Zoom() const { return zoom; }
+    void SetZoom(double newZoom);
+    void ZoomIn();  // the next step of 1/16 ... 1/2, 2/3, 1, 1.5, 2, 3, 4 ... 16
+    void ZoomOut(); // the step before
+    void ActualSize();
+    void ZoomToFit(); // the whole picture in the view as it is now, without scroll bars
+    // "100%", "33.3%", "1600%".
+    static QString ZoomText(double zoom);
+    static constexpr double MinZoom = 1.0 / 16;
+    static constexpr double MaxZoom = 16;
     QSize GetTotalSize() const { return totalSize; }
 
     // Qt draws in true colour with the colour table already applied, so there
@@ -40,6 +59,9 @@ public:
     void OnEditCopy();
     void OnEditPaste();
 
+    // The printer File Print and Print Preview use, handed down by the
+    // application (null: a printer of the view's own).
+    void SetPrinter(QPrinter* applicationPrinter) { handedPrinter = applicationPrinter; }
     void OnFilePrint();
     void OnFilePrintPreview();
     // Prints the bitmap on one page; false when the printer cannot be opened.
@@ -49,7 +71,11 @@ public:
     // resolution is dpiX x dpiY.
     static QRect PrintDestination(int pageWidth, int dpiX, int dpiY, QSize bitmap);
 
+signals:
+    void zoomChanged(double zoom);
+
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
@@ -57,6 +83,13 @@ protected:
 private:
     void updateScrollBars();
 
+    QSize zoomedSize() const; // the picture's size on the screen
+
+    QPrinter& currentPrinter();
+
     QPointer<CTerravoxDoc> document;
+    QPrinter* handedPrinter = nullptr;
+    std::unique_ptr<QPrinter> ownPrinter;
     QSize totalSize;
+    double zoom = 1.0;
 };

@@ -25,6 +25,17 @@ enum CommandId : int {
     ID_PREV_PANE = 57681,
     ID_VIEW_TOOLBAR = 59392,
     ID_VIEW_STATUS_BAR = 59393,
+    // The program's own commands.
+    ID_VIEW_ZOOM_IN = 32771,
+    ID_VIEW_ZOOM_OUT = 32772,
+    ID_VIEW_ACTUAL_SIZE = 32773,
+    ID_VIEW_ZOOM_FIT = 32774,
+    // The MDI child system commands: the next and the previous window.
+    ID_WINDOW_NEXT = 61504,
+    ID_WINDOW_PREV = 61520,
+    // Window menu: the open windows (1 to 9), then "More Windows...".
+    AFX_IDM_FIRST_MDICHILD = 65280,
+    ID_WINDOW_MORE = 65289,
 };
 
 // Menu resources: the menu set without a document and with one.

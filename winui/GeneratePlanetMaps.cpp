@@ -2,9 +2,11 @@
 //
 // Order of work: refuse when a generation is already running or the grid and
 // the maps would not fit in the memory free now (nothing is allocated before
-// that check); open the progress window; fill the engine parameters from the
-// settings; seed the random source; configure and generate the planet;
-// render and write the two maps; close the progress window; show the time.
+// that check); open the progress window and let it be painted; then, on a
+// worker thread, fill the engine parameters from the settings, seed the
+// random source, configure and generate the planet, draw and write the two
+// maps, while the user-interface thread shows the worker's reports and keeps
+// every window alive; close the progress window; show the time.
 //
 // The adapter turns the engine's (fraction, stage message) reports into bar
 // steps: a new message clears the window and restarts the bar from 0, and the
@@ -14,15 +16,28 @@
 // nothing more, 0.17 steps 9 more.
 #include "GeneratePlanetMaps.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QThread>
+#include <QTimer>
+#include <QWindow>
 
+#include <atomic>
 #include <cstring>
+#include <mutex>
+#include <new>
 #include <string>
+#include <thread>
 
 #include "CProgressWindow.h"
 #include "GenerationMonitor.h"
+#include "Image.h"
+#include "MapImages.h"
 #include "MapRenderer.h"
 #include "Planet.h"
 #include "PlanetSettings.h"
@@ -38,10 +53,55 @@ QPointer<CProgressWindow> activeWindow;
 const char* lastMessage = nullptr; // compared by address: one text object per stage
 int lastPercent = 0;               // 0..100
 
-void showRealMessage(QWidget* parent, const QString& caption, const QString& text, QMessageBox::Icon icon)
+// The worker's latest report, read by the user-interface thread.
+struct WorkerReports {
+    std::mutex mutex;
+    const char* message = nullptr;
+    float fraction = 0;
+    bool wakePending = false;
+    QObject* wakeTarget = nullptr; // lives on the user-interface thread
+};
+WorkerReports workerReports;
+
+void wakeInterfaceThread()
 {
-    QMessageBox box(icon, caption, text, QMessageBox::Ok, parent);
-    box.exec();
+    // Called with the mutex held: wakeTarget outlives the worker.
+    if (workerReports.wakeTarget && !workerReports.wakePending) {
+        workerReports.wakePending = true;
+        QCoreApplication::postEvent(workerReports.wakeTarget, new QEvent(QEvent::User));
+    }
+}
+
+// The progress callback on the worker thread.
+void reportFromWorker(float fraction, const char* message)
+{
+    std::lock_guard lock(workerReports.mutex);
+    workerReports.fraction = fraction;
+    workerReports.message = message;
+    wakeInterfaceThread();
+}
+
+// Shows a report on the window: a new message clears it and restarts the
+// bar, and the bar then steps once per whole percent. True when the window
+// changed.
+bool showReport(CProgressWindow* window, float fraction, const char* message)
+{
+    bool changed = false;
+    if (message != lastMessage) {
+        window->clear();
+        window->setText(QStringLiteral("%1...").arg(QString::fromUtf8(message ? message : "")));
+        lastMessage = message;
+        lastPercent = 0;
+        changed = true;
+    }
+    const int percent = static_cast<int>(fraction * 100);
+    if (percent > lastPercent) {
+        for (int steps = percent - lastPercent; steps > 0; --steps)
+            window->stepIt();
+        lastPercent = percent;
+        changed = true;
+    }
+    return changed;
 }
 
 // Clears the process-wide window pointer however the generation ends.
@@ -65,17 +125,25 @@ QString memoryRefusal(double needed, double available)
         .arg(megabytes(needed), megabytes(available));
 }
 
-QString renderFailure(const RenderOutcome& outcome)
+QString writeFailure(const std::string& fileName, int systemError)
 {
-    if (outcome.failure == RenderOutcome::Failure::OutOfMemory)
-        return QStringLiteral("There is not enough memory to draw the maps.");
     QString reason = QStringLiteral("unknown error");
-    if (outcome.systemError == ReplacementFile::NotRegularFile)
+    if (systemError == ReplacementFile::NotRegularFile)
         reason = QStringLiteral("not a regular file");
-    else if (outcome.systemError != 0)
-        reason = QString::fromLocal8Bit(std::strerror(outcome.systemError));
-    return QStringLiteral("Cannot write \"%1\": %2.").arg(QString::fromLocal8Bit(outcome.fileName.c_str()), reason);
+    else if (systemError != 0)
+        reason = QString::fromLocal8Bit(std::strerror(systemError));
+    const QString path = QDir::toNativeSeparators(QFileInfo(QFile::decodeName(fileName.c_str())).absoluteFilePath());
+    return QStringLiteral("Cannot write \"%1\": %2.").arg(path, reason);
 }
+
+// What the worker thread made.
+struct WorkerOutcome {
+    enum class Failure { None, TooLarge, Engine, Drawing, Writing };
+    Failure failure = Failure::None;
+    bool groundWritten = false;
+    std::string fileName; // the file that could not be written
+    int systemError = 0;
+};
 
 void refuse(QWidget* mainWindow, const QString& text)
 {
@@ -85,13 +153,17 @@ void refuse(QWidget* mainWindow, const QString& text)
 
 FileNewHooks& fileNewHooks()
 {
-    static FileNewHooks hooks{showRealMessage, [] { return QDateTime::currentSecsSinceEpoch(); }};
+    static FileNewHooks hooks{[] { return QDateTime::currentSecsSinceEpoch(); },
+        [](Planet& planet, PlanetParams& params, ProgressCallback progress) {
+            return planet.generate(params, progress);
+        },
+        [] { return Planet::availableMemory(); }};
     return hooks;
 }
 
 void showFileNewMessage(QWidget* parent, const QString& caption, const QString& text, QMessageBox::Icon icon)
 {
-    fileNewHooks().showMessage(parent, caption, text, icon);
+    showCaptionedMessage(parent, icon, caption, text);
 }
 
 std::int64_t fileNewSeconds()
@@ -113,14 +185,6 @@ void fillPlanetParams(PlanetParams& params, const PlanetSettings& settings)
     params.variant = EngineVariant::Desktop;
 }
 
-QString elapsedTimeText(std::int64_t seconds)
-{
-    const long long minutes = seconds / 60;
-    if (minutes != 0)
-        return QString::asprintf("Elapsed time : %lld mins, %lld secs", minutes, static_cast<long long>(seconds % 60));
-    return QString::asprintf("Elapsed time : %lld secs", static_cast<long long>(seconds % 60));
-}
-
 void setActiveProgressWindow(CProgressWindow* window)
 {
     activeWindow = window;
@@ -137,6 +201,7 @@ void ReportGuiProgress(float fraction, const char* message)
     if (message != lastMessage) {
         window->clear();
         window->setText(QStringLiteral("%1...").arg(QString::fromUtf8(message ? message : "")));
+        window->repaint(); // the new stage shows even when the percent does not move
         lastMessage = message;
         lastPercent = 0;
     }
@@ -153,70 +218,217 @@ void ReportGuiProgress(float fraction, const char* message)
     lastPercent = percent;
 }
 
-bool GeneratePlanetMaps(const PlanetSettings& settings, QWidget* mainWindow)
+QString memoryRefusalFor(const PlanetSettings& settings)
 {
+    const int width = settings.width; // pixels
+    const int height = width / 2;     // pixels
+    const std::int64_t gridSize = Planet::gridSizeFor(width, settings.zoom);
+    if (gridSize == 0)
+        return QStringLiteral("A map %1 pixels wide at zoom %2 needs a larger grid than Terravox can "
+                              "build.\nChoose a smaller map size or a larger zoom.")
+            .arg(width)
+            .arg(static_cast<double>(settings.zoom));
+    const double needed = Planet::bytesNeeded(gridSize) + MapRenderer::bytesNeeded(width, height);
+    const double available = fileNewHooks().availableMemory();
+    if (needed > available)
+        return memoryRefusal(needed, available);
+    return {};
+}
+
+QStringList plannedOutputFiles(const PlanetSettings& settings)
+{
+    const QString ground = QFile::decodeName(
+        std::string(settings.fileName, strnlen(settings.fileName, sizeof settings.fileName)).c_str());
+    return {QFileInfo(ground).absoluteFilePath(), QFileInfo(QLatin1String(CompositeFileName)).absoluteFilePath()};
+}
+
+bool imageToDib(const Image& image, CDib& dib)
+{
+    if (!image.isAllocated())
+        return false;
+    const std::size_t header = static_cast<std::size_t>(Image::headerBytes(BitmapLayout::Desktop));
+    const std::size_t stride = static_cast<std::size_t>(image.rowBytes());
+    const std::size_t pixelBytes = static_cast<std::size_t>(image.width) * 3;
+    const std::size_t dataBytes = stride * static_cast<std::size_t>(image.height);
+    std::vector<std::uint8_t> file;
+    try {
+        file.assign(header + dataBytes, 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    auto put = [&file](std::size_t at, std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            file[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
+    };
+    file[0] = 'B';
+    file[1] = 'M';
+    put(2, static_cast<std::uint32_t>(header + dataBytes), 4);
+    put(10, static_cast<std::uint32_t>(header), 4);
+    put(14, 40, 4);
+    put(18, static_cast<std::uint32_t>(image.width), 4);
+    put(22, static_cast<std::uint32_t>(image.height), 4);
+    put(26, 1, 2);
+    put(28, 24, 2);
+    put(34, static_cast<std::uint32_t>(dataBytes), 4);
+    for (int y = 0; y < image.height; ++y)
+        std::memcpy(file.data() + header + static_cast<std::size_t>(y) * stride, image.row(y), pixelBytes);
+    return dib.Read(file) == file.size();
+}
+
+GenerationResult GeneratePlanetMaps(const PlanetSettings& settings, QWidget* mainWindow)
+{
+    GenerationResult result;
     if (GenerationMonitor::instance().isGenerating()) {
         refuse(mainWindow, QStringLiteral("A planet is being generated. Please wait until it is done."));
-        return false;
+        return result;
+    }
+    if (const QString refusal = memoryRefusalFor(settings); !refusal.isEmpty()) {
+        refuse(mainWindow, refusal);
+        return result;
     }
 
     const int width = settings.width; // pixels
     const int height = width / 2;     // pixels
-    const std::int64_t gridSize = Planet::gridSizeFor(width, settings.zoom);
-    if (gridSize == 0) {
-        refuse(mainWindow,
-            QStringLiteral("A map %1 pixels wide at zoom %2 needs a larger grid than Terravox can "
-                           "build.\nChoose a smaller map size or a larger zoom.")
-                .arg(width)
-                .arg(static_cast<double>(settings.zoom)));
-        return false;
-    }
-    const double needed = Planet::bytesNeeded(gridSize) + MapRenderer::bytesNeeded(width, height);
-    const double available = Planet::availableMemory();
-    if (needed > available) {
-        refuse(mainWindow, memoryRefusal(needed, available));
-        return false;
-    }
-
     GenerationMonitor::Scope generating;
     const std::string groundFileName(settings.fileName, strnlen(settings.fileName, sizeof settings.fileName));
 
     QPointer<CProgressWindow> progress
         = new CProgressWindow(mainWindow, QStringLiteral("Terravox : New Progress"), false, false);
-    RenderOutcome outcome;
-    std::int64_t start = 0;
+    progress->setClock(fileNewSeconds); // the clock of File New, which tests may set
+    progress->setRange(0, 100, 1);
+    progress->clear();
+    progress->setText(QStringLiteral("Initializing..."));
+    // The dialog has just gone: let the windows under it and the progress
+    // window be drawn before any work starts.
+    {
+        QElapsedTimer waited;
+        waited.start();
+        do {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            if (progress && progress->windowHandle() && progress->windowHandle()->isExposed())
+                break;
+            QThread::msleep(5);
+        } while (waited.elapsed() < 500);
+        if (progress)
+            progress->repaint();
+    }
+    const std::int64_t start = fileNewSeconds();
+
+    PlanetParams params;
+    fillPlanetParams(params, settings);
+    Planet planet;
+    MapImages maps;
+    WorkerOutcome outcome;
     {
         ActiveProgressWindow active(progress);
-        progress->setRange(0, 100, 1);
-        progress->clear();
-        progress->setText(QStringLiteral("Initializing"));
-        start = fileNewSeconds();
-
-        PlanetParams params;
-        fillPlanetParams(params, settings);
-        seedRandom(settings.seed);
-        Planet planet;
-        switch (planet.configure(width, settings.zoom)) {
-        case ConfigureResult::Ok:
-            break;
-        case ConfigureResult::TooLarge:
-        case ConfigureResult::OutOfMemory:
-            delete progress.data();
-            refuse(mainWindow, memoryRefusal(needed, Planet::availableMemory()));
-            return false;
+        QObject wakeTarget;
+        {
+            std::lock_guard lock(workerReports.mutex);
+            workerReports.message = nullptr;
+            workerReports.fraction = 0;
+            workerReports.wakePending = false;
+            workerReports.wakeTarget = &wakeTarget;
         }
-        planet.generate(params, ReportGuiProgress);
-        outcome = MapRenderer(RenderOptions{BitmapLayout::Desktop, ReportGuiProgress})
-                      .render(groundFileName.c_str(), CompositeFileName, width, height, settings.altitudeShading,
-                          params, planet);
+        std::atomic<bool> done{false};
+        const auto generate = fileNewHooks().generate;
+        std::thread worker([&] {
+            try {
+                seedRandom(settings.seed);
+                if (planet.configure(width, settings.zoom) != ConfigureResult::Ok)
+                    outcome.failure = WorkerOutcome::Failure::TooLarge;
+                else if (!generate(planet, params, reportFromWorker))
+                    outcome.failure = WorkerOutcome::Failure::Engine;
+                else if (!MapRenderer(RenderOptions{BitmapLayout::Desktop, reportFromWorker})
+                              .drawMaps(maps, width, height, settings.altitudeShading, params, planet))
+                    outcome.failure = WorkerOutcome::Failure::Drawing;
+                else {
+                    const std::pair<const char*, const Image*> files[]
+                        = {{groundFileName.c_str(), &maps.ground}, {CompositeFileName, &maps.composite}};
+                    for (const auto& [name, image] : files) {
+                        int error = 0;
+                        if (!image->save(name, BitmapLayout::Desktop, &error)) {
+                            outcome.failure = WorkerOutcome::Failure::Writing;
+                            outcome.fileName = name;
+                            outcome.systemError = error;
+                            break;
+                        }
+                        if (image == &maps.ground)
+                            outcome.groundWritten = true;
+                    }
+                }
+            } catch (const std::bad_alloc&) {
+                outcome.failure = WorkerOutcome::Failure::Engine;
+            }
+            std::lock_guard lock(workerReports.mutex);
+            done = true;
+            workerReports.wakePending = false;
+            wakeInterfaceThread();
+        });
+
+        // The elapsed time moves on between the engine's reports.
+        QTimer clock;
+        QObject::connect(&clock, &QTimer::timeout, [&progress] {
+            if (progress && progress->isVisible())
+                progress->setPos(progress->position());
+        });
+        clock.start(1000);
+        while (!done) {
+            if (progress)
+                progress->waitAndPump();
+            else
+                QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+            const char* message = nullptr;
+            float fraction = 0;
+            {
+                std::lock_guard lock(workerReports.mutex);
+                workerReports.wakePending = false;
+                message = workerReports.message;
+                fraction = workerReports.fraction;
+            }
+            if (progress && message)
+                showReport(progress, fraction, message);
+        }
+        worker.join();
+        std::lock_guard lock(workerReports.mutex);
+        workerReports.wakeTarget = nullptr;
     }
     delete progress.data();
 
-    if (!outcome) {
-        refuse(mainWindow, renderFailure(outcome));
-        return false;
+    switch (outcome.failure) {
+    case WorkerOutcome::Failure::None:
+    case WorkerOutcome::Failure::Writing:
+        break;
+    case WorkerOutcome::Failure::TooLarge:
+        refuse(mainWindow,
+            memoryRefusal(Planet::bytesNeeded(Planet::gridSizeFor(width, settings.zoom))
+                    + MapRenderer::bytesNeeded(width, height),
+                Planet::availableMemory()));
+        return result;
+    case WorkerOutcome::Failure::Engine:
+        refuse(mainWindow, QStringLiteral("Not enough memory to generate the planet"));
+        return result;
+    case WorkerOutcome::Failure::Drawing:
+        refuse(mainWindow, QStringLiteral("There is not enough memory to draw the maps."));
+        return result;
+    }
+
+    result.made = true;
+    result.groundWritten = outcome.groundWritten;
+    result.written = outcome.failure == WorkerOutcome::Failure::None;
+    if (!result.written) {
+        QString text = writeFailure(outcome.fileName, outcome.systemError);
+        if (!result.groundWritten) {
+            if (imageToDib(maps.ground, result.ground))
+                text += QStringLiteral("\n\nThe ground-cover map is opened as an untitled document: save it "
+                                       "elsewhere to keep it.");
+            else
+                result.made = false;
+        }
+        refuse(mainWindow, text);
+        if (!result.made)
+            return result;
     }
     showFileNewMessage(
         nullptr, QStringLiteral("Terravox : Time"), elapsedTimeText(fileNewSeconds() - start), QMessageBox::NoIcon);
-    return true;
+    return result;
 }

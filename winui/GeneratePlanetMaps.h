@@ -2,51 +2,83 @@
 // The generation routine of File New: from the settings to "grnd.bmp" and
 // "all.bmp", with a progress window while it runs and the elapsed time after.
 //
-// Everything runs on the user-interface thread. The window stays alive only
-// because ReportGuiProgress pumps events between progress steps; while that
-// happens GenerationMonitor says a generation is running, so that no second
-// one starts inside it and no document is closed under it.
+// The engine, the drawing and the writing run on a worker thread while the
+// user-interface thread waits in an event loop, so the windows are painted
+// and moved at any time, however long an engine step takes without a report.
+// While that happens GenerationMonitor says a generation is running, so that
+// no second one starts inside it and no document is closed under it.
 #include <QMessageBox>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
 
+#include "CDib.h"
+#include "MessageSink.h"
 #include "PlanetParams.h"
 
 class CProgressWindow;
+class Image;
+class Planet;
 class QWidget;
 struct PlanetSettings;
 
-// The message boxes and the clock of File New, in one place so that tests can
-// answer the boxes (a modal box would block them) and set the time.
+// The clock, the engine and the memory figure of File New, in one place so
+// that tests can set them. Its message boxes go through the one message sink
+// (MessageSink.h).
 struct FileNewHooks {
-    // Shows a message box with an OK button and waits for it.
-    std::function<void(QWidget* parent, const QString& caption, const QString& text, QMessageBox::Icon icon)>
-        showMessage;
     // Seconds since 1970-01-01 UTC.
     std::function<std::int64_t()> nowSeconds;
+    // The engine's generation (Planet::generate); called on the worker thread.
+    std::function<bool(Planet& planet, PlanetParams& params, ProgressCallback progress)> generate;
+    // Bytes of memory this process can still have (Planet::availableMemory).
+    std::function<double()> availableMemory;
 };
-// The hooks in use; the defaults show real message boxes and read the system clock.
+// The hooks in use; the defaults read the system clock, run the engine and
+// ask the system.
 FileNewHooks& fileNewHooks();
+// A box with an OK button through the message sink.
 void showFileNewMessage(QWidget* parent, const QString& caption, const QString& text, QMessageBox::Icon icon);
 std::int64_t fileNewSeconds();
 
-// Fills a fresh parameter record (the engine's defaults) from the settings:
-// terrain ratio, share cap, sea fraction, climate turns, moisture draw, river
-// fraction, and the desktop engine variant.
 void fillPlanetParams(PlanetParams& params, const PlanetSettings& settings);
 
-// "Elapsed time : 59 secs", "Elapsed time : 1 mins, 1 secs".
-QString elapsedTimeText(std::int64_t seconds);
+// Why the planet of these settings cannot be made on this machine (its grid
+// is too large to build, or it would not fit in the memory free now); empty
+// when it can.
+QString memoryRefusalFor(const PlanetSettings& settings);
+
+// The absolute paths File New writes for these settings: the ground-cover
+// map, then the composite.
+QStringList plannedOutputFiles(const PlanetSettings& settings);
+
+// The ground-cover map as a bitmap in the desktop layout, the bytes that its
+// file would hold. False when the picture has no storage.
+bool imageToDib(const Image& image, CDib& dib);
+
+// What became of a generation.
+struct GenerationResult {
+    bool made = false;          // the planet was generated and its maps drawn
+    bool groundWritten = false; // the ground-cover file is on disk
+    bool written = false;       // both files are on disk
+    CDib ground;                // made but the ground-cover file not written: the map
+    explicit operator bool() const { return written; }
+};
 
 // Generates the planet of the settings and writes the ground-cover map under
 // settings.fileName and the composite under "all.bmp", both in the current
-// directory, then shows the elapsed time. Returns true when both files were
-// written. Returns false, after a message box saying why, when a generation
-// is already running, when the planet would not fit in memory, or when a map
-// could not be drawn or written.
-bool GeneratePlanetMaps(const PlanetSettings& settings, QWidget* mainWindow);
+// directory, then shows the elapsed time. The result converts to true when
+// both files were written. Nothing is made, after a message box saying why,
+// when a generation is already running, when the planet would not fit in
+// memory or the engine runs out of it ("Not enough memory to generate the
+// planet": no partial planet is drawn), or when the maps cannot be drawn.
+//
+// A map that cannot be written is reported with its full path; the planet
+// is still made (a mend: the ground-cover map then comes back in the result
+// for an untitled document, and the elapsed time is shown as after a
+// success).
+GenerationResult GeneratePlanetMaps(const PlanetSettings& settings, QWidget* mainWindow);
 
 // The engine's progress callback during GeneratePlanetMaps: shows the stage
 // message, steps the active progress window once per percent and pumps events

@@ -1,14 +1,23 @@
 #pragma once
-// Every message box of the shell and the bitmap documents goes through
-// showMessage, so that tests can read the messages instead of blocking on a
-// modal box. The default handler shows a QMessageBox captioned "Terravox".
+// The one message sink: every message box of the program (the shell, the
+// bitmap documents, the New Planet dialog, the generation and its elapsed
+// time) goes through showMessage or showCaptionedMessage, so that tests can
+// read the messages instead of blocking on a modal box. The default handler
+// shows a QMessageBox wide enough for its whole caption.
 #include <QMessageBox>
 
-using MessageHandler = QMessageBox::StandardButton (*)(
-    QWidget* parent, QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons buttons);
+using MessageHandler = QMessageBox::StandardButton (*)(QWidget* parent, QMessageBox::Icon icon, const QString& caption,
+    const QString& text, QMessageBox::StandardButtons buttons);
 
+// A box captioned "Terravox".
 QMessageBox::StandardButton showMessage(QWidget* parent, QMessageBox::Icon icon, const QString& text,
     QMessageBox::StandardButtons buttons = QMessageBox::Ok);
+QMessageBox::StandardButton showCaptionedMessage(QWidget* parent, QMessageBox::Icon icon, const QString& caption,
+    const QString& text, QMessageBox::StandardButtons buttons = QMessageBox::Ok);
 
 // Installs a handler (nullptr restores the default) and returns the previous one.
 MessageHandler setMessageHandler(MessageHandler handler);
+
+// Makes the box wide enough for its whole caption (a short text would
+// otherwise cut the caption short in the title bar).
+void fitCaption(QMessageBox& box);

@@ -6,18 +6,27 @@
 #include "GenerationMonitor.h"
 #include "PlanetSettings.h"
 
-bool runNewPlanetCommand(PlanetSettings& applicationSettings, PlanetSettings& documentSettings, QWidget* mainWindow)
+GenerationResult runNewPlanetCommand(PlanetSettings& applicationSettings, PlanetSettings& documentSettings,
+    QWidget* mainWindow, const NewPlanetCheck& check)
 {
     // The generation pumps events, so this can be reached from inside one;
     // a second generation must not start within the first.
     if (GenerationMonitor::instance().isGenerating()) {
         showFileNewMessage(mainWindow, QStringLiteral("Terravox"),
             QStringLiteral("A planet is being generated. Please wait until it is done."), QMessageBox::Warning);
-        return false;
+        return {};
     }
     CNewPlanetDlg dialog(applicationSettings, mainWindow);
+    dialog.setAcceptCheck([&check](CNewPlanetDlg& chosen) {
+        if (const QString refusal = memoryRefusalFor(chosen.settings()); !refusal.isEmpty()) {
+            showFileNewMessage(&chosen, QStringLiteral("Terravox"), refusal, QMessageBox::Warning);
+            chosen.focusSizeOrZoom();
+            return false;
+        }
+        return !check || check(chosen.settings(), &chosen);
+    });
     if (dialog.exec() != QDialog::Accepted)
-        return false;
+        return {};
     applicationSettings = dialog.settings();
     documentSettings = dialog.settings();
     return GeneratePlanetMaps(documentSettings, mainWindow);

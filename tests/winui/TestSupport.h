@@ -54,9 +54,15 @@ inline bool writeBytes(const QString& path, std::span<const std::uint8_t> bytes)
         == static_cast<qint64>(bytes.size());
 }
 
-// Message boxes shown since the last clear(); each is answered with `answer`.
+// Message boxes shown since the last clear(), every box of the program
+// (the one message sink); each is answered with `answer`.
 struct Messages {
     static QStringList& texts()
+    {
+        static QStringList shown;
+        return shown;
+    }
+    static QStringList& captions()
     {
         static QStringList shown;
         return shown;
@@ -67,8 +73,9 @@ struct Messages {
         return button;
     }
     static QMessageBox::StandardButton record(
-        QWidget*, QMessageBox::Icon, const QString& text, QMessageBox::StandardButtons)
+        QWidget*, QMessageBox::Icon, const QString& caption, const QString& text, QMessageBox::StandardButtons)
     {
+        captions().append(caption);
         texts().append(text);
         return answer();
     }
@@ -80,7 +87,17 @@ struct Messages {
     static void clear()
     {
         texts().clear();
+        captions().clear();
         answer() = QMessageBox::Ok;
+    }
+    // The texts without the elapsed-time boxes of File New.
+    static QStringList questions()
+    {
+        QStringList asked;
+        for (qsizetype i = 0; i < texts().size(); ++i)
+            if (captions().value(i) != QLatin1String("Terravox : Time"))
+                asked.append(texts()[i]);
+        return asked;
     }
 };
 

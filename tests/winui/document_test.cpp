@@ -17,6 +17,7 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -313,6 +314,39 @@ private slots:
         fixture.frame()->action(ID_FILE_MRU_FILE1)->trigger();
         QCOMPARE(windowCount(fixture), 1);
         QCOMPARE(fixture.frame()->activeDocument()->GetPathName(), files[3]);
+    }
+
+    // A document is a leaf: it opens, changes and saves without the
+    // application, and says so through its signals.
+    void documentsNeedNoApplication()
+    {
+        QVERIFY(!CTerravoxApp::instance());
+        Messages::install();
+        const QString file = path(QStringLiteral("leaf.bmp"));
+        QVERIFY(writeDesktopMap(file, 6, 3));
+        CTerravoxDoc document;
+        QSignalSpy paths(&document, &CTerravoxDoc::pathChanged);
+        QSignalSpy titles(&document, &CTerravoxDoc::titleChanged);
+        QSignalSpy contents(&document, &CTerravoxDoc::contentsChanged);
+        QSignalSpy modified(&document, &CTerravoxDoc::modifiedChanged);
+        QVERIFY(document.OnOpenDocument(file));
+        QCOMPARE(paths.size(), 1);
+        QCOMPARE(paths[0][0].toString(), QFileInfo(file).absoluteFilePath());
+        QCOMPARE(paths[0][1].toBool(), true);
+        QCOMPARE(titles.size(), 1);
+        QCOMPARE(contents.size(), 1);
+        QCOMPARE(document.GetTitle(), QStringLiteral("leaf.bmp"));
+
+        document.SetModifiedFlag();
+        QCOMPARE(modified.size(), 1);
+        const QString copy = path(QStringLiteral("leaf-copy.bmp"));
+        QVERIFY(document.DoSave(copy));
+        QCOMPARE(paths.size(), 2);
+        QCOMPARE(paths[1][0].toString(), QFileInfo(copy).absoluteFilePath());
+        QCOMPARE(document.GetTitle(), QStringLiteral("leaf-copy.bmp"));
+        QVERIFY(!document.IsModified());
+        QCOMPARE(readBytes(copy).size(), std::size_t{54 + 3 * 20});
+        QVERIFY(Messages::texts().isEmpty());
     }
 
     void refusesDestructiveCommandsWhileGenerating()

@@ -10,8 +10,16 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QStyle>
+#include <QThread>
+
+#include <atomic>
 #include <cstring>
 #include <functional>
+#include <mutex>
 
 #include "AppFixture.h"
 #include "CNewPlanetDlg.h"
@@ -33,27 +41,27 @@ struct Shown {
     QString text;
 };
 
+// Records every message box (through the message sink) and restores File
+// New's hooks afterwards.
 class FakeHooks {
 public:
     FakeHooks()
         : saved(fileNewHooks())
     {
-        fileNewHooks().showMessage = [this](QWidget*, const QString& caption, const QString& text, QMessageBox::Icon) {
-            shown.push_back({caption, text});
-        };
+        testsupport::Messages::install();
     }
     ~FakeHooks() { fileNewHooks() = saved; }
     FakeHooks(const FakeHooks&) = delete;
     FakeHooks& operator=(const FakeHooks&) = delete;
 
-    QStringList texts() const
+    QStringList texts() const { return testsupport::Messages::texts(); }
+    std::vector<Shown> shown() const
     {
-        QStringList out;
-        for (const Shown& s : shown)
-            out << s.text;
+        std::vector<Shown> out;
+        for (qsizetype i = 0; i < testsupport::Messages::texts().size(); ++i)
+            out.push_back({testsupport::Messages::captions()[i], testsupport::Messages::texts()[i]});
         return out;
     }
-    std::vector<Shown> shown;
 
 private:
     FileNewHooks saved;
@@ -134,6 +142,9 @@ private slots:
     void fileNewThroughTheMainWindow();
     void gridTooLargeForMemoryIsRefusedBeforeAllocating();
     void unwritableGroundFileIsReported();
+    void progressWindowIsPaintedBeforeTheFirstStage();
+    void engineOutOfMemoryMakesNoPlanet();
+    void timeBoxShowsItsWholeCaption();
 };
 
 void GeneratePlanetTest::parametersComeFromTheSettings()
@@ -220,8 +231,8 @@ void GeneratePlanetTest::fileNewWritesBothMapsReproducibly()
         QCOMPARE(QCryptographicHash::hash(composite, QCryptographicHash::Md5).toHex(),
             QByteArray("cddc96775a06e7bb09dddfb9440f77de"));
     }
-    QCOMPARE(hooks.shown.size(), std::size_t(2));
-    for (const Shown& s : hooks.shown) {
+    QCOMPARE(hooks.shown().size(), std::size_t(2));
+    for (const Shown& s : hooks.shown()) {
         QCOMPARE(s.caption, QStringLiteral("Terravox : Time"));
         QVERIFY2(s.text.startsWith("Elapsed time : "), qPrintable(s.text));
     }
@@ -250,8 +261,8 @@ void GeneratePlanetTest::noSecondGenerationStartsInsideOne()
             if (auto* dialog = qobject_cast<CNewPlanetDlg*>(QApplication::activeModalWidget()))
                 dialog->reject();
         });
-        nestedCommand = runNewPlanetCommand(application, document, nullptr);
-        nestedGeneration = GeneratePlanetMaps(settings, nullptr);
+        nestedCommand = static_cast<bool>(runNewPlanetCommand(application, document, nullptr));
+        nestedGeneration = static_cast<bool>(GeneratePlanetMaps(settings, nullptr));
     });
     QVERIFY(GeneratePlanetMaps(settings, nullptr));
 
@@ -322,9 +333,9 @@ void GeneratePlanetTest::gridTooLargeForMemoryIsRefusedBeforeAllocating()
         QSKIP("this machine has the memory for the largest grid");
 
     QVERIFY(!GeneratePlanetMaps(settings, nullptr));
-    QCOMPARE(hooks.shown.size(), std::size_t(1));
-    QVERIFY2(hooks.shown[0].text.contains("needs about") && hooks.shown[0].text.contains("MB of memory"),
-        qPrintable(hooks.shown[0].text));
+    QCOMPARE(hooks.shown().size(), std::size_t(1));
+    QVERIFY2(hooks.shown()[0].text.contains("needs about") && hooks.shown()[0].text.contains("MB of memory"),
+        qPrintable(hooks.shown()[0].text));
     QVERIFY(!QFile::exists("grnd.bmp"));
     QVERIFY(!QFile::exists("all.bmp"));
     QVERIFY(!progressWindowLeft());
@@ -341,13 +352,164 @@ void GeneratePlanetTest::unwritableGroundFileIsReported()
     settings.iterations = 2;
     std::strcpy(settings.fileName, "missing-folder/grnd.bmp");
 
-    QVERIFY(!GeneratePlanetMaps(settings, nullptr));
-    // The reason is the system's own words, in the user's language.
-    QCOMPARE(hooks.shown.size(), std::size_t(1));
-    QVERIFY2(
-        hooks.shown[0].text.startsWith("Cannot write \"missing-folder/grnd.bmp\": "), qPrintable(hooks.shown[0].text));
+    // The planet is made and its ground-cover map comes back to be saved
+    // elsewhere; the message names the whole path, in the system's words.
+    GenerationResult result = GeneratePlanetMaps(settings, nullptr);
+    QVERIFY(!result);
+    QVERIFY(result.made);
+    QVERIFY(!result.groundWritten);
+    QCOMPARE(result.ground.Width(), 320);
+    QCOMPARE(result.ground.Height(), 160);
+    QCOMPARE(result.ground.BitCount(), 24);
+    QCOMPARE(hooks.shown().size(), std::size_t(2));
+    const QString path = QDir::toNativeSeparators(QDir(here.dir.path()).absoluteFilePath("missing-folder/grnd.bmp"));
+    QVERIFY2(hooks.shown()[0].text.startsWith("Cannot write \"" + path + "\": "), qPrintable(hooks.shown()[0].text));
+    QVERIFY2(hooks.shown()[0].text.contains("untitled document"), qPrintable(hooks.shown()[0].text));
+    QCOMPARE(hooks.shown()[1].caption, QStringLiteral("Terravox : Time"));
+    QVERIFY(!QFile::exists("all.bmp")); // the composite is not tried after the ground map failed
     QVERIFY(!progressWindowLeft());
     QVERIFY(!GenerationMonitor::instance().isGenerating());
+
+    // The pixels are those the file would have held, byte for byte.
+    std::strcpy(settings.fileName, "grnd.bmp");
+    QVERIFY(GeneratePlanetMaps(settings, nullptr));
+    const QByteArray file = readAll("grnd.bmp");
+    QVERIFY(result.ground.Bits() == std::vector<std::uint8_t>(file.begin() + 58, file.end()));
+}
+
+namespace {
+// Records, on the interface thread, every text a label of the progress window
+// was painted with and every caption the window was painted under, and
+// whether the New Planet dialog was on the screen at the time.
+class PaintLog : public QObject {
+public:
+    PaintLog() { qApp->installEventFilter(this); }
+    ~PaintLog() override { qApp->removeEventFilter(this); }
+    QStringList entries()
+    {
+        std::lock_guard lock(mutex);
+        return painted;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Paint)
+            return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        auto* window = widget ? qobject_cast<CProgressWindow*>(widget->window()) : nullptr;
+        if (!window)
+            return false;
+        bool dialogShown = false;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            dialogShown = dialogShown || (qobject_cast<CNewPlanetDlg*>(top) && top->isVisible());
+        QString entry;
+        if (auto* label = qobject_cast<QLabel*>(widget))
+            entry = QStringLiteral("text ") + label->text();
+        else if (widget == window)
+            entry = QStringLiteral("caption ") + window->windowTitle();
+        if (entry.isEmpty())
+            return false;
+        if (dialogShown)
+            entry += QStringLiteral(" (under the dialog)");
+        std::lock_guard lock(mutex);
+        painted.append(entry);
+        return false;
+    }
+
+private:
+    std::mutex mutex;
+    QStringList painted;
+};
+} // namespace
+
+void GeneratePlanetTest::progressWindowIsPaintedBeforeTheFirstStage()
+{
+    FakeHooks hooks;
+    InTemporaryDirectory here;
+    PaintLog log;
+    // A slow engine: its first step takes a while before it reports, and two
+    // stage texts follow within one percent.
+    QStringList beforeTheFirstStage;
+    QStringList afterTwoStages;
+    std::atomic<bool> interfacePumped{false};
+    bool pumpedWithinASecond = false;
+    fileNewHooks().generate = [&](Planet& planet, PlanetParams& params, ProgressCallback progress) {
+        QThread::msleep(300);
+        beforeTheFirstStage = log.entries();
+        progress(0.01f, "Creating roughness");
+        QThread::msleep(300);
+        progress(0.015f, "Calibrating sea level");
+        QThread::msleep(300);
+        afterTwoStages = log.entries();
+        // The interface thread handles its events while the engine is busy.
+        QMetaObject::invokeMethod(
+            qApp, [&] { interfacePumped = true; }, Qt::QueuedConnection);
+        QThread::msleep(1000);
+        pumpedWithinASecond = interfacePumped;
+        return planet.generate(params, progress);
+    };
+    answerDialog([](CNewPlanetDlg& dialog) {
+        dialog.iterationsEdit()->setText(QStringLiteral("2"));
+        dialog.generate();
+    });
+    PlanetSettings application;
+    PlanetSettings document;
+    QVERIFY(runNewPlanetCommand(application, document, nullptr));
+
+    QVERIFY2(beforeTheFirstStage.contains("text Initializing..."), qPrintable(beforeTheFirstStage.join('|')));
+    QVERIFY2(beforeTheFirstStage.contains("caption Terravox : New Progress [0%]")
+            || beforeTheFirstStage.contains("caption Terravox : New Progress"),
+        qPrintable(beforeTheFirstStage.join('|')));
+    QVERIFY2(!beforeTheFirstStage.join('|').contains("under the dialog"), qPrintable(beforeTheFirstStage.join('|')));
+    QVERIFY2(afterTwoStages.contains("text Creating roughness..."), qPrintable(afterTwoStages.join('|')));
+    QVERIFY2(afterTwoStages.contains("text Calibrating sea level..."), qPrintable(afterTwoStages.join('|')));
+    QVERIFY(pumpedWithinASecond);
+    verifyDesktopBitmap(readAll("grnd.bmp"), 320, 160);
+}
+
+void GeneratePlanetTest::engineOutOfMemoryMakesNoPlanet()
+{
+    FakeHooks hooks;
+    InTemporaryDirectory here;
+    PlanetSettings settings;
+    settings.width = 320;
+    settings.zoom = 1.0f;
+    bool called = false;
+    fileNewHooks().generate = [&](Planet& planet, PlanetParams& params, ProgressCallback progress) {
+        called = true;
+        progress(0.0f, "Prestoring neighbors and move fractions");
+        Q_UNUSED(planet);
+        Q_UNUSED(params);
+        return false; // a stage could not get its memory
+    };
+    GenerationResult result = GeneratePlanetMaps(settings, nullptr);
+    QVERIFY(called);
+    QVERIFY(!result);
+    QVERIFY(!result.made);
+    QVERIFY(!result.ground.HasBitmap());
+    QCOMPARE(hooks.texts(), QStringList{"Not enough memory to generate the planet"});
+    QVERIFY(!QFile::exists("grnd.bmp"));
+    QVERIFY(!QFile::exists("all.bmp"));
+    QVERIFY(!progressWindowLeft());
+    QVERIFY(!GenerationMonitor::instance().isGenerating());
+}
+
+void GeneratePlanetTest::timeBoxShowsItsWholeCaption()
+{
+    const QString caption = QStringLiteral("Terravox : Time");
+    for (const QString& text : {QStringLiteral("Elapsed time : 0 secs"), QStringLiteral("x")}) {
+        QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok);
+        fitCaption(box);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        QFont titleFont = box.font();
+        titleFont.setBold(true);
+        const int captionWidth = QFontMetrics(titleFont).horizontalAdvance(caption);
+        // Room for the caption and the title bar's icon and three buttons.
+        QVERIFY2(box.width() >= captionWidth + 4 * box.style()->pixelMetric(QStyle::PM_TitleBarHeight),
+            qPrintable(QStringLiteral("%1 < %2").arg(box.width()).arg(captionWidth)));
+    }
 }
 
 QTEST_MAIN(GeneratePlanetTest)

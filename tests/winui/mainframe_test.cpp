@@ -4,6 +4,7 @@
 // from TERRAVOX_SCREENSHOT_MAP, or a gradient).
 #include "AppFixture.h"
 #include "CAboutDlg.h"
+#include "CChildFrame.h"
 #include "CTerravoxDoc.h"
 #include "CommandIds.h"
 
@@ -16,6 +17,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QToolBar>
+#include <QWindow>
 #include <QtTest>
 
 using namespace testsupport;
@@ -39,6 +41,12 @@ QStringList entries(const QMenu* menu)
         list.append(entry);
     }
     return list;
+}
+
+// The caption as the window system shows it.
+QString shownCaption(const QWidget* window)
+{
+    return window->windowHandle() ? window->windowHandle()->title() : QString();
 }
 
 QStringList titles(const QList<QMenu*>& menus)
@@ -98,7 +106,11 @@ private slots:
                 "-", "E&xit"}));
         QCOMPARE(
             entries(menus[1]), (QStringList{"&Undo\tCtrl+Z", "-", "Cu&t\tCtrl+X", "&Copy\tCtrl+C", "&Paste\tCtrl+V"}));
-        QCOMPARE(entries(menus[3]), (QStringList{"&New Window", "&Cascade", "&Tile", "&Arrange Icons"}));
+        QCOMPARE(entries(menus[2]),
+            (QStringList{"&Toolbar", "&Status Bar", "-", "Zoom &In\tCtrl++", "Zoom &Out\tCtrl+-",
+                "&Actual Size\tCtrl+0", "Zoom to &Fit"}));
+        QCOMPARE(entries(menus[3]),
+            (QStringList{"&New Window", "&Cascade", "&Tile", "&Arrange Icons", "-", "&1 menus.bmp"}));
         QVERIFY(!frame->action(ID_EDIT_UNDO)->isEnabled());
         QVERIFY(!frame->action(ID_EDIT_CUT)->isEnabled());
         QVERIFY(frame->action(ID_EDIT_COPY)->isEnabled());
@@ -114,6 +126,49 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QTRY_COMPARE(frame->currentMenuId(), int(IDR_MAINFRAME));
         QVERIFY(fixture.application().Documents().isEmpty());
+    }
+
+    // The caption names the active document as the platform's MDI frames do.
+    void captionNamesTheActiveDocument_data()
+    {
+        QTest::addColumn<int>("windows");    // map windows opened (the second a new window on the first)
+        QTest::addColumn<bool>("maximised"); // the active one
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("no document") << 0 << false << "Terravox";
+        QTest::newRow("one window") << 1 << false << "Terravox - grnd.bmp";
+        QTest::newRow("one window, maximised") << 1 << true << "Terravox - [grnd.bmp]";
+        QTest::newRow("second window on it") << 2 << false << "Terravox - grnd.bmp";
+        QTest::newRow("second window, maximised") << 2 << true << "Terravox - [grnd.bmp:2]";
+    }
+    void captionNamesTheActiveDocument()
+    {
+        QFETCH(int, windows);
+        QFETCH(bool, maximised);
+        QFETCH(QString, caption);
+        const QString file = dir.filePath(QStringLiteral("grnd.bmp"));
+        QVERIFY(writeDesktopMap(file, 8, 4));
+        AppFixture fixture;
+        CMainFrame* frame = fixture.frame();
+        if (windows > 0)
+            QVERIFY(fixture.application().OpenDocumentFile(file));
+        if (windows > 1)
+            frame->action(ID_WINDOW_NEW)->trigger();
+        if (maximised)
+            frame->activeChild()->showMaximized();
+        QTRY_COMPARE(shownCaption(frame), caption);
+        QCoreApplication::processEvents();
+        QCOMPARE(shownCaption(frame), caption);
+        if (windows == 0)
+            return;
+
+        // Restoring the window, renaming the document and closing every window follow.
+        frame->activeChild()->showNormal();
+        QTRY_COMPARE(shownCaption(frame), QStringLiteral("Terravox - grnd.bmp"));
+        frame->activeDocument()->SetTitle(QStringLiteral("renamed.bmp"));
+        QTRY_COMPARE(shownCaption(frame), QStringLiteral("Terravox - renamed.bmp"));
+        frame->action(ID_FILE_CLOSE)->trigger();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTRY_COMPARE(shownCaption(frame), QStringLiteral("Terravox"));
     }
 
     void hasTheAccelerators_data()

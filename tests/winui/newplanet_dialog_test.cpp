@@ -13,6 +13,7 @@
 #include "GeneratePlanetMaps.h"
 #include "NewPlanetCommand.h"
 #include "PlanetSettings.h"
+#include "TestSupport.h"
 
 namespace {
 // Records every message box instead of showing it, and sets the clock.
@@ -21,15 +22,14 @@ public:
     FakeHooks()
         : saved(fileNewHooks())
     {
-        fileNewHooks().showMessage
-            = [this](QWidget*, const QString&, const QString& text, QMessageBox::Icon) { messages << text; };
+        testsupport::Messages::install();
         fileNewHooks().nowSeconds = [this] { return now; };
     }
     ~FakeHooks() { fileNewHooks() = saved; }
     FakeHooks(const FakeHooks&) = delete;
     FakeHooks& operator=(const FakeHooks&) = delete;
 
-    QStringList messages;
+    static QStringList messages() { return testsupport::Messages::texts(); }
     std::int64_t now = 1700000000;
 
 private:
@@ -220,7 +220,7 @@ void NewPlanetDialogTest::validatesEachField()
     dialog.generate();
 
     if (refusal.isEmpty()) {
-        QCOMPARE(hooks.messages, QStringList());
+        QCOMPARE(hooks.messages(), QStringList());
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         const PlanetSettings& s = dialog.settings();
         switch (field) {
@@ -253,7 +253,7 @@ void NewPlanetDialogTest::validatesEachField()
             break;
         }
     } else {
-        QCOMPARE(hooks.messages, QStringList{refusal});
+        QCOMPARE(hooks.messages(), QStringList{refusal});
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
         QVERIFY(dialog.isVisible());
         QCOMPARE(QApplication::focusWidget(), edit);
@@ -269,12 +269,12 @@ void NewPlanetDialogTest::firstBadFieldStopsTheReadAndTakesTheFocus()
     dialog.landPercentEdit()->setText("200");
     dialog.seedNumberEdit()->setText("x");
     dialog.generate();
-    QCOMPARE(hooks.messages, QStringList{"Please enter a number between 0 and 100."});
+    QCOMPARE(hooks.messages(), QStringList{"Please enter a number between 0 and 100."});
     QCOMPARE(QApplication::focusWidget(), dialog.landPercentEdit());
 
     dialog.landPercentEdit()->setText("20");
     dialog.generate();
-    QCOMPARE(hooks.messages.last(), QStringLiteral("Please enter an integer between 1 and 1000."));
+    QCOMPARE(hooks.messages().last(), QStringLiteral("Please enter an integer between 1 and 1000."));
     QCOMPARE(QApplication::focusWidget(), dialog.iterationsEdit());
 }
 
@@ -383,7 +383,7 @@ void NewPlanetDialogTest::cancelChangesNothing()
     QCOMPARE(application.seed, 7u);
     QCOMPARE(application.landPercent, 40.0f);
     QCOMPARE(document.seed, 8u);
-    QCOMPARE(hooks.messages, QStringList());
+    QCOMPARE(hooks.messages(), QStringList());
 }
 
 QTEST_MAIN(NewPlanetDialogTest)

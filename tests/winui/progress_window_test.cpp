@@ -14,22 +14,6 @@
 #include "GeneratePlanetMaps.h"
 
 namespace {
-class FakeClock {
-public:
-    FakeClock()
-        : saved(fileNewHooks())
-    {
-        fileNewHooks().nowSeconds = [this] { return now; };
-    }
-    ~FakeClock() { fileNewHooks() = saved; }
-    FakeClock(const FakeClock&) = delete;
-    FakeClock& operator=(const FakeClock&) = delete;
-    std::int64_t now = 1700000000;
-
-private:
-    FileNewHooks saved;
-};
-
 QSettings profile()
 {
     return QSettings(QStringLiteral("Local AppWizard-Generated Applications"), QStringLiteral("Terravox"));
@@ -95,9 +79,10 @@ void ProgressWindowTest::elapsedTimeLine()
 {
     QFETCH(int, seconds);
     QFETCH(QString, line);
-    FakeClock clock;
+    std::int64_t now = 1700000000;
     CProgressWindow window(nullptr, Title);
-    clock.now += seconds;
+    window.setClock([&now] { return now; }); // the window's own clock
+    now += seconds;
     window.setPos(1);
     QCOMPARE(window.secondaryText(), line);
     QCOMPARE(elapsedTimeText(seconds), line);
