@@ -1,7 +1,8 @@
 // Speed of the generation stages, in distinct points per second.
 //
-// Each stage runs on a planet of N = 129 (the default 512-pixel map) or
-// N = 257 (768 pixels) that has been generated up to that stage. The bare
+// Each stage runs on a planet of N = 129 (the default 512-pixel map),
+// N = 257 (768 pixels) or N = 1025 (4096 pixels, about 2.5 GB) that has been
+// generated up to that stage. The bare
 // memory pass reads every point's record and its stored neighbours' records
 // in the two orders of a climate turn and writes each back: the floor a turn
 // is measured against (see the ClimateTurn / BareMemoryPass ratio). Stages
@@ -21,8 +22,11 @@ namespace {
 
 int mapWidthFor(int gridSize)
 {
-    return gridSize == 257 ? 768 : gridSize == 513 ? 2048 : 512;
+    return gridSize == 257 ? 768 : gridSize == 513 ? 2048 : gridSize == 1025 ? 4096 : 512;
 }
+
+// Grids from this size on are kept one at a time: five of them would not fit.
+constexpr int LargeGridSize = 1025;
 
 struct Prepared {
     Planet planet;
@@ -36,6 +40,10 @@ struct Prepared {
 Prepared& preparedPlanet(const std::string& user, int gridSize)
 {
     static std::map<std::pair<std::string, int>, std::unique_ptr<Prepared>> planets;
+    if (gridSize >= LargeGridSize)
+        for (auto& [key, planet] : planets)
+            if (key.second >= LargeGridSize && key.first != user)
+                planet.reset();
     std::unique_ptr<Prepared>& slot = planets[{user, gridSize}];
     if (!slot) {
         slot = std::make_unique<Prepared>();
@@ -191,15 +199,29 @@ void BM_GenerateDefault(benchmark::State& state)
     }
 }
 
+// Configuring a planet: the memory check, the allocation and first values
+// of the records (the work before the first stage heading).
+void BM_Configure(benchmark::State& state)
+{
+    const int gridSize = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        Planet planet;
+        planet.configure(mapWidthFor(gridSize), 1.0f);
+        benchmark::DoNotOptimize(planet.points);
+        countPoints(state, planet);
+    }
+}
+
 } // namespace
 
-BENCHMARK(BM_WalkStoreEverywhere)->Arg(257)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PrestoreNeighbours)->Arg(129)->Arg(257)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FractalPass)->Arg(129)->Arg(257)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SeaLevel)->Arg(129)->Arg(257)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Temperatures)->Arg(129)->Arg(257)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SetUpIterations)->Arg(129)->Arg(257)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ClimateTurn)->Arg(129)->Arg(257)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareMemoryPass)->Arg(129)->Arg(257)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Rivers)->Arg(129)->Arg(257)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Configure)->Arg(257)->Arg(1025)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WalkStoreEverywhere)->Arg(257)->Arg(1025)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PrestoreNeighbours)->Arg(129)->Arg(257)->Arg(1025)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FractalPass)->Arg(129)->Arg(257)->Arg(1025)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SeaLevel)->Arg(129)->Arg(257)->Arg(1025)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Temperatures)->Arg(129)->Arg(257)->Arg(1025)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SetUpIterations)->Arg(129)->Arg(257)->Arg(1025)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClimateTurn)->Arg(129)->Arg(257)->Arg(1025)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareMemoryPass)->Arg(129)->Arg(257)->Arg(1025)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Rivers)->Arg(129)->Arg(257)->Arg(1025)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GenerateDefault)->Unit(benchmark::kMillisecond)->UseRealTime();
