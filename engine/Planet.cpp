@@ -11,10 +11,13 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include <unistd.h>
 
 #include "GridTables.h"
+#include "LargeBlock.h"
+#include "ParallelSweep.h"
 #include "Planet.h"
 
 namespace {
@@ -126,9 +129,17 @@ ConfigureResult Planet::configure(int mapWidth, float zoom)
         return ConfigureResult::OutOfMemory;
 
     const int n = static_cast<int>(size);
-    points = new (std::nothrow) SurfacePoint[static_cast<size_t>(10) * n * n];
-    if (!points)
+    const int count = 10 * n * n;
+    void* block = allocateLargeBlock(sizeof(SurfacePoint) * static_cast<size_t>(count));
+    if (!block)
         return ConfigureResult::OutOfMemory;
+    // Every record starts with its default values; the parts touch their
+    // first pages on both cores at once.
+    points = static_cast<SurfacePoint*>(block);
+    sweepInParallel(count, sweepPartsFor(count), [this](int, int begin, int end) {
+        for (int r = begin; r < end; ++r)
+            new (&points[r]) SurfacePoint;
+    });
     gridSize = n;
     pointsPerDiamond = n * n;
     lastIndex = n - 1;
@@ -139,7 +150,8 @@ ConfigureResult Planet::configure(int mapWidth, float zoom)
 
 void Planet::release()
 {
-    delete[] points;
+    static_assert(std::is_trivially_destructible_v<SurfacePoint>, "records are released without destructors");
+    releaseLargeBlock(points, sizeof(SurfacePoint) * static_cast<size_t>(recordCount()));
     points = nullptr;
     gridTables.reset();
     gridSize = 0;
