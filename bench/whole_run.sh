@@ -47,6 +47,8 @@ run() {
         printf '  %-42s %8.2f s\n' "$heading (and maps)" "$(awk -v a="$last" -v b="$now" 'BEGIN { print b - a }')"
         printf '  %-42s %8.2f s\n' "whole run" "$(awk -v a="$start" -v b="$now" 'BEGIN { print b - a }')"
     }
+    # Under load the wall times stretch; the processor time shows the work itself.
+    awk '/User time|System time/ { cpu += $NF } END { printf "  %-42s %8.2f s\n", "processor time (user + system)", cpu }' "$work/time.txt"
     local kib
     kib=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$work/time.txt")
     # The grid of a w-pixel map at zoom 1 has N - 1 = w / 4.

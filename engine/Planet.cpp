@@ -95,8 +95,7 @@ std::int64_t Planet::gridSizeFor(int mapWidth, float zoom)
 double Planet::bytesNeeded(std::int64_t gridSize)
 {
     const double records = 10.0 * static_cast<double>(gridSize) * static_cast<double>(gridSize);
-    // The records, the iteration list and the stages' lookup tables.
-    return records * (sizeof(SurfacePoint) + sizeof(int) + GridTableBytesPerRecord);
+    return records * sizeof(SurfacePoint) + gridTableBytesAtPeak(gridSize);
 }
 
 double Planet::availableMemory()
