@@ -148,7 +148,8 @@ void BM_ClimateTurn(benchmark::State& state)
 // The memory traffic of a turn without its arithmetic: each point's packed
 // climate entry and its neighbours' entries read and written back, in walk
 // order through the neighbour links and then in elevation order through the
-// water pass's entries, and the changed fields written back to every record.
+// water pass's entries (asked for a few entries ahead, as the turn does), and
+// the changed fields written back to every record.
 void BM_BareMemoryPass(benchmark::State& state)
 {
     Prepared& p = preparedPlanet("bare", static_cast<int>(state.range(0)));
@@ -167,7 +168,16 @@ void BM_BareMemoryPass(benchmark::State& state)
                 touch(links.neighbour[n]);
             touch(static_cast<int>(i));
         }
-        for (const GridTables::IterationEntry& entry : tables.iteration) {
+        constexpr size_t Ahead = 8; // entries, as the turn asks for them ahead
+        const size_t entries = tables.iteration.size();
+        for (size_t k = 0; k < entries; ++k) {
+            if (k + Ahead < entries) {
+                const GridTables::IterationEntry& ahead = tables.iteration[k + Ahead];
+                __builtin_prefetch(&points[ahead.self], 1);
+                for (int n = 0; n < ahead.count; ++n)
+                    __builtin_prefetch(&points[ahead.neighbour[n]], 1);
+            }
+            const GridTables::IterationEntry& entry = tables.iteration[k];
             for (int n = 0; n < entry.count; ++n)
                 touch(entry.neighbour[n]);
             touch(entry.self);

@@ -94,13 +94,18 @@ std::vector<int> elevationOrder(const GridTables& tables)
     for (size_t i = 0; i < count; ++i)
         items[i] = {~ascendingKey(tables.climate[i].elevation), static_cast<int>(i)};
     constexpr int Bits = 11;
+    constexpr int Passes = 3; // 33 bits cover the key
     constexpr std::uint32_t Mask = (1u << Bits) - 1;
-    for (int shift = 0; shift < 32; shift += Bits) {
-        std::vector<size_t> start(Mask + 2, 0);
-        for (const Item& item : items)
-            ++start[((item.key >> shift) & Mask) + 1];
-        for (size_t b = 1; b < start.size(); ++b)
+    // The bucket sizes of all passes in one read of the keys.
+    std::vector<size_t> starts(static_cast<size_t>(Passes) * (Mask + 2), 0);
+    for (const Item& item : items)
+        for (int pass = 0; pass < Passes; ++pass)
+            ++starts[static_cast<size_t>(pass) * (Mask + 2) + ((item.key >> (pass * Bits)) & Mask) + 1];
+    for (int pass = 0; pass < Passes; ++pass) {
+        size_t* start = &starts[static_cast<size_t>(pass) * (Mask + 2)];
+        for (size_t b = 1; b < Mask + 2; ++b)
             start[b] += start[b - 1];
+        const int shift = pass * Bits;
         for (const Item& item : items)
             scratch[start[(item.key >> shift) & Mask]++] = item;
         items.swap(scratch);
@@ -373,9 +378,19 @@ static float setUp(Planet& planet, PlanetParams& params)
     list.count = 0; // a list from an earlier set-up would name stale elevations
     list.reserve(planet.recordCount());
     std::vector<int> order = elevationOrder(tables);
-    for (const int position : order)
-        if (!list.append(tables.recordOf(tables.walk[static_cast<size_t>(position)])))
-            break; // out of memory: the turns work through what the list holds
+    const int count = static_cast<int>(order.size());
+    if (list.capacity >= count) {
+        // Each entry is its own: the parts fill disjoint stretches.
+        sweepInParallel(count, sweepPartsFor(count), [&](int, int begin, int end) {
+            for (int k = begin; k < end; ++k)
+                list[k] = tables.recordOf(tables.walk[static_cast<size_t>(order[static_cast<size_t>(k)])]);
+        });
+        list.count = count;
+    } else {
+        for (const int position : order)
+            if (!list.append(tables.recordOf(tables.walk[static_cast<size_t>(position)])))
+                break; // out of memory: the turns work through what the list holds
+    }
     order.resize(static_cast<size_t>(list.count));
     fillIteration(tables, order);
     tables.iterationSource = list.items;
