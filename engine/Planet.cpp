@@ -33,14 +33,13 @@ void setVertices(Vec3 vertices[12])
 {
     const double r = 0.4 * std::sqrt(5.0);
     const double h = 0.2 * std::sqrt(5.0);
-    const double pi = 3.141592653589793;
     vertices[0] = {0.0, 0.0, 1.0};
     for (int i = 1; i <= 5; ++i) {
-        const double theta = (i - 1) * 2.0 * pi / 5.0;
+        const double theta = (i - 1) * 2.0 * Pi / 5.0;
         vertices[i] = {r * std::cos(theta), r * std::sin(theta), h};
     }
     for (int i = 6; i <= 10; ++i) {
-        const double theta = pi / 5.0 + (i - 6) * 2.0 * pi / 5.0;
+        const double theta = Pi / 5.0 + (i - 6) * 2.0 * Pi / 5.0;
         vertices[i] = {r * std::cos(theta), r * std::sin(theta), -h};
     }
     vertices[11] = {0.0, 0.0, -1.0};

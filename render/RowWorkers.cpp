@@ -5,10 +5,9 @@
 // 1 (all done) and 1 at the end.
 #include <algorithm>
 #include <atomic>
-#include <system_error>
 #include <thread>
-#include <vector>
 
+#include "ParallelSweep.h"
 #include "RowWorkers.h"
 
 namespace {
@@ -40,19 +39,8 @@ void forEachRow(
     if (progress)
         progress(0.0f, message);
 
-    std::vector<std::thread> helpers;
-    const int count = threadCountFor(threads, rows);
-    try {
-        helpers.reserve(static_cast<std::size_t>(count - 1));
-        for (int i = 1; i < count; ++i)
-            helpers.emplace_back(work, false);
-    } catch (const std::exception&) {
-        // Fewer helpers (or none) only make the work slower: the calling
-        // thread takes whatever rows are left.
-    }
-    work(true);
-    for (std::thread& helper : helpers)
-        helper.join();
+    // Only the calling thread (thread 0) reports.
+    runOnThreads(threadCountFor(threads, rows), [&](int thread) { work(thread == 0); });
     if (progress)
         progress(1.0f, message);
 }
