@@ -434,3 +434,9 @@ void runClimateTurn(Planet& planet, PlanetParams& params, int, float erosionScal
         // it stands rather than end the program.
     }
 }
+
+void releaseClimateTables(Planet& planet)
+{
+    if (planet.gridTables)
+        planet.gridTables->releaseClimate();
+}

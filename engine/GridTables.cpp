@@ -63,6 +63,16 @@ void GridTables::scatterClimate(Planet& planet) const
     });
 }
 
+void GridTables::releaseClimate()
+{
+    linksLoaded = false;
+    iterationSource = nullptr;
+    iterationCount = -1;
+    decltype(links)().swap(links);
+    decltype(climate)().swap(climate);
+    decltype(iteration)().swap(iteration);
+}
+
 const std::vector<LatLon>& GridTables::recordLatLons(const Planet& planet)
 {
     const int count = planet.recordCount();
@@ -112,13 +122,40 @@ GridTables& gridTablesFor(Planet& planet)
     return *tables;
 }
 
+namespace {
+
+// The tables every stage shares: the walk, every record's walk position and
+// the copies of the edge points; and the iteration list, one int per record.
+double sharedTableBytes(double n)
+{
+    const double records = 10.0 * n * n;
+    const double points = 10.0 * (n - 1.0) * (n - 1.0) + 2.0;
+    const double edgePoints = points - 10.0 * (n - 2.0) * (n - 2.0);
+    return points * sizeof(int) + records * sizeof(int) + edgePoints * sizeof(EdgeCopies);
+}
+
+} // namespace
+
+double gridTableBytesAfterTurns(std::int64_t gridSize)
+{
+    const double n = static_cast<double>(gridSize);
+    return sharedTableBytes(n) + 10.0 * n * n * sizeof(int);
+}
+
+double gridTableBytesDuringTurns(std::int64_t gridSize)
+{
+    const double n = static_cast<double>(gridSize);
+    const double points = 10.0 * (n - 1.0) * (n - 1.0) + 2.0;
+    return gridTableBytesAfterTurns(gridSize)
+        + points * (sizeof(GridTables::Links) + sizeof(GridTables::ClimatePoint) + sizeof(GridTables::IterationEntry));
+}
+
 double gridTableBytesAtPeak(std::int64_t gridSize)
 {
     const double n = static_cast<double>(gridSize);
     const double records = 10.0 * n * n;
     const double points = 10.0 * (n - 1.0) * (n - 1.0) + 2.0;
-    const double edgePoints = points - 10.0 * (n - 2.0) * (n - 2.0);
-    const double shared = points * sizeof(int) + records * sizeof(int) + edgePoints * sizeof(EdgeCopies);
+    const double shared = sharedTableBytes(n);
     // Stage 0: every record's map coordinates and longitude scale.
     const double neighbours = records * (sizeof(LatLon) + sizeof(float));
     // The climate set-up: the iteration list (one int per record) and the

@@ -100,6 +100,9 @@ struct GridTables {
     void gatherClimate(const Planet& planet);
     // Writes the fields a turn changes from climate into every record.
     void scatterClimate(Planet& planet) const;
+    // Gives back the memory of links, climate and iteration; a later turn
+    // builds them again from the records.
+    void releaseClimate();
 };
 
 // Bytes the tables and the stages' working arrays hold at their peak for a
@@ -107,6 +110,11 @@ struct GridTables {
 // the larger of stage 0's geometry and the climate's tables with the
 // iteration list. Each array is sized exactly, so this is what a run holds.
 double gridTableBytesAtPeak(std::int64_t gridSize);
+// Bytes of those held while the turns run (a front end may draw frames then).
+double gridTableBytesDuringTurns(std::int64_t gridSize);
+// Bytes of those still held once the turns are done and their tables are
+// given back (the rivers and a renderer run then).
+double gridTableBytesAfterTurns(std::int64_t gridSize);
 
 // The tables of this planet's grid, built on first use and rebuilt when the
 // grid size changed since.

@@ -6,6 +6,7 @@
 // with 2^n the largest power of two not above c / 3 gives a little more than
 // one grid interval per pixel. Worked example: W = 512, z = 1 gives
 // n = 1 + trunc(log2(512 * 0.166667)) = 1 + 6, N = 129.
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -91,10 +92,12 @@ std::int64_t Planet::gridSizeFor(int mapWidth, float zoom)
     return size > LargestGridSize ? 0 : size;
 }
 
-double Planet::bytesNeeded(std::int64_t gridSize)
+double Planet::bytesNeeded(std::int64_t gridSize, double bytesDuringTurns, double bytesAfterGeneration)
 {
     const double records = 10.0 * static_cast<double>(gridSize) * static_cast<double>(gridSize);
-    return records * sizeof(SurfacePoint) + gridTableBytesAtPeak(gridSize);
+    return records * sizeof(SurfacePoint)
+        + std::max({gridTableBytesAtPeak(gridSize), gridTableBytesDuringTurns(gridSize) + bytesDuringTurns,
+            gridTableBytesAfterTurns(gridSize) + bytesAfterGeneration});
 }
 
 double Planet::availableMemory()
