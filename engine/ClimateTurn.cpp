@@ -89,8 +89,8 @@ std::vector<int> elevationOrder(const GridTables& tables)
         int position;      // in the walk
     };
     const size_t count = tables.walk.size();
-    std::vector<Item> items(count);
-    std::vector<Item> scratch(count);
+    std::vector<Item, LargeBlockAllocator<Item>> items(count);
+    std::vector<Item, LargeBlockAllocator<Item>> scratch(count);
     for (size_t i = 0; i < count; ++i)
         items[i] = {~ascendingKey(tables.climate[i].elevation), static_cast<int>(i)};
     constexpr int Bits = 11;

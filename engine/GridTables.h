@@ -29,20 +29,23 @@ struct GridTables {
     std::vector<EdgeCopies> edgeCopies; // indexed by -1 - reference
     std::vector<int> walkIndexOfRecord; // walk position of the point each record holds
 
+    // The three tables of the turns hold plain entries, filled whole by the
+    // climate set-up (see LargeBlockAllocator).
+    //
     // The climate turns' view of every point, per walk position: the fields
     // a turn reads or writes, packed, so that a turn touches one small entry
     // per point instead of two cache lines of a 136-byte record, and each
     // distinct point once instead of every copy. Gathered from the records by
     // the climate set-up; every turn writes its changes back to all copies.
     struct ClimatePoint {
-        float elevation = 0.0f;        // as in SurfacePoint; constant during the turns
-        float temperature = 0.0f;      // degrees; constant during the turns
-        float moisture = 0.0f;         // 0..1
-        float incomingMoisture = 0.0f; // 0..1
-        float rainfall = 0.0f;         // moisture units
-        float waterDepth = 0.0f;       // elevation units
-        float waterFlow = 0.0f;        // elevation units moved this turn
-        float soil = 0.0f;             // 0..0.05
+        float elevation;        // as in SurfacePoint; constant during the turns
+        float temperature;      // degrees; constant during the turns
+        float moisture;         // 0..1
+        float incomingMoisture; // 0..1
+        float rainfall;         // moisture units
+        float waterDepth;       // elevation units
+        float waterFlow;        // elevation units moved this turn
+        float soil;             // 0..0.05
     };
     std::vector<ClimatePoint, LargeBlockAllocator<ClimatePoint>> climate;
 
@@ -50,9 +53,9 @@ struct GridTables {
     // fractions, per walk position: the air pass reads them in walk order.
     // Filled from the records by loadNeighbourLinks (the climate set-up).
     struct Links {
-        int count = 0;          // 5 or 6
-        int neighbour[6] = {};  // walk positions
-        float fraction[6] = {}; // moveFractions of the point
+        int count;         // 5 or 6
+        int neighbour[6];  // walk positions
+        float fraction[6]; // moveFractions of the point
     };
     std::vector<Links, LargeBlockAllocator<Links>> links;
     bool linksLoaded = false;
@@ -61,9 +64,9 @@ struct GridTables {
     // the list's order with the point and its neighbours side by side (walk
     // positions), and which list (its storage and length) it was made for.
     struct IterationEntry {
-        int self = 0;  // walk position of the point
-        int count = 0; // neighbours, 5 or 6
-        int neighbour[6] = {};
+        int self;  // walk position of the point
+        int count; // neighbours, 5 or 6
+        int neighbour[6];
     };
     std::vector<IterationEntry, LargeBlockAllocator<IterationEntry>> iteration;
     const int* iterationSource = nullptr;

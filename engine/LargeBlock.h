@@ -8,6 +8,7 @@
 // every such jump also misses the address translation cache.
 #include <cstddef>
 #include <new>
+#include <utility>
 
 // Zeroed memory for bytes bytes, or nullptr when the system has none.
 void* allocateLargeBlock(std::size_t bytes);
@@ -30,6 +31,15 @@ template <typename T> struct LargeBlockAllocator {
         return static_cast<T*>(block);
     }
     void deallocate(T* block, std::size_t count) noexcept { releaseLargeBlock(block, count * sizeof(T)); }
+
+    // A new element of a plain type is left as the block gives it, zero,
+    // without writing it: the stages fill the tables on both cores, and the
+    // first write of each page should be theirs, not a serial clearing pass.
+    template <typename U> void construct(U* element) { ::new (static_cast<void*>(element)) U; }
+    template <typename U, typename... Args> void construct(U* element, Args&&... args)
+    {
+        ::new (static_cast<void*>(element)) U(std::forward<Args>(args)...);
+    }
 
     template <typename U> bool operator==(const LargeBlockAllocator<U>&) const noexcept { return true; }
 };
