@@ -1,11 +1,12 @@
 // Speed of the generation stages, in distinct points per second.
 //
-// Each stage runs on a planet of N = 129 (the default 512-pixel map) or
-// N = 257 (768 pixels) that has been generated up to that stage. The bare
-// memory pass reads every point's record and its stored neighbours' records
-// in the two orders of a climate turn and writes each back: the floor a turn
-// is measured against (see the ClimateTurn / BareMemoryPass ratio). Stages
-// that share their sweeps between the cores are timed by the wall clock.
+// Each stage runs on a planet of N = 129 (the default 512-pixel map),
+// N = 257 (768 pixels) or N = 1025 (4096 pixels, about 2.5 GB) that has been
+// generated up to that stage. The bare memory pass does a climate turn's
+// reads and writes in the turn's orders without its arithmetic: the floor a
+// turn is measured against (see the ClimateTurn / BareMemoryPass ratio).
+// Stages that share their sweeps between the cores are timed by the wall
+// clock.
 #include <map>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "GridTables.h"
 #include "Planet.h"
 #include "RandomSource.h"
 #include "Stages.h"
@@ -21,8 +23,11 @@ namespace {
 
 int mapWidthFor(int gridSize)
 {
-    return gridSize == 257 ? 768 : gridSize == 513 ? 2048 : 512;
+    return gridSize == 257 ? 768 : gridSize == 513 ? 2048 : gridSize == 1025 ? 4096 : 512;
 }
+
+// Grids from this size on are kept one at a time: five of them would not fit.
+constexpr int LargeGridSize = 1025;
 
 struct Prepared {
     Planet planet;
@@ -36,6 +41,10 @@ struct Prepared {
 Prepared& preparedPlanet(const std::string& user, int gridSize)
 {
     static std::map<std::pair<std::string, int>, std::unique_ptr<Prepared>> planets;
+    if (gridSize >= LargeGridSize)
+        for (auto& [key, planet] : planets)
+            if (key.second >= LargeGridSize && key.first != user)
+                planet.reset();
     std::unique_ptr<Prepared>& slot = planets[{user, gridSize}];
     if (!slot) {
         slot = std::make_unique<Prepared>();
@@ -136,29 +145,44 @@ void BM_ClimateTurn(benchmark::State& state)
     countPoints(state, p.planet);
 }
 
-// Reads each record and its stored neighbours' records, writes them back,
-// in walk order and then in elevation order.
+// The memory traffic of a turn without its arithmetic: each point's packed
+// climate entry and its neighbours' entries read and written back, in walk
+// order through the neighbour links and then in elevation order through the
+// water pass's entries (asked for a few entries ahead, as the turn does), and
+// the changed fields written back to every record.
 void BM_BareMemoryPass(benchmark::State& state)
 {
     Prepared& p = preparedPlanet("bare", static_cast<int>(state.range(0)));
     Planet& planet = p.planet;
-    const auto visit = [&planet](const GridCoord& slot) {
-        SurfacePoint point = planet.pointAt(slot);
-        for (int n = 0; n < point.neighbourCount; ++n) {
-            SurfacePoint neighbour = planet.pointAt(point.neighbours[n]);
-            benchmark::DoNotOptimize(neighbour);
-            planet.pointAt(point.neighbours[n]) = neighbour;
-        }
+    GridTables& tables = gridTablesFor(planet);
+    GridTables::ClimatePoint* points = tables.climate.data();
+    const auto touch = [points](int position) {
+        GridTables::ClimatePoint point = points[position];
         benchmark::DoNotOptimize(point);
-        planet.pointAt(slot) = point;
+        points[position] = point;
     };
     for (auto _ : state) {
-        UniquePointIterator walk(planet);
-        GridCoord slot;
-        while (walk.next(slot))
-            visit(slot);
-        for (const int record : p.params.iterationList)
-            visit(planet.coordOf(record));
+        for (size_t i = 0; i < tables.links.size(); ++i) {
+            const GridTables::Links& links = tables.links[i];
+            for (int n = 0; n < links.count; ++n)
+                touch(links.neighbour[n]);
+            touch(static_cast<int>(i));
+        }
+        constexpr size_t Ahead = 8; // entries, as the turn asks for them ahead
+        const size_t entries = tables.iteration.size();
+        for (size_t k = 0; k < entries; ++k) {
+            if (k + Ahead < entries) {
+                const GridTables::IterationEntry& ahead = tables.iteration[k + Ahead];
+                __builtin_prefetch(&points[ahead.self], 1);
+                for (int n = 0; n < ahead.count; ++n)
+                    __builtin_prefetch(&points[ahead.neighbour[n]], 1);
+            }
+            const GridTables::IterationEntry& entry = tables.iteration[k];
+            for (int n = 0; n < entry.count; ++n)
+                touch(entry.neighbour[n]);
+            touch(entry.self);
+        }
+        tables.scatterClimate(planet);
         benchmark::ClobberMemory();
     }
     countPoints(state, planet);
@@ -191,15 +215,29 @@ void BM_GenerateDefault(benchmark::State& state)
     }
 }
 
+// Configuring a planet: the memory check, the allocation and first values
+// of the records (the work before the first stage heading).
+void BM_Configure(benchmark::State& state)
+{
+    const int gridSize = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        Planet planet;
+        planet.configure(mapWidthFor(gridSize), 1.0f);
+        benchmark::DoNotOptimize(planet.points);
+        countPoints(state, planet);
+    }
+}
+
 } // namespace
 
-BENCHMARK(BM_WalkStoreEverywhere)->Arg(257)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PrestoreNeighbours)->Arg(129)->Arg(257)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FractalPass)->Arg(129)->Arg(257)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SeaLevel)->Arg(129)->Arg(257)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Temperatures)->Arg(129)->Arg(257)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SetUpIterations)->Arg(129)->Arg(257)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ClimateTurn)->Arg(129)->Arg(257)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareMemoryPass)->Arg(129)->Arg(257)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Rivers)->Arg(129)->Arg(257)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Configure)->Arg(257)->Arg(1025)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WalkStoreEverywhere)->Arg(257)->Arg(1025)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PrestoreNeighbours)->Arg(129)->Arg(257)->Arg(1025)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FractalPass)->Arg(129)->Arg(257)->Arg(1025)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SeaLevel)->Arg(129)->Arg(257)->Arg(1025)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Temperatures)->Arg(129)->Arg(257)->Arg(1025)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SetUpIterations)->Arg(129)->Arg(257)->Arg(1025)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClimateTurn)->Arg(129)->Arg(257)->Arg(1025)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BareMemoryPass)->Arg(129)->Arg(257)->Arg(1025)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Rivers)->Arg(129)->Arg(257)->Arg(1025)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GenerateDefault)->Unit(benchmark::kMillisecond)->UseRealTime();

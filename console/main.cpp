@@ -53,9 +53,9 @@ void showProgress(float fraction, const char* message)
 bool fitsInMemory(const RunSettings& settings)
 {
     const std::int64_t gridSize = Planet::gridSizeFor(settings.mapWidth, settings.zoom);
-    double needed = Planet::bytesNeeded(gridSize);
-    if (settings.framesOn || settings.finalMaps)
-        needed += MapRenderer::bytesNeeded(settings.mapWidth, settings.mapHeight);
+    const double maps = MapRenderer::bytesNeeded(settings.mapWidth, settings.mapHeight);
+    const double needed = Planet::bytesNeeded(
+        gridSize, settings.framesOn ? maps : 0.0, settings.framesOn || settings.finalMaps ? maps : 0.0);
     const double available = Planet::availableMemory();
     if (gridSize != 0 && needed <= available)
         return true;

@@ -26,10 +26,15 @@
 // The desktop build leaves soil out of every height, uses an erosion scale
 // 1000 times smaller, and changes soil only at the point being processed.
 //
-// Speed: the sweeps read and write only the fields that change, through the
-// precomputed references of every point, its neighbours and their copies, so
-// every write reaches all copies at once just as a whole-record store would.
-// The order of every read and write is that of a plain record-by-record turn.
+// Speed: the sweeps work on a packed copy of the fields they use, one 32-byte
+// entry per distinct point in walk order, with the neighbours named by walk
+// position; the air pass then runs through memory in order and the water
+// pass touches one cache line per point. The set-up gathers the copy from the
+// records once; every turn ends by writing the fields it changed back to
+// every copy of every point, so the records always show the state after the
+// last turn. Records changed by other means between a set-up and a turn are
+// not seen by that turn. The order of every read and write is that of a
+// plain record-by-record turn.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -39,6 +44,7 @@
 
 #include "GridTables.h"
 #include "HeightRules.h"
+#include "ParallelSweep.h"
 #include "Stages.h"
 
 namespace {
@@ -76,25 +82,30 @@ std::uint32_t ascendingKey(float value)
 // Walk positions sorted by elevation, highest first, equal elevations in walk
 // order: a stable radix sort of (key, position) pairs, 11 key bits a pass,
 // which moves the pairs in long runs instead of looking keys up at random.
-std::vector<int> elevationOrder(const Planet& planet, const GridTables& tables)
+std::vector<int> elevationOrder(const GridTables& tables)
 {
     struct Item {
         std::uint32_t key; // descending elevation
         int position;      // in the walk
     };
     const size_t count = tables.walk.size();
-    std::vector<Item> items(count);
-    std::vector<Item> scratch(count);
+    std::vector<Item, LargeBlockAllocator<Item>> items(count);
+    std::vector<Item, LargeBlockAllocator<Item>> scratch(count);
     for (size_t i = 0; i < count; ++i)
-        items[i] = {~ascendingKey(planet.points[tables.recordOf(tables.walk[i])].elevation), static_cast<int>(i)};
+        items[i] = {~ascendingKey(tables.climate[i].elevation), static_cast<int>(i)};
     constexpr int Bits = 11;
+    constexpr int Passes = 3; // 33 bits cover the key
     constexpr std::uint32_t Mask = (1u << Bits) - 1;
-    for (int shift = 0; shift < 32; shift += Bits) {
-        std::vector<size_t> start(Mask + 2, 0);
-        for (const Item& item : items)
-            ++start[((item.key >> shift) & Mask) + 1];
-        for (size_t b = 1; b < start.size(); ++b)
+    // The bucket sizes of all passes in one read of the keys.
+    std::vector<size_t> starts(static_cast<size_t>(Passes) * (Mask + 2), 0);
+    for (const Item& item : items)
+        for (int pass = 0; pass < Passes; ++pass)
+            ++starts[static_cast<size_t>(pass) * (Mask + 2) + ((item.key >> (pass * Bits)) & Mask) + 1];
+    for (int pass = 0; pass < Passes; ++pass) {
+        size_t* start = &starts[static_cast<size_t>(pass) * (Mask + 2)];
+        for (size_t b = 1; b < Mask + 2; ++b)
             start[b] += start[b - 1];
+        const int shift = pass * Bits;
         for (const Item& item : items)
             scratch[start[(item.key >> shift) & Mask]++] = item;
         items.swap(scratch);
@@ -108,22 +119,23 @@ std::vector<int> elevationOrder(const Planet& planet, const GridTables& tables)
 // The water pass's entries for the points at these walk positions, in order.
 void fillIteration(GridTables& tables, const std::vector<int>& positions)
 {
-    constexpr size_t GatherAhead = 16; // entries: the positions jump across the planet
-    const size_t count = positions.size();
-    tables.iteration.resize(count);
-    for (size_t k = 0; k < count; ++k) {
-        if (k + GatherAhead < count) {
-            const size_t ahead = static_cast<size_t>(positions[k + GatherAhead]);
-            prefetch(&tables.links[ahead]);
-            prefetch(&tables.walk[ahead]);
+    constexpr int GatherAhead = 16; // entries: the positions jump across the planet
+    const int count = static_cast<int>(positions.size());
+    tables.iteration.resize(positions.size());
+    // Every entry is its own: the parts fill disjoint stretches.
+    sweepInParallel(count, sweepPartsFor(count), [&](int, int begin, int end) {
+        for (int k = begin; k < end; ++k) {
+            if (k + GatherAhead < end)
+                prefetch(&tables.links[static_cast<size_t>(positions[static_cast<size_t>(k + GatherAhead)])]);
+            const int position = positions[static_cast<size_t>(k)];
+            const GridTables::Links& links = tables.links[static_cast<size_t>(position)];
+            GridTables::IterationEntry& entry = tables.iteration[static_cast<size_t>(k)];
+            entry.self = position;
+            entry.count = links.count;
+            for (int n = 0; n < 6; ++n)
+                entry.neighbour[n] = links.neighbour[n];
         }
-        const size_t position = static_cast<size_t>(positions[k]);
-        GridTables::IterationEntry& entry = tables.iteration[k];
-        entry.self = tables.walk[position];
-        entry.count = tables.links[position].count;
-        for (int n = 0; n < 6; ++n)
-            entry.neighbour[n] = tables.links[position].neighbour[n];
-    }
+    });
 }
 
 // The water pass's entries for the iteration list; made again only when the
@@ -142,16 +154,16 @@ void matchIterationList(GridTables& tables, const PlanetParams& params)
     tables.iterationCount = list.count;
 }
 
-// Asks for the records the water pass will need a few points ahead: the
-// elevation order jumps across the planet, and waiting for each record in
+using ClimatePoint = GridTables::ClimatePoint;
+
+// Asks for the entries the water pass will need a few points ahead: the
+// elevation order jumps across the planet, and waiting for each entry in
 // turn would leave the memory idle.
-void prefetchRecords(const SurfacePoint* points, const GridTables::IterationEntry& entry)
+void prefetchPoints(const ClimatePoint* points, const GridTables::IterationEntry& entry)
 {
-    if (entry.self >= 0)
-        prefetchForWriting(&points[entry.self]);
+    prefetchForWriting(&points[entry.self]);
     for (int n = 0; n < entry.count; ++n)
-        if (entry.neighbour[n] >= 0)
-            prefetchForWriting(&points[entry.neighbour[n]]);
+        prefetchForWriting(&points[entry.neighbour[n]]);
 }
 
 template <EngineVariant Variant> float heightOf(float elevation, float soil, float waterDepth)
@@ -162,14 +174,19 @@ template <EngineVariant Variant> float heightOf(float elevation, float soil, flo
         return elevation + waterDepth;
 }
 
-template <EngineVariant Variant> float heightOf(const SurfacePoint& p)
+template <EngineVariant Variant> float heightOf(const ClimatePoint& p)
 {
     return heightOf<Variant>(p.elevation, p.soil, p.waterDepth);
 }
 
-template <EngineVariant Variant> void airPass(Planet& planet, const GridTables& tables, PlanetParams& params)
+bool isStandingWater(const ClimatePoint& p)
 {
-    SurfacePoint* points = planet.points;
+    return p.waterDepth > StandingWaterDepth && p.waterDepth > StandingWaterFlowRatio * p.waterFlow;
+}
+
+template <EngineVariant Variant> void airPass(GridTables& tables, PlanetParams& params)
+{
+    ClimatePoint* points = tables.climate.data();
     float pool = params.moisturePool;
     const float moistureDraw = params.moistureDraw;
     const float elevationHigh = params.elevationHigh;
@@ -178,8 +195,7 @@ template <EngineVariant Variant> void airPass(Planet& planet, const GridTables& 
     const size_t count = tables.walk.size();
 
     for (size_t i = 0; i < count; ++i) {
-        const int ref = tables.walk[i];
-        const SurfacePoint& p = points[tables.recordOf(ref)];
+        ClimatePoint& p = points[i];
         float moisture = p.moisture;
         float waterDepth = p.waterDepth;
 
@@ -219,7 +235,7 @@ template <EngineVariant Variant> void airPass(Planet& planet, const GridTables& 
         const GridTables::Links& links = tables.links[i];
         float ahead = 0.0f;
         for (int n = 0; n < links.count; ++n)
-            ahead += heightOf<Variant>(points[tables.recordOf(links.neighbour[n])]) * p.moveFractions[n];
+            ahead += heightOf<Variant>(points[links.neighbour[n]]) * links.fraction[n];
         // No land above the sea: all air passes over sea-level ground.
         const float capacity = noLand ? 1.0f : clampToUnit((ahead - elevationHigh) / capacityDivisor);
 
@@ -229,37 +245,33 @@ template <EngineVariant Variant> void airPass(Planet& planet, const GridTables& 
         moisture -= rainfall;
 
         for (int n = 0; n < links.count; ++n) {
-            const int neighbour = links.neighbour[n];
-            float incoming = points[tables.recordOf(neighbour)].incomingMoisture + moisture * p.moveFractions[n];
+            ClimatePoint& neighbour = points[links.neighbour[n]];
+            float incoming = neighbour.incomingMoisture + moisture * links.fraction[n];
             if (incoming > 1.0f) {
                 pool += 1.0f - incoming;
                 incoming = 1.0f;
             }
-            tables.forEachCopy(neighbour, [&](int record) { points[record].incomingMoisture = incoming; });
+            neighbour.incomingMoisture = incoming;
         }
 
-        tables.forEachCopy(ref, [&](int record) {
-            SurfacePoint& copy = points[record];
-            copy.moisture = 0.0f;
-            copy.waterDepth = waterDepth;
-            copy.rainfall = rainfall;
-            copy.waterFlow = 0.0f;
-        });
+        p.moisture = 0.0f;
+        p.waterDepth = waterDepth;
+        p.rainfall = rainfall;
+        p.waterFlow = 0.0f;
     }
     params.moisturePool = pool;
 }
 
-template <EngineVariant Variant> void waterPass(Planet& planet, const GridTables& tables, float erosionScale)
+template <EngineVariant Variant> void waterPass(GridTables& tables, float erosionScale)
 {
-    SurfacePoint* points = planet.points;
+    ClimatePoint* points = tables.climate.data();
     constexpr size_t PrefetchAhead = 8; // entries
     const size_t entries = tables.iteration.size();
     for (size_t k = 0; k < entries; ++k) {
         if (k + PrefetchAhead < entries)
-            prefetchRecords(points, tables.iteration[k + PrefetchAhead]);
+            prefetchPoints(points, tables.iteration[k + PrefetchAhead]);
         const GridTables::IterationEntry& links = tables.iteration[k];
-        const int ref = links.self;
-        const SurfacePoint& p = points[tables.recordOf(ref)];
+        ClimatePoint& p = points[links.self];
         const float moisture = p.incomingMoisture;
         float waterDepth = p.waterDepth;
         if (p.rainfall != 0.0f)
@@ -268,14 +280,12 @@ template <EngineVariant Variant> void waterPass(Planet& planet, const GridTables
         float soil = p.soil;
 
         if (waterDepth != 0.0f && p.temperature > -15.0f && links.count > 0) {
-            int lowest = links.neighbour[0];
-            const SurfacePoint* l = &points[tables.recordOf(lowest)];
+            ClimatePoint* l = &points[links.neighbour[0]];
             float lowestHeight = heightOf<Variant>(*l);
             for (int n = 1; n < links.count; ++n) {
-                const SurfacePoint* candidate = &points[tables.recordOf(links.neighbour[n])];
+                ClimatePoint* candidate = &points[links.neighbour[n]];
                 const float height = heightOf<Variant>(*candidate);
                 if (height < lowestHeight) {
-                    lowest = links.neighbour[n];
                     l = candidate;
                     lowestHeight = height;
                 }
@@ -328,30 +338,28 @@ template <EngineVariant Variant> void waterPass(Planet& planet, const GridTables
                     soil += -q < lSoil ? -q : lSoil;
             }
 
-            tables.forEachCopy(lowest, [&](int record) {
-                SurfacePoint& copy = points[record];
-                copy.waterDepth = lDepth;
-                copy.waterFlow = lFlow;
-                copy.soil = lSoil;
-            });
+            l->waterDepth = lDepth;
+            l->waterFlow = lFlow;
+            l->soil = lSoil;
         }
 
-        tables.forEachCopy(ref, [&](int record) {
-            SurfacePoint& copy = points[record];
-            copy.moisture = moisture;
-            copy.incomingMoisture = 0.0f;
-            copy.waterDepth = waterDepth;
-            copy.waterFlow = waterFlow;
-            copy.soil = soil;
-        });
+        p.moisture = moisture;
+        p.incomingMoisture = 0.0f;
+        p.waterDepth = waterDepth;
+        p.waterFlow = waterFlow;
+        p.soil = soil;
     }
 }
 
-GridTables& tablesWithLinks(Planet& planet)
+// The tables a turn works on; a turn without a set-up before it (on this
+// grid) gathers them itself.
+GridTables& tablesForTurn(Planet& planet)
 {
     GridTables& tables = gridTablesFor(planet);
     if (!tables.linksLoaded)
         tables.loadNeighbourLinks(planet);
+    if (tables.climate.size() != tables.walk.size())
+        tables.gatherClimate(planet);
     return tables;
 }
 
@@ -365,13 +373,20 @@ float setUpIterations(Planet& planet, PlanetParams& params)
     tables.iterationSource = nullptr;                  // whatever happens below, the old entries are stale
     std::vector<LatLon>().swap(tables.latLonOfRecord); // stage 0 and the temperatures are done with them
     tables.loadNeighbourLinks(planet);                 // the lists stage 0 stored
+    tables.gatherClimate(planet);                      // the fields as the stages before left them
     GrowList<int>& list = params.iterationList;
     list.count = 0; // a list from an earlier set-up would name stale elevations
     if (!list.reserve(planet.recordCount()))
         throw std::bad_alloc();
-    std::vector<int> order = elevationOrder(planet, tables);
-    for (const int position : order)
-        list.append(tables.recordOf(tables.walk[static_cast<size_t>(position)])); // room reserved above
+    std::vector<int> order = elevationOrder(tables);
+    const int count = static_cast<int>(order.size());
+    // Each entry is its own: the parts fill disjoint stretches of the room
+    // reserved above.
+    sweepInParallel(count, sweepPartsFor(count), [&](int, int begin, int end) {
+        for (int k = begin; k < end; ++k)
+            list[k] = tables.recordOf(tables.walk[static_cast<size_t>(order[static_cast<size_t>(k)])]);
+    });
+    list.count = count;
     fillIteration(tables, order);
     tables.iterationSource = list.items;
     tables.iterationCount = list.count;
@@ -382,13 +397,20 @@ void runClimateTurn(Planet& planet, PlanetParams& params, int, float erosionScal
 {
     if (!planet.points)
         return;
-    GridTables& tables = tablesWithLinks(planet);
+    GridTables& tables = tablesForTurn(planet);
     matchIterationList(tables, params);
     if (params.variant == EngineVariant::Console) {
-        airPass<EngineVariant::Console>(planet, tables, params);
-        waterPass<EngineVariant::Console>(planet, tables, erosionScale);
+        airPass<EngineVariant::Console>(tables, params);
+        waterPass<EngineVariant::Console>(tables, erosionScale);
     } else {
-        airPass<EngineVariant::Desktop>(planet, tables, params);
-        waterPass<EngineVariant::Desktop>(planet, tables, erosionScale);
+        airPass<EngineVariant::Desktop>(tables, params);
+        waterPass<EngineVariant::Desktop>(tables, erosionScale);
     }
+    tables.scatterClimate(planet);
+}
+
+void releaseClimateTables(Planet& planet)
+{
+    if (planet.gridTables)
+        planet.gridTables->releaseClimate();
 }

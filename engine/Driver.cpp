@@ -77,6 +77,7 @@ bool Planet::runStageWork(int stageIndex, PlanetParams& params)
             report(static_cast<float>(turn) / static_cast<float>(params.turns) * 0.9f + 0.08f, MsgIterating);
             runClimateTurn(*this, params, turn, erosionScale);
         }
+        releaseClimateTables(*this);
         report(0.98f, MsgRivers);
         makeRivers(*this, params);
         report(1.0f, MsgDone);

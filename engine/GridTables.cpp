@@ -7,23 +7,70 @@
 // point's stored neighbour slots into references the same way.
 #include "GridTables.h"
 
+#include <algorithm>
+
 #include "ParallelSweep.h"
 
 void GridTables::loadNeighbourLinks(const Planet& planet)
 {
     linksLoaded = false; // until every list is in
-    links.assign(walk.size(), Links{});
-    for (size_t i = 0; i < walk.size(); ++i) {
-        const SurfacePoint& p = planet.points[recordOf(walk[i])];
-        Links& l = links[i];
-        l.count = p.neighbourCount < 0 ? 0 : (p.neighbourCount > 6 ? 6 : p.neighbourCount);
-        for (int k = 0; k < l.count; ++k) {
-            const GridCoord& n = p.neighbours[k];
-            // An interior slot is its own reference; only edge slots need the lookup.
-            l.neighbour[k] = planet.isEdgePoint(n) ? referenceOf(planet.recordIndex(n)) : planet.recordIndex(n);
+    links.resize(walk.size());
+    const int count = static_cast<int>(walk.size());
+    // Each point's list is its own: the parts fill disjoint entries.
+    sweepInParallel(count, sweepPartsFor(count), [&](int, int begin, int end) {
+        for (int i = begin; i < end; ++i) {
+            const SurfacePoint& p = planet.points[recordOf(walk[static_cast<size_t>(i)])];
+            Links& l = links[static_cast<size_t>(i)];
+            l = Links{};
+            l.count = p.neighbourCount < 0 ? 0 : (p.neighbourCount > 6 ? 6 : p.neighbourCount);
+            for (int k = 0; k < l.count; ++k) {
+                l.neighbour[k] = walkIndexOfRecord[static_cast<size_t>(planet.recordIndex(p.neighbours[k]))];
+                l.fraction[k] = p.moveFractions[k];
+            }
         }
-    }
+    });
     linksLoaded = true;
+}
+
+void GridTables::gatherClimate(const Planet& planet)
+{
+    climate.resize(walk.size());
+    const int count = static_cast<int>(walk.size());
+    sweepInParallel(count, sweepPartsFor(count), [&](int, int begin, int end) {
+        for (int i = begin; i < end; ++i) {
+            const SurfacePoint& p = planet.points[recordOf(walk[static_cast<size_t>(i)])];
+            climate[static_cast<size_t>(i)] = {p.elevation, p.temperature, p.moisture, p.incomingMoisture, p.rainfall,
+                p.waterDepth, p.waterFlow, p.soil};
+        }
+    });
+}
+
+void GridTables::scatterClimate(Planet& planet) const
+{
+    const int count = planet.recordCount();
+    // Record by record, so each part writes its own stretch of memory.
+    sweepInParallel(count, sweepPartsFor(count), [&](int, int begin, int end) {
+        for (int r = begin; r < end; ++r) {
+            const ClimatePoint& c = climate[static_cast<size_t>(walkIndexOfRecord[static_cast<size_t>(r)])];
+            SurfacePoint& p = planet.points[r];
+            p.moisture = c.moisture;
+            p.incomingMoisture = c.incomingMoisture;
+            p.rainfall = c.rainfall;
+            p.waterDepth = c.waterDepth;
+            p.waterFlow = c.waterFlow;
+            p.soil = c.soil;
+        }
+    });
+}
+
+void GridTables::releaseClimate()
+{
+    linksLoaded = false;
+    iterationSource = nullptr;
+    iterationCount = -1;
+    decltype(links)().swap(links);
+    decltype(climate)().swap(climate);
+    decltype(iteration)().swap(iteration);
 }
 
 const std::vector<LatLon>& GridTables::recordLatLons(const Planet& planet)
@@ -47,6 +94,8 @@ GridTables& gridTablesFor(Planet& planet)
     auto tables = std::make_shared<GridTables>();
     tables->gridSize = planet.gridSize;
     tables->walk.reserve(static_cast<size_t>(planet.distinctPointCount()));
+    const int interior = (planet.gridSize - 2) * (planet.gridSize - 2);
+    tables->edgeCopies.reserve(static_cast<size_t>(planet.distinctPointCount() - 10 * interior));
     tables->walkIndexOfRecord.assign(static_cast<size_t>(planet.recordCount()), -1);
     UniquePointIterator walk(planet);
     GridCoord slot;
@@ -71,4 +120,50 @@ GridTables& gridTablesFor(Planet& planet)
     }
     planet.gridTables = tables;
     return *tables;
+}
+
+namespace {
+
+// The tables every stage shares: the walk, every record's walk position and
+// the copies of the edge points; and the iteration list, one int per record.
+double sharedTableBytes(double n)
+{
+    const double records = 10.0 * n * n;
+    const double points = 10.0 * (n - 1.0) * (n - 1.0) + 2.0;
+    const double edgePoints = points - 10.0 * (n - 2.0) * (n - 2.0);
+    return points * sizeof(int) + records * sizeof(int) + edgePoints * sizeof(EdgeCopies);
+}
+
+} // namespace
+
+double gridTableBytesAfterTurns(std::int64_t gridSize)
+{
+    const double n = static_cast<double>(gridSize);
+    return sharedTableBytes(n) + 10.0 * n * n * sizeof(int);
+}
+
+double gridTableBytesDuringTurns(std::int64_t gridSize)
+{
+    const double n = static_cast<double>(gridSize);
+    const double points = 10.0 * (n - 1.0) * (n - 1.0) + 2.0;
+    return gridTableBytesAfterTurns(gridSize)
+        + points * (sizeof(GridTables::Links) + sizeof(GridTables::ClimatePoint) + sizeof(GridTables::IterationEntry));
+}
+
+double gridTableBytesAtPeak(std::int64_t gridSize)
+{
+    const double n = static_cast<double>(gridSize);
+    const double records = 10.0 * n * n;
+    const double points = 10.0 * (n - 1.0) * (n - 1.0) + 2.0;
+    const double shared = sharedTableBytes(n);
+    // Stage 0: every record's map coordinates and longitude scale.
+    const double neighbours = records * (sizeof(LatLon) + sizeof(float));
+    // The climate set-up: the iteration list (one int per record) and the
+    // turns' tables, then the larger of the elevation sort (two arrays of
+    // pairs and the order) and the water pass's entries with the order.
+    const double climate = records * sizeof(int)
+        + points * (sizeof(GridTables::Links) + sizeof(GridTables::ClimatePoint))
+        + points
+            * std::max(2.0 * 2.0 * sizeof(int) + sizeof(int), 1.0 * sizeof(GridTables::IterationEntry) + sizeof(int));
+    return shared + std::max(neighbours, climate);
 }

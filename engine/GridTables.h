@@ -10,9 +10,11 @@
 // Example with N = 5: slot (0, 2, 2) is interior, reference 2*5 + 2 = 12;
 // slot (0, 0, 0) is the first edge point of the walk, reference -1, and
 // edgeCopies[0] lists the records of its three copies (vertex 1).
+#include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "LargeBlock.h"
 #include "Planet.h"
 
 struct EdgeCopies {
@@ -27,24 +29,46 @@ struct GridTables {
     std::vector<EdgeCopies> edgeCopies; // indexed by -1 - reference
     std::vector<int> walkIndexOfRecord; // walk position of the point each record holds
 
-    // The stored neighbour lists as references, per walk position. Filled from
-    // the records by loadNeighbourLinks (the climate set-up).
-    struct Links {
-        int count = 0; // 5 or 6
-        int neighbour[6] = {};
+    // The three tables of the turns hold plain entries, filled whole by the
+    // climate set-up (see LargeBlockAllocator).
+    //
+    // The climate turns' view of every point, per walk position: the fields
+    // a turn reads or writes, packed, so that a turn touches one small entry
+    // per point instead of two cache lines of a 136-byte record, and each
+    // distinct point once instead of every copy. Gathered from the records by
+    // the climate set-up; every turn writes its changes back to all copies.
+    struct ClimatePoint {
+        float elevation;        // as in SurfacePoint; constant during the turns
+        float temperature;      // degrees; constant during the turns
+        float moisture;         // 0..1
+        float incomingMoisture; // 0..1
+        float rainfall;         // moisture units
+        float waterDepth;       // elevation units
+        float waterFlow;        // elevation units moved this turn
+        float soil;             // 0..0.05
     };
-    std::vector<Links> links;
+    std::vector<ClimatePoint, LargeBlockAllocator<ClimatePoint>> climate;
+
+    // The stored neighbour lists as walk positions with their move
+    // fractions, per walk position: the air pass reads them in walk order.
+    // Filled from the records by loadNeighbourLinks (the climate set-up).
+    struct Links {
+        int count;         // 5 or 6
+        int neighbour[6];  // walk positions
+        float fraction[6]; // moveFractions of the point
+    };
+    std::vector<Links, LargeBlockAllocator<Links>> links;
     bool linksLoaded = false;
 
     // The iteration list as the water pass reads it, one entry per point in
-    // the list's order with the point and its neighbours side by side, and
-    // which list (its storage and length) it was made for.
+    // the list's order with the point and its neighbours side by side (walk
+    // positions), and which list (its storage and length) it was made for.
     struct IterationEntry {
-        int self = 0;  // reference of the point
-        int count = 0; // neighbours, 5 or 6
-        int neighbour[6] = {};
+        int self;  // walk position of the point
+        int count; // neighbours, 5 or 6
+        int neighbour[6];
     };
-    std::vector<IterationEntry> iteration;
+    std::vector<IterationEntry, LargeBlockAllocator<IterationEntry>> iteration;
     const int* iterationSource = nullptr;
     int iterationCount = -1;
 
@@ -73,13 +97,27 @@ struct GridTables {
     std::vector<LatLon> latLonOfRecord;
     const std::vector<LatLon>& recordLatLons(const Planet& planet);
 
-    // Reads the stored neighbour lists of every point into links.
+    // Reads the stored neighbour lists and move fractions of every point into links.
     void loadNeighbourLinks(const Planet& planet);
+    // Reads the climate fields of every point into climate.
+    void gatherClimate(const Planet& planet);
+    // Writes the fields a turn changes from climate into every record.
+    void scatterClimate(Planet& planet) const;
+    // Gives back the memory of links, climate and iteration; a later turn
+    // builds them again from the records.
+    void releaseClimate();
 };
 
-// Memory the tables and the climate set-up need at their peak, on top of the
-// records, per record: a memory check before generation should count it.
-inline constexpr double GridTableBytesPerRecord = 96.0;
+// Bytes the tables and the stages' working arrays hold at their peak for a
+// grid of size N, on top of the records: the tables every stage shares, plus
+// the larger of stage 0's geometry and the climate's tables with the
+// iteration list. Each array is sized exactly, so this is what a run holds.
+double gridTableBytesAtPeak(std::int64_t gridSize);
+// Bytes of those held while the turns run (a front end may draw frames then).
+double gridTableBytesDuringTurns(std::int64_t gridSize);
+// Bytes of those still held once the turns are done and their tables are
+// given back (the rivers and a renderer run then).
+double gridTableBytesAfterTurns(std::int64_t gridSize);
 
 // The tables of this planet's grid, built on first use and rebuilt when the
 // grid size changed since.

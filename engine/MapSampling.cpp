@@ -25,8 +25,6 @@
 
 namespace {
 
-constexpr double Pi = 3.141592653589793;
-
 // Map fractions repeat every whole turn. The renderer only passes values in
 // [-1, 2]; anything else is brought near the range first so the stepping
 // below ends, and a value that is not a number at all counts as 0.

@@ -33,8 +33,6 @@ namespace {
 constexpr int LatticeDx[6] = {0, 1, 1, 0, -1, -1};
 constexpr int LatticeDy[6] = {1, 1, 0, -1, -1, 0};
 
-constexpr float SinglePi = 3.14159265358979f;
-
 struct Direction {
     float x = 0.0f;
     float y = 0.0f;

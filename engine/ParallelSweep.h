@@ -1,5 +1,6 @@
 #pragma once
-// Splitting a sweep over independent items between the cores.
+// Splitting work between the cores, for the engine's sweeps and the
+// renderer's rows alike.
 //
 // Only sweeps whose items touch disjoint records and whose combined result
 // does not depend on the order (per-point updates, minima, maxima, counts)
@@ -29,6 +30,27 @@ inline int sweepPartsFor(int count)
     return std::max(1, std::min(parts, count / smallest));
 }
 
+// The one place threads are started: calls work(thread) for thread =
+// 0..threads-1, thread 0 on the calling thread after the others are started.
+// Returns once every call is done. A thread the system refuses is run on the
+// calling thread instead, so the work is the same, only slower.
+template <typename Work> void runOnThreads(int threads, Work work)
+{
+    std::vector<std::thread> helpers;
+    if (threads > 1)
+        helpers.reserve(static_cast<size_t>(threads - 1));
+    for (int thread = 1; thread < threads; ++thread) {
+        try {
+            helpers.emplace_back([&work, thread] { work(thread); });
+        } catch (...) {
+            work(thread);
+        }
+    }
+    work(0);
+    for (std::thread& helper : helpers)
+        helper.join();
+}
+
 // Calls work(part, begin, end) for consecutive ranges covering 0..count-1,
 // part 0 on the calling thread. Returns once every part is done.
 template <typename Work> void sweepInParallel(int count, int parts, Work work)
@@ -37,19 +59,7 @@ template <typename Work> void sweepInParallel(int count, int parts, Work work)
         work(0, 0, count);
         return;
     }
-    std::vector<std::thread> helpers;
-    helpers.reserve(static_cast<size_t>(parts - 1));
     const auto rangeStart
         = [count, parts](int part) { return static_cast<int>(static_cast<long long>(count) * part / parts); };
-    for (int part = 1; part < parts; ++part) {
-        try {
-            helpers.emplace_back([&work, part, &rangeStart] { work(part, rangeStart(part), rangeStart(part + 1)); });
-        } catch (...) {
-            // No thread to be had: this part runs here, the result is the same.
-            work(part, rangeStart(part), rangeStart(part + 1));
-        }
-    }
-    work(0, 0, rangeStart(1));
-    for (std::thread& helper : helpers)
-        helper.join();
+    runOnThreads(parts, [&](int part) { work(part, rangeStart(part), rangeStart(part + 1)); });
 }

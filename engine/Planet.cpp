@@ -6,17 +6,21 @@
 // with 2^n the largest power of two not above c / 3 gives a little more than
 // one grid interval per pixel. Worked example: W = 512, z = 1 gives
 // n = 1 + trunc(log2(512 * 0.166667)) = 1 + 6, N = 129.
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <new>
+#include <type_traits>
 
 #include <unistd.h>
 
 #include "GridTables.h"
+#include "LargeBlock.h"
 #include "MemoryLimits.h"
+#include "ParallelSweep.h"
 #include "Planet.h"
 
 namespace {
@@ -32,14 +36,13 @@ void setVertices(Vec3 vertices[12])
 {
     const double r = 0.4 * std::sqrt(5.0);
     const double h = 0.2 * std::sqrt(5.0);
-    const double pi = 3.141592653589793;
     vertices[0] = {0.0, 0.0, 1.0};
     for (int i = 1; i <= 5; ++i) {
-        const double theta = (i - 1) * 2.0 * pi / 5.0;
+        const double theta = (i - 1) * 2.0 * Pi / 5.0;
         vertices[i] = {r * std::cos(theta), r * std::sin(theta), h};
     }
     for (int i = 6; i <= 10; ++i) {
-        const double theta = pi / 5.0 + (i - 6) * 2.0 * pi / 5.0;
+        const double theta = Pi / 5.0 + (i - 6) * 2.0 * Pi / 5.0;
         vertices[i] = {r * std::cos(theta), r * std::sin(theta), -h};
     }
     vertices[11] = {0.0, 0.0, -1.0};
@@ -91,11 +94,12 @@ std::int64_t Planet::gridSizeFor(int mapWidth, float zoom)
     return size > LargestGridSize ? 0 : size;
 }
 
-double Planet::bytesNeeded(std::int64_t gridSize)
+double Planet::bytesNeeded(std::int64_t gridSize, double bytesDuringTurns, double bytesAfterGeneration)
 {
     const double records = 10.0 * static_cast<double>(gridSize) * static_cast<double>(gridSize);
-    // The records, the iteration list and the stages' lookup tables.
-    return records * (sizeof(SurfacePoint) + sizeof(int) + GridTableBytesPerRecord);
+    return records * sizeof(SurfacePoint)
+        + std::max({gridTableBytesAtPeak(gridSize), gridTableBytesDuringTurns(gridSize) + bytesDuringTurns,
+            gridTableBytesAfterTurns(gridSize) + bytesAfterGeneration});
 }
 
 double Planet::availableMemory()
@@ -120,9 +124,17 @@ ConfigureResult Planet::configure(int mapWidth, float zoom)
         return ConfigureResult::OutOfMemory;
 
     const int n = static_cast<int>(size);
-    points = new (std::nothrow) SurfacePoint[static_cast<size_t>(10) * n * n];
-    if (!points)
+    const int count = 10 * n * n;
+    void* block = allocateLargeBlock(sizeof(SurfacePoint) * static_cast<size_t>(count));
+    if (!block)
         return ConfigureResult::OutOfMemory;
+    // Every record starts with its default values; the parts touch their
+    // first pages on both cores at once.
+    points = static_cast<SurfacePoint*>(block);
+    sweepInParallel(count, sweepPartsFor(count), [this](int, int begin, int end) {
+        for (int r = begin; r < end; ++r)
+            new (&points[r]) SurfacePoint;
+    });
     gridSize = n;
     pointsPerDiamond = n * n;
     lastIndex = n - 1;
@@ -133,7 +145,8 @@ ConfigureResult Planet::configure(int mapWidth, float zoom)
 
 void Planet::release()
 {
-    delete[] points;
+    static_assert(std::is_trivially_destructible_v<SurfacePoint>, "records are released without destructors");
+    releaseLargeBlock(points, sizeof(SurfacePoint) * static_cast<size_t>(recordCount()));
     points = nullptr;
     gridTables.reset();
     gridSize = 0;

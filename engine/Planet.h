@@ -59,9 +59,12 @@ public:
     // Grid size N for a map width and zoom. Quotients below 3 give the
     // smallest grid (N = 3); 0 when the grid could not be addressed at all.
     static std::int64_t gridSizeFor(int mapWidth, float zoom);
-    // Bytes a generation needs for a grid of size N: the records, the
-    // iteration list and the stages' lookup tables.
-    static double bytesNeeded(std::int64_t gridSize);
+    // Bytes a generation needs at its peak for a grid of size N: the
+    // records, the iteration list and the stages' lookup tables. A front end
+    // that holds more of its own while the turns run (frames) or once the
+    // generation is done (maps) passes them, and the largest of the peaks is
+    // returned.
+    static double bytesNeeded(std::int64_t gridSize, double bytesDuringTurns = 0.0, double bytesAfterGeneration = 0.0);
     // Memory the system can give this process now, in bytes: the smallest of
     // free memory, the control group's room and the address-space room
     // (MemoryLimits.h).

@@ -12,7 +12,7 @@
 namespace {
 // The pole tests and 1/pi are single-precision constants.
 constexpr float PoleZ = 0.99999f;
-constexpr float InversePi = static_cast<float>(1.0 / 3.141592653589793);
+constexpr float InversePi = static_cast<float>(1.0 / Pi);
 } // namespace
 
 Vec3 Planet::positionOf(const GridSample& s) const

@@ -21,6 +21,9 @@ void computeTemperatures(Planet& planet, PlanetParams& params);
 // Climate turns: the elevation order (returns the erosion scale E) and one turn.
 float setUpIterations(Planet& planet, PlanetParams& params);
 void runClimateTurn(Planet& planet, PlanetParams& params, int turn, float erosionScale);
+// Gives back the turns' working tables once the last turn is done; the
+// records hold everything they computed.
+void releaseClimateTables(Planet& planet);
 
 // End of stage 3: river segments and the flow thresholds.
 void makeRivers(Planet& planet, PlanetParams& params);

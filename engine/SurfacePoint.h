@@ -6,6 +6,8 @@
 // y, x fastest). Corner 3 of a diamond is (0, 0), corner 2 is (N-1, 0),
 // corner 1 is (N-1, N-1) and corner 0 is (0, N-1).
 
+#include <limits>
+
 struct GridCoord {
     int diamond = 0; // 0..9
     int x = 0;       // column 0..N-1
@@ -38,9 +40,16 @@ inline constexpr float StandingWaterFlowRatio = 2.2f;
 // Loose soil starts at, and never piles above, this depth.
 inline constexpr float MaxSoil = 0.05f;
 
+// Precision: every per-point value is an IEEE single; several thresholds of
+// the stages depend on it, and the geometry that must keep more is done in
+// IEEE double. Pi in both, for every stage.
+static_assert(std::numeric_limits<float>::is_iec559 && std::numeric_limits<double>::is_iec559,
+    "the planets are the same bytes everywhere only with IEEE floating point");
+inline constexpr double Pi = 3.141592653589793;
+inline constexpr float SinglePi = static_cast<float>(Pi); // 3.14159274f, the float nearest pi
+
 // The record of one grid slot. Every copy of a shared point holds the same
-// bytes, so records are copied whole and never partially merged. All per-point
-// values are single precision; several thresholds of the stages depend on it.
+// bytes, so records are copied whole and never partially merged.
 struct SurfacePoint {
     float roughness = 0.0f;        // fractal roughness, 0..1
     float elevation = 0.0f;        // rock height, elevation units

@@ -5,10 +5,9 @@
 // 1 (all done) and 1 at the end.
 #include <algorithm>
 #include <atomic>
-#include <system_error>
 #include <thread>
-#include <vector>
 
+#include "ParallelSweep.h"
 #include "RowWorkers.h"
 
 int rowThreadCount(int rows, int threads)
@@ -44,19 +43,8 @@ void forEachRowOnWorkers(int rows, int threads, const std::function<void(int row
     if (progress)
         progress(0.0f, message);
 
-    std::vector<std::thread> helpers;
-    const int count = rowThreadCount(rows, threads);
-    try {
-        helpers.reserve(static_cast<std::size_t>(count - 1));
-        for (int i = 1; i < count; ++i)
-            helpers.emplace_back(work, i);
-    } catch (const std::exception&) {
-        // Fewer helpers (or none) only make the work slower: the calling
-        // thread takes whatever rows are left.
-    }
-    work(0);
-    for (std::thread& helper : helpers)
-        helper.join();
+    // Only the calling thread (worker 0) reports.
+    runOnThreads(rowThreadCount(rows, threads), work);
     if (progress)
         progress(1.0f, message);
 }

@@ -12,6 +12,7 @@ packages=(
   libpng-dev libtiff-dev libgeotiff-dev libcli11-dev nlohmann-json3-dev
   imagemagick geotiff-bin
   help2man man-db desktop-file-utils dpkg-dev file
+  time
 )
 
 missing=()

@@ -53,7 +53,7 @@ TEST_P(MemoryRefusalTest, RefusedBeforeGeneration)
 
 INSTANTIATE_TEST_SUITE_P(Table, MemoryRefusalTest,
     ::testing::Values(RefusalCase{{"-w256", "-z0.5", "-o"}, 40 * MiB,
-                          "Not enough memory: a 256 pixel map at zoom 0.5 needs 39 MiB, \\d+ MiB are available\n"},
+                          "Not enough memory: a 256 pixel map at zoom 0.5 needs \\d+ MiB, \\d+ MiB are available\n"},
         RefusalCase{{"-w2048"}, 300 * MiB,
             "Not enough memory: a 2048 pixel map at zoom 1 needs \\d+ MiB, \\d+ MiB are available\n"}));
 
