@@ -145,6 +145,7 @@ PlanetRun::PlanetRun(RunRequest request)
     : asked(std::move(request))
 {
     asked.map.applyTo(parameters);
+    projection = makeProjection(asked.map.projection, projectionError);
     // The desktop variant never calls a frame callback.
     if (asked.map.variant == EngineVariant::Console) {
         parameters.frameCallback = asked.frameCallback;
@@ -168,6 +169,13 @@ bool PlanetRun::needsLayers() const
     return false;
 }
 
+int PlanetRun::colourMapHeight() const
+{
+    if (!projection || projection->isEquirectangular())
+        return asked.map.mapHeight;
+    return projection->mapHeight(asked.map.mapWidth);
+}
+
 double PlanetRun::bytesNeeded() const
 {
     const std::int64_t gridSize = Planet::gridSizeFor(asked.map.mapWidth, asked.map.zoom);
@@ -176,7 +184,8 @@ double PlanetRun::bytesNeeded() const
     double needed = Planet::bytesNeeded(gridSize);
     // Frames are drawn during generation, final maps after it, never both at once.
     if (needsMaps() || asked.frameCallback)
-        needed += MapRenderer::bytesNeeded(asked.map.mapWidth, asked.map.mapHeight);
+        needed += MapRenderer::bytesNeeded(
+            asked.map.mapWidth, colourMapHeight(), projection && !projection->isEquirectangular());
     if (needsLayers())
         needed += DataLayers::bytesNeeded(asked.map.mapWidth, asked.map.mapHeight);
     return needed;
@@ -185,6 +194,8 @@ double PlanetRun::bytesNeeded() const
 RunOutcome PlanetRun::execute(const RunProgressCallback& progress)
 {
     const MapRequest& map = asked.map;
+    if (!projection)
+        return {RunOutcome::Failure::BadProjection, projectionError};
     const double needed = bytesNeeded();
     char text[200];
     if (needed == 0.0) {
@@ -214,7 +225,8 @@ RunOutcome PlanetRun::execute(const RunProgressCallback& progress)
         options.layout = map.bitmapLayout();
         options.progress = ProgressRelay::drawReport;
         options.threads = asked.threads;
-        if (!MapRenderer(options).drawMaps(maps, map.mapWidth, map.mapHeight, map.altShadeMul, parameters, world))
+        options.projection = projection.get();
+        if (!MapRenderer(options).drawMaps(maps, map.mapWidth, colourMapHeight(), map.altShadeMul, parameters, world))
             return {RunOutcome::Failure::OutOfMemory, "Not enough memory to draw the maps"};
     }
     DataLayers layers;
@@ -225,7 +237,8 @@ RunOutcome PlanetRun::execute(const RunProgressCallback& progress)
         relay.draw(1.0f, SamplingMessage);
     }
 
-    RunProducts products{map, parameters, world, drawsMaps ? &maps : nullptr, samplesLayers ? &layers : nullptr, {}};
+    RunProducts products{
+        map, parameters, world, *projection, drawsMaps ? &maps : nullptr, samplesLayers ? &layers : nullptr, {}};
     products.files = nlohmann::ordered_json::object();
     for (const auto& writer : asked.writers)
         products.files[writer->fileName()] = writer->description(products);
