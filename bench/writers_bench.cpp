@@ -1,15 +1,14 @@
 // What the files add to a run: BM_DrawForWriters draws what a geoweave run
 // at this width draws (the colour maps and the data layers), BM_Writers
 // writes the files of the default formats from it (ground.png,
-// composite.png, heightmap.png, layers.tif, rivers.geojson, planet.json) into
-// the temporary folder. Their ratio bounds the writers' share of a whole run,
-// which also generates the planet.
+// composite.png, heightmap.png, layers.tif, rivers.geojson, planet.json)
+// into the temporary folder as a run does (writeFiles). Their ratio bounds
+// the writers' share of a whole run, which also generates the planet.
 //
 //   build/bench/writers_bench
 //
-// Arguments: map width, thread count for drawing (0 = every core; the
-// writers run on the calling thread). The planet is an N = 257 one whose
-// records are filled from their positions, without rivers.
+// Arguments: map width, thread count (0 = every core; the files use two
+// threads at most). The planet is BenchPlanet.h's, without rivers.
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -19,6 +18,7 @@
 
 #include "BenchPlanet.h"
 #include "DataLayers.h"
+#include "FileWriting.h"
 #include "MapImages.h"
 #include "MapRenderer.h"
 #include "Projection.h"
@@ -78,9 +78,9 @@ void BM_Writers(benchmark::State& state)
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "geoweave-writers-bench";
     std::filesystem::create_directories(folder);
     for (auto _ : state)
-        for (const auto& writer : writers)
-            if (!writer->write((folder / writer->fileName()).string(), products, error))
-                state.SkipWithError(error.c_str());
+        if (RunOutcome written = writeFiles(writers, folder.string(), products, static_cast<int>(state.range(1)));
+            !written)
+            state.SkipWithError(written.message.c_str());
     std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_Writers)->ArgNames({"width", "threads"})->Args({4096, 0})->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -4,17 +4,15 @@
 // These shares only steer a progress bar's estimate of the time left.
 #include "PlanetRun.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <system_error>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "DataLayers.h"
+#include "FileWriting.h"
 #include "MapImages.h"
 #include "MapRenderer.h"
 #include "RandomSource.h"
@@ -84,44 +82,6 @@ private:
 };
 
 thread_local ProgressRelay* ProgressRelay::active = nullptr;
-
-// Permission bits a new file gets from open(): 0666 less the umask. mkstemp
-// makes its files 0600, so the finished file is given these instead.
-mode_t newFileMode()
-{
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
-// Writes one file under a temporary name beside its final one and renames it
-// when complete; the temporary is removed on any failure.
-RunOutcome writeFile(const OutputWriter& writer, const std::string& folder, const RunProducts& products)
-{
-    // A file name may hold folders of its own ("maps/mars.bmp"); the
-    // temporary goes beside the final file, so the rename never crosses file
-    // systems.
-    const std::filesystem::path finalFile = std::filesystem::path(folder) / writer.fileName();
-    const std::string finalPath = finalFile.string();
-    std::string hidden(".");
-    hidden.append(finalFile.filename().string()).append(".XXXXXX");
-    std::string temporary = (finalFile.parent_path() / hidden).string();
-    const int fd = ::mkstemp(temporary.data());
-    std::string reason;
-    if (fd < 0) {
-        reason = std::strerror(errno);
-    } else {
-        ::fchmod(fd, newFileMode());
-        ::close(fd);
-        if (writer.write(temporary, products, reason)) {
-            if (std::rename(temporary.c_str(), finalPath.c_str()) == 0)
-                return {};
-            reason = std::strerror(errno);
-        }
-        std::remove(temporary.c_str());
-    }
-    return {RunOutcome::Failure::CannotWrite, "Cannot write \"" + finalPath + "\": " + reason};
-}
 
 } // namespace
 
@@ -243,13 +203,9 @@ RunOutcome PlanetRun::execute(const RunProgressCallback& progress)
     for (const auto& writer : asked.writers)
         products.files[writer->fileName()] = writer->description(products);
     const int files = static_cast<int>(asked.writers.size());
-    for (int i = 0; i < files; ++i) {
-        const OutputWriter& writer = *asked.writers[static_cast<std::size_t>(i)];
-        const std::string message = "Writing " + writer.fileName();
-        relay.write(message.c_str(), i, files);
-        if (RunOutcome written = writeFile(writer, asked.folder, products); !written)
-            return written;
-    }
+    const auto report = [&relay](const char* message, int written, int total) { relay.write(message, written, total); };
+    if (RunOutcome written = writeFiles(asked.writers, asked.folder, products, asked.threads, report); !written)
+        return written;
     if (files > 0)
         relay.write("Files written", files, files);
     return {};
