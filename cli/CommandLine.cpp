@@ -13,6 +13,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "Projection.h"
 #include "ProjectionOption.h"
 #include "Version.h"
 #include "Writers.h"
@@ -23,7 +24,10 @@ const char* const Examples = "Examples:\n"
                              "  geoweave --out planet                      the default planet, every format but BMP\n"
                              "  geoweave --seed 42 --width 2048 --out big  a larger map of another planet\n"
                              "  geoweave --land 40 --rivers 10 --turns 20  more land, more rivers, more climate\n"
-                             "  geoweave --formats heightmap,json --quiet  only the heightmap and planet.json\n";
+                             "  geoweave --formats heightmap,json --quiet  only the heightmap and planet.json\n"
+                             "  geoweave --projection mollweide            an equal-area world map\n"
+                             "  geoweave --projection orthographic:30,-40  a globe seen from above 30 N, 40 W\n"
+                             "  geoweave --projection '+proj=eqearth +lon_0=150'  any PROJ string\n";
 
 const CLI::Validator Finite(
     [](std::string& text) {
@@ -88,7 +92,8 @@ CommandLine readCommandLine(int argc, char** argv)
 
     app.add_option("--seed", seed, "Seed of the random source; the same seed gives the same planet")
         ->check(CLI::Range(static_cast<std::int64_t>(0), static_cast<std::int64_t>(UINT32_MAX)));
-    app.add_option("--width", map.mapWidth, "Map width in pixels; the height is half of it")
+    app.add_option("--width", map.mapWidth,
+           "Map width in pixels; the data files are half as high, the colour maps take their projection's shape")
         ->check(CLI::Range(4, INT_MAX));
     app.add_option("--zoom", zoom, "Higher numbers give fewer surface points (much faster)")->check(Positive);
     app.add_option("--land", land, "Percentage of the surface that is land")->check(CLI::Range(0.0, 100.0));
@@ -101,7 +106,9 @@ CommandLine readCommandLine(int argc, char** argv)
     app.add_option("--altitude-shading", altitudeShading, "Multiplier of the relief shading")->check(Finite);
     app.add_option("--variant", variant, "Engine variant: that of GeoweaveTest (console) or of Terravox (desktop)")
         ->check(CLI::IsMember({"console", "desktop"}));
-    app.add_option("--projection", projection, "Projection of the colour maps");
+    app.add_option("--projection", projection,
+        std::string("Projection of the colour maps (the data files are always longitude/latitude): ")
+            + ProjectionChoices);
     app.add_option("--out", folder, "Output folder, created when missing");
     app.add_option("--formats", formatList, "Comma list of png, bmp, heightmap, geotiff, geojson, json");
     app.add_flag("--quiet", line.quiet, "No progress bar and no list of files");

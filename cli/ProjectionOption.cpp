@@ -1,13 +1,16 @@
 #include "ProjectionOption.h"
 
+#include "Projection.h"
+
 bool applyProjection(const std::string& text, MapRequest& request, std::string& reason)
 {
-    // The renderer draws the equirectangular projection only; further
-    // projections are recognised here and handed to the render options.
-    if (text == "equirectangular") {
-        request.projection = text;
-        return true;
+    // Made once here only to be checked, so a refused string stops the
+    // command before any work; the run makes its own from the same text.
+    std::string error;
+    if (!makeProjection(text, error)) {
+        reason = "--projection: " + error;
+        return false;
     }
-    reason = "--projection: unknown projection \"" + text + "\" (available: equirectangular)";
-    return false;
+    request.projection = text;
+    return true;
 }

@@ -1,8 +1,11 @@
 // The colour maps keep the renderer's pixels exactly: a PNG row is the
 // picture's row counted from the top (pictures count from the bottom), each
-// pixel's bytes reordered from blue, green, red to red, green, blue.
+// pixel's bytes reordered from blue, green, red to red, green, blue. A map
+// with pixels off the planet adds alpha, 0 there and 255 elsewhere; the
+// composite's six panels are each the map, so they share its coverage.
 #include "ColourMapWriters.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "MapImages.h"
@@ -27,6 +30,11 @@ nlohmann::ordered_json pictureDescription(const RunProducts& products, MapPictur
     return description;
 }
 
+bool hasOffMapPixels(const MapImages& maps)
+{
+    return std::find(maps.coverage.begin(), maps.coverage.end(), std::uint8_t{0}) != maps.coverage.end();
+}
+
 } // namespace
 
 const Image& pictureOf(const MapImages& maps, MapPicture picture)
@@ -36,19 +44,35 @@ const Image& pictureOf(const MapImages& maps, MapPicture picture)
 
 bool ColourPngWriter::write(const std::string& path, const RunProducts& products, std::string& reason) const
 {
-    const Image& image = pictureOf(*products.maps, picture);
+    const MapImages& maps = *products.maps;
+    const Image& image = pictureOf(maps, picture);
     PngPicture png;
-    png.kind = PngPicture::Kind::Rgb8;
+    png.kind = hasOffMapPixels(maps) ? PngPicture::Kind::Rgba8 : PngPicture::Kind::Rgb8;
     png.width = image.width;
     png.height = image.height;
-    png.fillRow = [&image](int r, std::uint8_t* bytes) {
-        const Pixel* row = image.row(image.height - 1 - r);
-        for (int x = 0; x < image.width; ++x) {
-            bytes[3 * x] = row[x].red;
-            bytes[3 * x + 1] = row[x].green;
-            bytes[3 * x + 2] = row[x].blue;
-        }
-    };
+    if (png.kind == PngPicture::Kind::Rgb8) {
+        png.fillRow = [&image](int r, std::uint8_t* bytes) {
+            const Pixel* row = image.row(image.height - 1 - r);
+            for (int x = 0; x < image.width; ++x) {
+                bytes[3 * x] = row[x].red;
+                bytes[3 * x + 1] = row[x].green;
+                bytes[3 * x + 2] = row[x].blue;
+            }
+        };
+    } else {
+        const bool composite = picture == MapPicture::Composite;
+        png.fillRow = [&image, &maps, composite](int r, std::uint8_t* bytes) {
+            const int y = image.height - 1 - r;
+            const Pixel* row = image.row(y);
+            for (int x = 0; x < image.width; ++x) {
+                const bool on = composite ? maps.isOnCompositeMap(x, y) : maps.isOnMap(x, y);
+                bytes[4 * x] = row[x].red;
+                bytes[4 * x + 1] = row[x].green;
+                bytes[4 * x + 2] = row[x].blue;
+                bytes[4 * x + 3] = on ? 255 : 0;
+            }
+        };
+    }
     png.texts = {{"Software", "Geoweave"}};
     return writePng(path, png, reason);
 }
@@ -56,7 +80,8 @@ bool ColourPngWriter::write(const std::string& path, const RunProducts& products
 nlohmann::ordered_json ColourPngWriter::description(const RunProducts& products) const
 {
     nlohmann::ordered_json description = pictureDescription(products, picture);
-    description["format"] = "PNG, 8-bit RGB";
+    description["format"]
+        = hasOffMapPixels(*products.maps) ? "PNG, 8-bit RGBA, transparent off the map" : "PNG, 8-bit RGB";
     return description;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The colour maps as files: PNG for the new command, the 24-bit bitmap for
-// the two older programs (header layout from the request's variant).
+// the two older programs (header layout from the request's variant; pixels
+// off a projected map are black in it, as drawn).
 #include <string>
 
 #include "OutputWriter.h"
@@ -15,9 +16,8 @@ enum class MapPicture {
 
 const Image& pictureOf(const MapImages& maps, MapPicture picture);
 
-// 8-bit RGB. Every pixel of an equirectangular map lies on the planet; a
-// projection with pixels off the map writes them through PngPicture's Rgba8
-// with alpha 0 there.
+// 8-bit RGB where every pixel lies on the planet (the equirectangular map);
+// 8-bit RGBA with alpha 0 off the map where a projection leaves pixels off it.
 class ColourPngWriter : public OutputWriter {
 public:
     ColourPngWriter(MapPicture chosen, std::string name)

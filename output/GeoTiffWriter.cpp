@@ -91,6 +91,9 @@ bool writeBands(TIFF* tif, const DataLayers& layers)
         && TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_SEPARATE)
         && TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE)
         && TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_FLOATINGPOINT)
+        // The fastest deflate level: the layers of a large map compress in a
+        // fraction of the default's time, the file only slightly larger.
+        && TIFFSetField(tif, TIFFTAG_ZIPQUALITY, 1)
         && TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0))
         && TIFFSetField(tif, TIFFTAG_SOFTWARE, "Geoweave") && registerGdalMetadataTag(tif)
         && TIFFSetField(tif, TIFFTAG_GDAL_METADATA, metadata.c_str()) && writeGeoKeys(tif, layers.width, layers.height);

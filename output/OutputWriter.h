@@ -12,6 +12,7 @@
 #include "Planet.h"
 
 class DataLayers;
+class Projection;
 struct MapImages;
 
 // Everything a run has made by the time its files are written.
@@ -19,6 +20,7 @@ struct RunProducts {
     const MapRequest& request;
     const PlanetParams& params;
     const Planet& planet;
+    const Projection& projection;       // of the colour maps, made from request.projection
     const MapImages* maps = nullptr;    // colour maps in the chosen projection; null when no writer needs them
     const DataLayers* layers = nullptr; // longitude/latitude lattice; null when no writer needs it
     nlohmann::ordered_json files;       // description() of every writer of the run, by file name

@@ -1,11 +1,12 @@
 #include "PlanetJsonWriter.h"
 
 #include "JsonFile.h"
+#include "Projection.h"
 #include "Version.h"
 
 namespace {
 
-nlohmann::ordered_json settingsOf(const MapRequest& request)
+nlohmann::ordered_json settingsOf(const MapRequest& request, const Projection& projection)
 {
     return {
         {"seed", request.seed},
@@ -20,7 +21,7 @@ nlohmann::ordered_json settingsOf(const MapRequest& request)
         {"moistureDraw", jsonFloat(request.moistureDraw)},
         {"altitudeShading", jsonFloat(request.altShadeMul)},
         {"variant", request.variant == EngineVariant::Desktop ? "desktop" : "console"},
-        {"projection", request.projection},
+        {"projection", {{"name", projection.name()}, {"definition", projection.definition()}}},
     };
 }
 
@@ -62,7 +63,7 @@ nlohmann::ordered_json PlanetJsonWriter::document(const RunProducts& products)
 {
     return {
         {"program", {{"name", "geoweave"}, {"version", geoweaveVersion()}}},
-        {"settings", settingsOf(products.request)},
+        {"settings", settingsOf(products.request, products.projection)},
         {"statistics", statisticsOf(products.params)},
         {"units", unitsOf()},
         {"lattice",

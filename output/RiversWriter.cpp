@@ -16,7 +16,7 @@ nlohmann::ordered_json lineString(const std::vector<LonLat>& points)
 {
     nlohmann::ordered_json coordinates = nlohmann::ordered_json::array();
     for (const LonLat& p : points)
-        coordinates.push_back({p.lon, p.lat});
+        coordinates.push_back({p.lonDegrees, p.latDegrees});
     return {{"type", "LineString"}, {"coordinates", coordinates}};
 }
 
@@ -24,19 +24,19 @@ nlohmann::ordered_json lineString(const std::vector<LonLat>& points)
 
 std::vector<std::vector<LonLat>> splitAtAntimeridian(LonLat a, LonLat b)
 {
-    const double step = b.lon - a.lon;
+    const double step = b.lonDegrees - a.lonDegrees;
     if (std::fabs(step) <= 180.0)
         return {{a, b}};
     // Going east from a when b lies far west (and the other way round).
     const double edge = step < 0.0 ? 180.0 : -180.0;
-    const double unwrappedB = step < 0.0 ? b.lon + 360.0 : b.lon - 360.0;
-    const double t = (edge - a.lon) / (unwrappedB - a.lon);
-    const double lat = a.lat + t * (b.lat - a.lat);
+    const double unwrappedB = step < 0.0 ? b.lonDegrees + 360.0 : b.lonDegrees - 360.0;
+    const double t = (edge - a.lonDegrees) / (unwrappedB - a.lonDegrees);
+    const double lat = a.latDegrees + t * (b.latDegrees - a.latDegrees);
     std::vector<std::vector<LonLat>> pieces;
     const std::vector<LonLat> first = {a, {edge, lat}};
     const std::vector<LonLat> second = {{-edge, lat}, b};
     for (const auto& piece : {first, second})
-        if (!(piece[0] == piece[1]))
+        if (piece[0].lonDegrees != piece[1].lonDegrees || piece[0].latDegrees != piece[1].latDegrees)
             pieces.push_back(piece);
     return pieces;
 }

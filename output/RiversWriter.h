@@ -14,12 +14,7 @@
 #include <vector>
 
 #include "OutputWriter.h"
-
-struct LonLat {
-    double lon = 0.0; // degrees, -180..180
-    double lat = 0.0; // degrees, -90..90
-    bool operator==(const LonLat&) const = default;
-};
+#include "Projection.h"
 
 // The pieces of the segment a-b that do not cross the antimeridian: one, or
 // two when it crosses. Pieces of no length (an end on the cut) are dropped.

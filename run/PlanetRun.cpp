@@ -4,17 +4,15 @@
 // These shares only steer a progress bar's estimate of the time left.
 #include "PlanetRun.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <system_error>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "DataLayers.h"
+#include "FileWriting.h"
 #include "MapImages.h"
 #include "MapRenderer.h"
 #include "RandomSource.h"
@@ -85,44 +83,6 @@ private:
 
 thread_local ProgressRelay* ProgressRelay::active = nullptr;
 
-// Permission bits a new file gets from open(): 0666 less the umask. mkstemp
-// makes its files 0600, so the finished file is given these instead.
-mode_t newFileMode()
-{
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
-// Writes one file under a temporary name beside its final one and renames it
-// when complete; the temporary is removed on any failure.
-RunOutcome writeFile(const OutputWriter& writer, const std::string& folder, const RunProducts& products)
-{
-    // A file name may hold folders of its own ("maps/mars.bmp"); the
-    // temporary goes beside the final file, so the rename never crosses file
-    // systems.
-    const std::filesystem::path finalFile = std::filesystem::path(folder) / writer.fileName();
-    const std::string finalPath = finalFile.string();
-    std::string hidden(".");
-    hidden.append(finalFile.filename().string()).append(".XXXXXX");
-    std::string temporary = (finalFile.parent_path() / hidden).string();
-    const int fd = ::mkstemp(temporary.data());
-    std::string reason;
-    if (fd < 0) {
-        reason = std::strerror(errno);
-    } else {
-        ::fchmod(fd, newFileMode());
-        ::close(fd);
-        if (writer.write(temporary, products, reason)) {
-            if (std::rename(temporary.c_str(), finalPath.c_str()) == 0)
-                return {};
-            reason = std::strerror(errno);
-        }
-        std::remove(temporary.c_str());
-    }
-    return {RunOutcome::Failure::CannotWrite, "Cannot write \"" + finalPath + "\": " + reason};
-}
-
 } // namespace
 
 std::string prepareOutputFolder(const std::string& folder)
@@ -145,6 +105,7 @@ PlanetRun::PlanetRun(RunRequest request)
     : asked(std::move(request))
 {
     asked.map.applyTo(parameters);
+    projection = makeProjection(asked.map.projection, projectionError);
     // The desktop variant never calls a frame callback.
     if (asked.map.variant == EngineVariant::Console) {
         parameters.frameCallback = asked.frameCallback;
@@ -168,6 +129,13 @@ bool PlanetRun::needsLayers() const
     return false;
 }
 
+int PlanetRun::colourMapHeight() const
+{
+    if (!projection || projection->isEquirectangular())
+        return asked.map.mapHeight;
+    return projection->mapHeight(asked.map.mapWidth);
+}
+
 double PlanetRun::bytesNeeded() const
 {
     const std::int64_t gridSize = Planet::gridSizeFor(asked.map.mapWidth, asked.map.zoom);
@@ -176,7 +144,8 @@ double PlanetRun::bytesNeeded() const
     double needed = Planet::bytesNeeded(gridSize);
     // Frames are drawn during generation, final maps after it, never both at once.
     if (needsMaps() || asked.frameCallback)
-        needed += MapRenderer::bytesNeeded(asked.map.mapWidth, asked.map.mapHeight);
+        needed += MapRenderer::bytesNeeded(
+            asked.map.mapWidth, colourMapHeight(), projection && !projection->isEquirectangular());
     if (needsLayers())
         needed += DataLayers::bytesNeeded(asked.map.mapWidth, asked.map.mapHeight);
     return needed;
@@ -185,6 +154,8 @@ double PlanetRun::bytesNeeded() const
 RunOutcome PlanetRun::execute(const RunProgressCallback& progress)
 {
     const MapRequest& map = asked.map;
+    if (!projection)
+        return {RunOutcome::Failure::BadProjection, projectionError};
     const double needed = bytesNeeded();
     char text[200];
     if (needed == 0.0) {
@@ -214,7 +185,8 @@ RunOutcome PlanetRun::execute(const RunProgressCallback& progress)
         options.layout = map.bitmapLayout();
         options.progress = ProgressRelay::drawReport;
         options.threads = asked.threads;
-        if (!MapRenderer(options).drawMaps(maps, map.mapWidth, map.mapHeight, map.altShadeMul, parameters, world))
+        options.projection = projection.get();
+        if (!MapRenderer(options).drawMaps(maps, map.mapWidth, colourMapHeight(), map.altShadeMul, parameters, world))
             return {RunOutcome::Failure::OutOfMemory, "Not enough memory to draw the maps"};
     }
     DataLayers layers;
@@ -225,18 +197,15 @@ RunOutcome PlanetRun::execute(const RunProgressCallback& progress)
         relay.draw(1.0f, SamplingMessage);
     }
 
-    RunProducts products{map, parameters, world, drawsMaps ? &maps : nullptr, samplesLayers ? &layers : nullptr, {}};
+    RunProducts products{
+        map, parameters, world, *projection, drawsMaps ? &maps : nullptr, samplesLayers ? &layers : nullptr, {}};
     products.files = nlohmann::ordered_json::object();
     for (const auto& writer : asked.writers)
         products.files[writer->fileName()] = writer->description(products);
     const int files = static_cast<int>(asked.writers.size());
-    for (int i = 0; i < files; ++i) {
-        const OutputWriter& writer = *asked.writers[static_cast<std::size_t>(i)];
-        const std::string message = "Writing " + writer.fileName();
-        relay.write(message.c_str(), i, files);
-        if (RunOutcome written = writeFile(writer, asked.folder, products); !written)
-            return written;
-    }
+    const auto report = [&relay](const char* message, int written, int total) { relay.write(message, written, total); };
+    if (RunOutcome written = writeFiles(asked.writers, asked.folder, products, asked.threads, report); !written)
+        return written;
     if (files > 0)
         relay.write("Files written", files, files);
     return {};

@@ -27,6 +27,7 @@
 #include "MapRequest.h"
 #include "OutputWriter.h"
 #include "Planet.h"
+#include "Projection.h"
 
 struct RunRequest {
     MapRequest map;
@@ -56,9 +57,10 @@ using RunProgressCallback = std::function<void(const RunProgress&)>;
 struct RunOutcome {
     enum class Failure {
         None,
-        TooLarge,    // the grid for this width and zoom cannot be addressed
-        OutOfMemory, // the memory check refused, or an allocation failed
-        CannotWrite  // a file could not be written; message names it
+        TooLarge,      // the grid for this width and zoom cannot be addressed
+        OutOfMemory,   // the memory check refused, or an allocation failed
+        BadProjection, // the request's projection is refused; message says why
+        CannotWrite    // a file could not be written; message names it
     };
     Failure failure = Failure::None;
     std::string message; // one line for the user, empty on success
@@ -72,6 +74,8 @@ std::string prepareOutputFolder(const std::string& folder);
 
 class PlanetRun {
 public:
+    // The colour maps' projection is made here from request.map.projection;
+    // a name it refuses makes execute fail (front ends check it first).
     explicit PlanetRun(RunRequest request);
 
     Planet& planet() { return world; }
@@ -91,8 +95,13 @@ public:
 private:
     bool needsMaps() const;
     bool needsLayers() const;
+    // Rows of the colour maps: the request's height for the equirectangular
+    // map, the projection's own shape at the request's width for any other.
+    int colourMapHeight() const;
 
     RunRequest asked;
+    std::unique_ptr<Projection> projection; // null when the request names none PROJ accepts
+    std::string projectionError;
     Planet world;
     PlanetParams parameters;
 };

@@ -47,7 +47,8 @@ TEST(CommandOptionsTest, BadInputIsOneLineNamingTheValueAndStatusTwo)
         {{"--altitude-shading", "1e99"}, "1e99"},
         {{"--seed", "4294967296"}, "4294967296"},
         {{"--variant", "mobile"}, "mobile"},
-        {{"--projection", "mollweide"}, "\"mollweide\""},
+        {{"--projection", "+proj=foo"}, "projection \"+proj=foo\": PROJ refuses it"},
+        {{"--projection", "mercator"}, "\"mercator\""},
         {{"--formats", "png,gif"}, "\"gif\""},
         {{"--formats", ""}, "--formats"},
         {{"--bogus"}, "--bogus"},
@@ -75,7 +76,8 @@ TEST(CommandOptionsTest, HelpWithExamplesAndVersion)
     EXPECT_EQ(help.status, 0);
     for (const char* text :
         {"--seed", "--width", "--zoom", "--land", "--rivers", "--turns", "--ratio", "--share-cap", "--altitude-shading",
-            "--variant", "--projection", "--out", "--formats", "--quiet", "Examples:", "geoweave --out planet"})
+            "--variant", "--projection", "--out", "--formats", "--quiet", "Examples:", "geoweave --out planet",
+            "mollweide", "equal-earth", "robinson", "winkel-tripel", "orthographic:LAT,LON", "PROJ string"})
         EXPECT_NE(help.out.find(text), std::string::npos) << text;
     const CommandRun version = runCommand(Program, {"--version"}, folder.path());
     EXPECT_EQ(version.status, 0);

@@ -287,11 +287,13 @@ TEST(RiversTest, SplitAtTheAntimeridian)
     };
     for (const auto& c : cases) {
         const Pieces pieces = splitAtAntimeridian(c.a, c.b);
-        ASSERT_EQ(pieces.size(), c.expected.size()) << c.a.lon << " to " << c.b.lon;
+        ASSERT_EQ(pieces.size(), c.expected.size()) << c.a.lonDegrees << " to " << c.b.lonDegrees;
         for (std::size_t i = 0; i < pieces.size(); ++i)
             for (std::size_t j = 0; j < 2; ++j) {
-                EXPECT_DOUBLE_EQ(pieces[i][j].lon, c.expected[i][j].lon) << c.a.lon << " to " << c.b.lon;
-                EXPECT_DOUBLE_EQ(pieces[i][j].lat, c.expected[i][j].lat) << c.a.lon << " to " << c.b.lon;
+                EXPECT_DOUBLE_EQ(pieces[i][j].lonDegrees, c.expected[i][j].lonDegrees)
+                    << c.a.lonDegrees << " to " << c.b.lonDegrees;
+                EXPECT_DOUBLE_EQ(pieces[i][j].latDegrees, c.expected[i][j].latDegrees)
+                    << c.a.lonDegrees << " to " << c.b.lonDegrees;
             }
     }
 }
@@ -333,7 +335,8 @@ TEST(PlanetJsonTest, SettingsStatisticsVersionAndEveryFile)
     EXPECT_EQ(planet["program"]["version"], geoweaveVersion());
     EXPECT_EQ(planet["settings"]["seed"], 19800518);
     EXPECT_EQ(planet["settings"]["width"], W);
-    EXPECT_EQ(planet["settings"]["projection"], "equirectangular");
+    EXPECT_EQ(planet["settings"]["projection"]["name"], "equirectangular");
+    EXPECT_EQ(planet["settings"]["projection"]["definition"], "equirectangular");
     // The statistics read back as the very floats of the summary line.
     const std::pair<const char*, float> statistics[] = {{"elevationLow", params.elevationLow},
         {"elevationHigh", params.elevationHigh}, {"seaLevel", params.seaLevel}, {"waterFlowing", params.waterFlowing},

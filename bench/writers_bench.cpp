@@ -1,0 +1,88 @@
+// What the files add to a run: BM_DrawForWriters draws what a geoweave run
+// at this width draws (the colour maps and the data layers), BM_Writers
+// writes the files of the default formats from it (ground.png,
+// composite.png, heightmap.png, layers.tif, rivers.geojson, planet.json)
+// into the temporary folder as a run does (writeFiles). Their ratio bounds
+// the writers' share of a whole run, which also generates the planet.
+//
+//   build/bench/writers_bench
+//
+// Arguments: map width, thread count (0 = every core; the files use two
+// threads at most). The planet is BenchPlanet.h's, without rivers.
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "BenchPlanet.h"
+#include "DataLayers.h"
+#include "FileWriting.h"
+#include "MapImages.h"
+#include "MapRenderer.h"
+#include "Projection.h"
+#include "Writers.h"
+
+namespace {
+
+struct Drawn {
+    MapImages maps;
+    DataLayers layers;
+};
+
+bool draw(Drawn& drawn, int width, int threads)
+{
+    const BenchPlanet& bench = benchPlanet();
+    RenderOptions options;
+    options.threads = threads;
+    return MapRenderer(options).drawMaps(drawn.maps, width, width / 2, 1.0f, bench.params, bench.planet)
+        && drawn.layers.sample(bench.planet, width, width / 2, threads);
+}
+
+void BM_DrawForWriters(benchmark::State& state)
+{
+    const int width = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        Drawn drawn;
+        if (!draw(drawn, width, static_cast<int>(state.range(1))))
+            state.SkipWithError("not enough memory");
+        benchmark::DoNotOptimize(drawn.maps.composite.pixels);
+    }
+}
+BENCHMARK(BM_DrawForWriters)
+    ->ArgNames({"width", "threads"})
+    ->Args({4096, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_Writers(benchmark::State& state)
+{
+    const BenchPlanet& bench = benchPlanet();
+    const int width = static_cast<int>(state.range(0));
+    Drawn drawn;
+    if (!draw(drawn, width, static_cast<int>(state.range(1)))) {
+        state.SkipWithError("not enough memory");
+        return;
+    }
+    MapRequest request;
+    request.mapWidth = width;
+    request.mapHeight = width / 2;
+    std::string error;
+    const std::unique_ptr<Projection> projection = makeProjection(request.projection, error);
+    const auto writers = writersFor(
+        {OutputFormat::Png, OutputFormat::Heightmap, OutputFormat::GeoTiff, OutputFormat::GeoJson, OutputFormat::Json});
+    RunProducts products{request, bench.params, bench.planet, *projection, &drawn.maps, &drawn.layers, {}};
+    for (const auto& writer : writers)
+        products.files[writer->fileName()] = writer->description(products);
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "geoweave-writers-bench";
+    std::filesystem::create_directories(folder);
+    for (auto _ : state)
+        if (RunOutcome written = writeFiles(writers, folder.string(), products, static_cast<int>(state.range(1)));
+            !written)
+            state.SkipWithError(written.message.c_str());
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_Writers)->ArgNames({"width", "threads"})->Args({4096, 0})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace

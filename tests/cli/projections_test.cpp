@@ -1,0 +1,134 @@
+// geoweave's projections, black-box: the colour maps take the projection's
+// shape and are transparent off the map, BMP black there, planet.json names
+// the projection; the rivers' GeoJSON points lie on the ground map's river
+// pixels.
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "cli/CommandRunner.h"
+#include "console/ConsoleRunner.h"
+#include "output/ReadBack.h"
+
+namespace {
+
+const std::string Program = GEOWEAVE_COMMAND_BINARY;
+constexpr int W = 64;
+
+int alphaAt(const PngContents& png, int x, int row)
+{
+    return png.rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(4 * x + 3)];
+}
+
+TEST(CommandProjectionsTest, MapsTakeTheShapeAndAreTransparentOffTheMap)
+{
+    const struct {
+        const char* projection;
+        double aspect; // height / width of the projection's extent
+        const char* definition;
+    } cases[] = {
+        {"mollweide", 0.5, "+proj=moll +R=1"},
+        {"robinson", 0.5075, "+proj=robin +R=1"},
+        {"orthographic:30,-40", 1.0, "+proj=ortho +lat_0=30 +lon_0=-40 +R=1"},
+        {"+proj=eqearth +lon_0=150", 0.4875, "+proj=eqearth +lon_0=150 +R=1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.projection);
+        ScratchFolder folder;
+        const CommandRun run = runCommand(Program,
+            {"--width", std::to_string(W), "--turns", "2", "--projection", c.projection, "--formats", "png,bmp,json",
+                "--quiet"},
+            folder.path());
+        ASSERT_EQ(run.status, 0) << run.err;
+        const PngContents ground = readPng((folder.path() / "planet/ground.png").string());
+        const PngContents composite = readPng((folder.path() / "planet/composite.png").string());
+        ASSERT_TRUE(ground.ok && composite.ok);
+        const int h = ground.height;
+        EXPECT_EQ(ground.width, W);
+        EXPECT_LE(std::fabs(h - W * c.aspect), 1.0) << h;
+        EXPECT_EQ(composite.width, 2 * W);
+        EXPECT_EQ(composite.height, 3 * h);
+        for (const PngContents* png : {&ground, &composite}) {
+            EXPECT_EQ(png->channels, 4);
+            EXPECT_EQ(png->bitDepth, 8);
+        }
+        // Every corner lies off these maps, the centre on them; the
+        // composite's panels each share the map's coverage.
+        for (const auto& [x, row] : {std::pair{0, 0}, {W - 1, 0}, {0, h - 1}, {W - 1, h - 1}}) {
+            EXPECT_EQ(alphaAt(ground, x, row), 0) << x << "," << row;
+            EXPECT_EQ(alphaAt(composite, x + W, row + h), 0) << x << "," << row;
+        }
+        EXPECT_EQ(alphaAt(ground, W / 2, h / 2), 255);
+        EXPECT_EQ(alphaAt(composite, W + W / 2, 2 * h + h / 2), 255);
+
+        // The same picture in BMP, black where the PNG is transparent.
+        const BitmapContents bitmap = readBitmap((folder.path() / "planet/ground.bmp").string());
+        ASSERT_EQ(bitmap.height, h);
+        for (int row = 0; row < h; ++row)
+            for (int x = 0; x < W; ++x) {
+                const auto* png = &ground.rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(4 * x)];
+                const auto* bmp = &bitmap.rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(3 * x)];
+                if (png[3] == 0)
+                    ASSERT_TRUE(bmp[0] == 0 && bmp[1] == 0 && bmp[2] == 0) << x << "," << row;
+                else
+                    ASSERT_TRUE(std::equal(bmp, bmp + 3, png)) << x << "," << row;
+            }
+
+        std::ifstream in(folder.path() / "planet/planet.json");
+        const nlohmann::json planet = nlohmann::json::parse(in);
+        EXPECT_EQ(planet["settings"]["projection"]["name"], c.projection);
+        EXPECT_EQ(planet["settings"]["projection"]["definition"], c.definition);
+        // The data files stay on the longitude/latitude lattice, W x W/2.
+        EXPECT_EQ(planet["settings"]["height"], W / 2);
+    }
+}
+
+int roundHalfAway(double value)
+{
+    return static_cast<int>(value < 0.0 ? std::ceil(value - 0.5) : std::floor(value + 0.5));
+}
+
+// The strongest rivers are drawn nearly opaque in river blue (51, 51, 204):
+// at the pixel where each of their GeoJSON points falls (column
+// round(W lonFraction), row round(H latFraction) from the bottom, the map's
+// own rule), blue must stand well above red and green.
+TEST(CommandProjectionsTest, RiverPointsFallOnTheirPixels)
+{
+    ScratchFolder folder;
+    const int width = 256;
+    const int height = width / 2;
+    const CommandRun run = runCommand(Program,
+        {"--width", std::to_string(width), "--turns", "3", "--rivers", "20", "--formats", "png,geojson", "--quiet"},
+        folder.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    const PngContents ground = readPng((folder.path() / "planet/ground.png").string());
+    ASSERT_TRUE(ground.ok);
+    ASSERT_EQ(ground.channels, 3);
+    std::ifstream in(folder.path() / "planet/rivers.geojson");
+    const nlohmann::json rivers = nlohmann::json::parse(in);
+    std::vector<nlohmann::json> features(rivers["features"].begin(), rivers["features"].end());
+    ASSERT_GE(features.size(), 10u);
+    const auto weakerEnd = [](const nlohmann::json& f) {
+        return std::min(f["properties"]["flow"].get<double>(), f["properties"]["downstreamFlow"].get<double>());
+    };
+    std::sort(features.begin(), features.end(),
+        [&](const nlohmann::json& a, const nlohmann::json& b) { return weakerEnd(a) > weakerEnd(b); });
+    int checked = 0;
+    for (std::size_t i = 0; i < 5; ++i)
+        for (const nlohmann::json& point : features[i]["geometry"]["coordinates"]) {
+            const double lonFraction = (point[0].get<double>() + 180.0) / 360.0;
+            const double latFraction = (point[1].get<double>() + 90.0) / 180.0;
+            const int x = ((roundHalfAway(width * lonFraction) % width) + width) % width;
+            const int y = std::clamp(roundHalfAway(height * latFraction), 0, height - 1);
+            const auto* rgb = &ground.rows[static_cast<std::size_t>(height - 1 - y)][static_cast<std::size_t>(3 * x)];
+            EXPECT_GT(rgb[2], rgb[0] + 60) << x << "," << y << " feature " << i;
+            EXPECT_GT(rgb[2], rgb[1] + 60) << x << "," << y << " feature " << i;
+            ++checked;
+        }
+    EXPECT_GE(checked, 10);
+}
+
+} // namespace
