@@ -2,6 +2,7 @@
 
 #include "CAboutDlg.h"
 #include "CChildFrame.h"
+#include "CGlobeView.h"
 #include "CTerravoxApp.h"
 #include "CTerravoxDoc.h"
 #include "CTerravoxView.h"
@@ -99,6 +100,7 @@ void CMainFrame::createActions()
         {K(Qt::CTRL | Qt::Key_V), K(Qt::SHIFT | Qt::Key_Insert)});
     addCommand(ID_VIEW_TOOLBAR, tr("&Toolbar"), tr("Show or hide the toolbar\nToggle ToolBar"));
     addCommand(ID_VIEW_STATUS_BAR, tr("&Status Bar"), tr("Show or hide the status bar\nToggle StatusBar"));
+    addCommand(ID_VIEW_GLOBE, tr("&Globe"), tr("Show the map on a turning globe\nGlobe"), {K(Qt::CTRL | Qt::Key_G)});
     addCommand(ID_WINDOW_NEW, tr("&New Window"), tr("Open another window for the active document\nNew Window"));
     addCommand(ID_WINDOW_CASCADE, tr("&Cascade"), tr("Arrange windows so they overlap\nCascade Windows"));
     addCommand(ID_WINDOW_TILE_HORZ, tr("&Tile"), tr("Arrange windows as non-overlapping tiles\nTile Windows"));
@@ -139,6 +141,7 @@ void CMainFrame::createActions()
     connect(action(ID_WINDOW_TILE_HORZ), &QAction::triggered, area, &QMdiArea::tileSubWindows);
     connect(action(ID_WINDOW_ARRANGE), &QAction::triggered, this, &CMainFrame::arrangeIcons);
     connect(action(ID_APP_ABOUT), &QAction::triggered, this, &CMainFrame::about);
+    connect(action(ID_VIEW_GLOBE), &QAction::triggered, this, [this] { CGlobeView::Open(area, activeDocument()); });
 }
 
 void CMainFrame::createMenus()
@@ -180,6 +183,7 @@ void CMainFrame::createMenus()
     viewMenu = new QMenu(tr("&View"), this);
     viewMenu->addAction(action(ID_VIEW_TOOLBAR));
     viewMenu->addAction(action(ID_VIEW_STATUS_BAR));
+    viewMenu->addAction(action(ID_VIEW_GLOBE));
 
     windowMenu = new QMenu(tr("&Window"), this);
     windowMenu->addAction(action(ID_WINDOW_NEW));
@@ -306,6 +310,10 @@ void CMainFrame::updateActions()
     action(ID_EDIT_PASTE)->setEnabled(view && CTerravoxView::CanPaste());
     for (int id : {ID_EDIT_UNDO, ID_EDIT_CUT, ID_NEXT_PANE, ID_PREV_PANE})
         action(id)->setEnabled(false);
+    // The globe belongs to the document menus only; without a document the
+    // View menu is as it always was.
+    action(ID_VIEW_GLOBE)->setVisible(!area->subWindowList().isEmpty());
+    action(ID_VIEW_GLOBE)->setEnabled(CGlobeView::CanShow(activeDocument()));
     updateMenus();
 }
 

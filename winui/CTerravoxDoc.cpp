@@ -182,6 +182,7 @@ void CTerravoxDoc::DibChanged()
 {
     image = dibToImage(dib);
     UpdateAllViews();
+    emit dibChanged();
 }
 
 void CTerravoxDoc::AddView(CTerravoxView* view)

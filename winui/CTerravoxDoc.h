@@ -60,6 +60,8 @@ public:
 signals:
     void titleChanged();
     void modifiedChanged(bool modified);
+    // The bitmap was replaced (a paste, a reload): pictures made from it are stale.
+    void dibChanged();
 
 private:
     PlanetSettings settings;

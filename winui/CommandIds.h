@@ -25,6 +25,10 @@ enum CommandId : int {
     ID_PREV_PANE = 57681,
     ID_VIEW_TOOLBAR = 59392,
     ID_VIEW_STATUS_BAR = 59393,
+    // Commands of this program's own, in the range kept for them.
+    ID_VIEW_GLOBE = 32771,
+    ID_FILE_EXPORT_PICTURE = 32772,
+    ID_FILE_EXPORT_PLANET = 32773,
 };
 
 // Menu resources: the menu set without a document and with one.
