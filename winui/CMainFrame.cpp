@@ -7,6 +7,7 @@
 #include "CTerravoxDoc.h"
 #include "CTerravoxView.h"
 #include "CommandIds.h"
+#include "ExportCommands.h"
 #include "GenerationMonitor.h"
 #include "ToolbarIcons.h"
 
@@ -86,6 +87,9 @@ void CMainFrame::createActions()
     addCommand(ID_FILE_CLOSE, tr("&Close"), tr("Close the active document\nClose"));
     addCommand(ID_FILE_SAVE, tr("&Save"), tr("Save the active document\nSave"), {K(Qt::CTRL | Qt::Key_S)});
     addCommand(ID_FILE_SAVE_AS, tr("Save &As..."), tr("Save the active document with a new name\nSave As"));
+    addCommand(ID_FILE_EXPORT_PICTURE, tr("Export &Picture..."), tr("Write the picture as PNG or BMP\nExport Picture"));
+    addCommand(ID_FILE_EXPORT_PLANET, tr("Export Pla&net..."),
+        tr("Write the planet's maps and data in a chosen projection\nExport Planet"));
     addCommand(ID_FILE_PRINT, tr("&Print..."), tr("Print the active document\nPrint"), {K(Qt::CTRL | Qt::Key_P)});
     addCommand(ID_FILE_PRINT_PREVIEW, tr("Print Pre&view"), tr("Display full pages\nPrint Preview"));
     addCommand(ID_FILE_PRINT_SETUP, tr("P&rint Setup..."), tr("Change the printer and printing options\nPrint Setup"));
@@ -141,6 +145,10 @@ void CMainFrame::createActions()
     connect(action(ID_WINDOW_TILE_HORZ), &QAction::triggered, area, &QMdiArea::tileSubWindows);
     connect(action(ID_WINDOW_ARRANGE), &QAction::triggered, this, &CMainFrame::arrangeIcons);
     connect(action(ID_APP_ABOUT), &QAction::triggered, this, &CMainFrame::about);
+    connect(action(ID_FILE_EXPORT_PICTURE), &QAction::triggered, this,
+        [this] { runExportPicture(this, activeDocument()); });
+    connect(
+        action(ID_FILE_EXPORT_PLANET), &QAction::triggered, this, [this] { runExportPlanet(this, activeDocument()); });
     connect(action(ID_VIEW_GLOBE), &QAction::triggered, this, [this] { CGlobeView::Open(area, activeDocument()); });
 }
 
@@ -154,6 +162,8 @@ void CMainFrame::createMenus()
             menu->addAction(action(ID_FILE_CLOSE));
             menu->addAction(action(ID_FILE_SAVE));
             menu->addAction(action(ID_FILE_SAVE_AS));
+            menu->addAction(action(ID_FILE_EXPORT_PICTURE));
+            menu->addAction(action(ID_FILE_EXPORT_PLANET));
             menu->addSeparator();
             menu->addAction(action(ID_FILE_PRINT));
             menu->addAction(action(ID_FILE_PRINT_PREVIEW));
@@ -314,6 +324,8 @@ void CMainFrame::updateActions()
     // View menu is as it always was.
     action(ID_VIEW_GLOBE)->setVisible(!area->subWindowList().isEmpty());
     action(ID_VIEW_GLOBE)->setEnabled(CGlobeView::CanShow(activeDocument()));
+    action(ID_FILE_EXPORT_PICTURE)->setEnabled(hasDocument && !activeDocument()->Image().isNull());
+    action(ID_FILE_EXPORT_PLANET)->setEnabled(hasDocument && activeDocument()->IsPlanet() && !generating);
     updateMenus();
 }
 

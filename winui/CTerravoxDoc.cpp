@@ -48,6 +48,7 @@ bool CTerravoxDoc::OnNewDocument()
     if (!runNewPlanetCommand(app->Settings(), settings, app->MainFrame()))
         return false;
     OnOpenDocument(QFile::decodeName(settings.fileName));
+    planetMade = true;
     return true;
 }
 

@@ -45,6 +45,9 @@ public:
     void SetTitle(const QString& newTitle);
 
     PlanetSettings& Settings() { return settings; }
+    // True for a document File New made: Settings() then hold the settings and
+    // the seed of its planet, from which Export Planet makes the planet again.
+    bool IsPlanet() const { return planetMade; }
     CDib& Dib() { return dib; }
     const CDib& Dib() const { return dib; }
     // The bitmap decoded for drawing; null without a bitmap.
@@ -65,6 +68,7 @@ signals:
 
 private:
     PlanetSettings settings;
+    bool planetMade = false;
     CDib dib;
     QImage image;
     bool modified = false;
