@@ -2,17 +2,22 @@
 // the export dialog's checks and memory.
 #include "AppFixture.h"
 #include "CExportDlg.h"
+#include "CNewPlanetDlg.h"
 #include "CTerravoxDoc.h"
+#include "CommandIds.h"
 #include "DibImage.h"
 #include "ExportCommands.h"
+#include "GeneratePlanetMaps.h"
 #include "PlanetSettings.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 using namespace testsupport;
@@ -22,6 +27,15 @@ namespace {
 QStringList filesIn(const QString& folder)
 {
     return QDir(folder).entryList(QDir::Files, QDir::Name);
+}
+
+// Generates the New Planet dialog's presets from inside its modal loop.
+void generateFromTheNextDialog()
+{
+    QTimer::singleShot(0, [] {
+        if (auto* dialog = qobject_cast<CNewPlanetDlg*>(QApplication::activeModalWidget()))
+            dialog->generate();
+    });
 }
 
 } // namespace
@@ -82,6 +96,47 @@ private slots:
         for (const QString& file : files)
             QVERIFY2(readBytes(QDir(choice.folder).filePath(file)) == readBytes(QDir(reference).filePath(file)),
                 qPrintable(file));
+    }
+
+    // The document File New opened exports the planet it shows: the same
+    // settings and seed give the same ground-cover map and composite.
+    void planetDocumentExportsItsOwnPlanet()
+    {
+        const QString previous = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+        const FileNewHooks savedHooks = fileNewHooks();
+        fileNewHooks().showMessage = [](QWidget*, const QString&, const QString&, QMessageBox::Icon) {};
+        {
+            AppFixture fixture;
+            generateFromTheNextDialog();
+            fixture.frame()->action(ID_FILE_NEW)->trigger();
+            CTerravoxDoc* planet = fixture.frame()->activeDocument();
+            QVERIFY(planet && planet->IsPlanet());
+            fixture.frame()->updateActions();
+            QVERIFY(fixture.frame()->action(ID_FILE_EXPORT_PLANET)->isEnabled());
+            QVERIFY(fixture.frame()->action(ID_FILE_EXPORT_PICTURE)->isEnabled());
+
+            PlanetExport choice;
+            choice.formats = {OutputFormat::Bmp};
+            choice.folder = dir.filePath(QStringLiteral("again"));
+            const RunOutcome exported = exportPlanet(planet->Settings(), choice, fixture.frame());
+            QVERIFY2(exported, exported.message.c_str());
+            QVERIFY(readBytes(dir.filePath(QStringLiteral("again/ground.bmp")))
+                == readBytes(dir.filePath(QStringLiteral("grnd.bmp"))));
+            QVERIFY(readBytes(dir.filePath(QStringLiteral("again/composite.bmp")))
+                == readBytes(dir.filePath(QStringLiteral("all.bmp"))));
+
+            // A picture read from a file has no planet behind it.
+            const QString picture = dir.filePath(QStringLiteral("plain.bmp"));
+            QVERIFY(writeDesktopMap(picture, 8, 4));
+            CTerravoxDoc* plain = fixture.application().OpenDocumentFile(picture);
+            QVERIFY(plain && !plain->IsPlanet());
+            fixture.frame()->updateActions();
+            QVERIFY(!fixture.frame()->action(ID_FILE_EXPORT_PLANET)->isEnabled());
+            QVERIFY(fixture.frame()->action(ID_FILE_EXPORT_PICTURE)->isEnabled());
+        }
+        fileNewHooks() = savedHooks;
+        QDir::setCurrent(previous);
     }
 
     void pictureExportWritesTheBitmapAndAPng()
