@@ -2,10 +2,12 @@
 
 #include "CAboutDlg.h"
 #include "CChildFrame.h"
+#include "CGlobeView.h"
 #include "CTerravoxApp.h"
 #include "CTerravoxDoc.h"
 #include "CTerravoxView.h"
 #include "CommandIds.h"
+#include "ExportCommands.h"
 #include "GenerationMonitor.h"
 #include "ProgramIcon.h"
 #include "ToolbarIcons.h"
@@ -99,6 +101,9 @@ void CMainFrame::createActions()
     addCommand(ID_FILE_CLOSE, tr("&Close"), tr("Close the active document\nClose"));
     addCommand(ID_FILE_SAVE, tr("&Save"), tr("Save the active document\nSave"), {K(Qt::CTRL | Qt::Key_S)});
     addCommand(ID_FILE_SAVE_AS, tr("Save &As..."), tr("Save the active document with a new name\nSave As"));
+    addCommand(ID_FILE_EXPORT_PICTURE, tr("Export &Picture..."), tr("Write the picture as PNG or BMP\nExport Picture"));
+    addCommand(ID_FILE_EXPORT_PLANET, tr("Export Pla&net..."),
+        tr("Write the planet's maps and data in a chosen projection\nExport Planet"));
     addCommand(ID_FILE_PRINT, tr("&Print..."), tr("Print the active document\nPrint"), {K(Qt::CTRL | Qt::Key_P)});
     addCommand(ID_FILE_PRINT_PREVIEW, tr("Print Pre&view"), tr("Display full pages\nPrint Preview"));
     addCommand(ID_FILE_PRINT_SETUP, tr("P&rint Setup..."), tr("Change the printer and printing options\nPrint Setup"));
@@ -123,6 +128,7 @@ void CMainFrame::createActions()
         {K(Qt::CTRL | Qt::Key_F6), K(Qt::CTRL | Qt::Key_Tab)});
     addCommand(ID_WINDOW_PREV, tr("Previous Window"), tr("Switch to the previous document window\nPrevious Window"),
         {K(Qt::CTRL | Qt::SHIFT | Qt::Key_F6), K(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab)});
+    addCommand(ID_VIEW_GLOBE, tr("&Globe"), tr("Show the map on a turning globe\nGlobe"), {K(Qt::CTRL | Qt::Key_G)});
     addCommand(ID_WINDOW_NEW, tr("&New Window"), tr("Open another window for the active document\nNew Window"));
     addCommand(ID_WINDOW_CASCADE, tr("&Cascade"), tr("Arrange windows so they overlap\nCascade Windows"));
     addCommand(ID_WINDOW_TILE_HORZ, tr("&Tile"), tr("Arrange windows as non-overlapping tiles\nTile Windows"));
@@ -175,6 +181,11 @@ void CMainFrame::createActions()
     connect(action(ID_WINDOW_TILE_HORZ), &QAction::triggered, area, &QMdiArea::tileSubWindows);
     connect(action(ID_WINDOW_ARRANGE), &QAction::triggered, this, &CMainFrame::arrangeIcons);
     connect(action(ID_APP_ABOUT), &QAction::triggered, this, &CMainFrame::about);
+    connect(action(ID_FILE_EXPORT_PICTURE), &QAction::triggered, this,
+        [this] { runExportPicture(this, activeDocument()); });
+    connect(
+        action(ID_FILE_EXPORT_PLANET), &QAction::triggered, this, [this] { runExportPlanet(this, activeDocument()); });
+    connect(action(ID_VIEW_GLOBE), &QAction::triggered, this, [this] { CGlobeView::Open(area, activeDocument()); });
 }
 
 void CMainFrame::createMenus()
@@ -187,6 +198,8 @@ void CMainFrame::createMenus()
             menu->addAction(action(ID_FILE_CLOSE));
             menu->addAction(action(ID_FILE_SAVE));
             menu->addAction(action(ID_FILE_SAVE_AS));
+            menu->addAction(action(ID_FILE_EXPORT_PICTURE));
+            menu->addAction(action(ID_FILE_EXPORT_PLANET));
             menu->addSeparator();
             menu->addAction(action(ID_FILE_PRINT));
             menu->addAction(action(ID_FILE_PRINT_PREVIEW));
@@ -222,6 +235,8 @@ void CMainFrame::createMenus()
     viewMenuDocument->addSeparator();
     for (int id : {ID_VIEW_ZOOM_IN, ID_VIEW_ZOOM_OUT, ID_VIEW_ACTUAL_SIZE, ID_VIEW_ZOOM_FIT})
         viewMenuDocument->addAction(action(id));
+    viewMenuDocument->addSeparator();
+    viewMenuDocument->addAction(action(ID_VIEW_GLOBE));
 
     windowMenu = new QMenu(tr("&Window"), this);
     windowMenu->addAction(action(ID_WINDOW_NEW));
@@ -354,6 +369,12 @@ void CMainFrame::updateActions()
     action(ID_EDIT_PASTE)->setEnabled(view && CTerravoxView::CanPaste());
     for (int id : {ID_EDIT_UNDO, ID_EDIT_CUT, ID_NEXT_PANE, ID_PREV_PANE})
         action(id)->setEnabled(false);
+    // The globe belongs to the document menus only; without a document the
+    // View menu is as it always was.
+    action(ID_VIEW_GLOBE)->setVisible(!area->subWindowList().isEmpty());
+    action(ID_VIEW_GLOBE)->setEnabled(CGlobeView::CanShow(activeDocument()));
+    action(ID_FILE_EXPORT_PICTURE)->setEnabled(hasDocument && !activeDocument()->Image().isNull());
+    action(ID_FILE_EXPORT_PLANET)->setEnabled(hasDocument && activeDocument()->IsPlanet() && !generating);
     updateMenus();
 }
 

@@ -70,6 +70,9 @@ public:
     void SetTitle(const QString& newTitle);
 
     PlanetSettings& Settings() { return settings; }
+    // True for a document File New made: Settings() then hold the settings and
+    // the seed of its planet, from which Export Planet makes the planet again.
+    bool IsPlanet() const { return planetMade; }
     CDib& Dib() { return dib; }
     const CDib& Dib() const { return dib; }
     // The bitmap decoded for drawing; null without a bitmap.
@@ -85,11 +88,12 @@ public:
 signals:
     void pathChanged(const QString& pathName, bool addToRecentFiles);
     void titleChanged();
-    void contentsChanged(); // a new bitmap: the views redraw it
+    void contentsChanged(); // a new bitmap (a paste, a reload): the views and globes redraw it
     void modifiedChanged(bool modified);
 
 private:
     PlanetSettings settings;
+    bool planetMade = false;
     CDib dib;
     QImage image;
     bool modified = false;

@@ -36,6 +36,9 @@ enum CommandId : int {
     // Window menu: the open windows (1 to 9), then "More Windows...".
     AFX_IDM_FIRST_MDICHILD = 65280,
     ID_WINDOW_MORE = 65289,
+    ID_VIEW_GLOBE = 32775,
+    ID_FILE_EXPORT_PICTURE = 32776,
+    ID_FILE_EXPORT_PLANET = 32777,
 };
 
 // Menu resources: the menu set without a document and with one.

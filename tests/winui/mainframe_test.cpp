@@ -101,14 +101,14 @@ private slots:
         const QList<QMenu*> menus = frame->currentMenus();
         QCOMPARE(titles(menus), (QStringList{"&File", "&Edit", "&View", "&Window", "&Help"}));
         QCOMPARE(entries(menus[0]),
-            (QStringList{"&New\tCtrl+N", "&Open...\tCtrl+O", "&Close", "&Save\tCtrl+S", "Save &As...", "-",
-                "&Print...\tCtrl+P", "Print Pre&view", "P&rint Setup...", "-", "&1 " + QDir::toNativeSeparators(file),
-                "-", "E&xit"}));
+            (QStringList{"&New\tCtrl+N", "&Open...\tCtrl+O", "&Close", "&Save\tCtrl+S", "Save &As...",
+                "Export &Picture...", "Export Pla&net...", "-", "&Print...\tCtrl+P", "Print Pre&view",
+                "P&rint Setup...", "-", "&1 " + QDir::toNativeSeparators(file), "-", "E&xit"}));
         QCOMPARE(
             entries(menus[1]), (QStringList{"&Undo\tCtrl+Z", "-", "Cu&t\tCtrl+X", "&Copy\tCtrl+C", "&Paste\tCtrl+V"}));
         QCOMPARE(entries(menus[2]),
             (QStringList{"&Toolbar", "&Status Bar", "-", "Zoom &In\tCtrl++", "Zoom &Out\tCtrl+-",
-                "&Actual Size\tCtrl+0", "Zoom to &Fit"}));
+                "&Actual Size\tCtrl+0", "Zoom to &Fit", "-", "&Globe\tCtrl+G"}));
         QCOMPARE(entries(menus[3]),
             (QStringList{"&New Window", "&Cascade", "&Tile", "&Arrange Icons", "-", "&1 menus.bmp"}));
         QVERIFY(!frame->action(ID_EDIT_UNDO)->isEnabled());

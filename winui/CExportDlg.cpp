@@ -1,0 +1,167 @@
+#include "CExportDlg.h"
+
+#include "MessageSink.h"
+#include "Projection.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QVBoxLayout>
+
+namespace {
+
+struct NamedProjection {
+    const char* name; // as makeProjection knows it
+    const char* label;
+};
+constexpr NamedProjection Projections[] = {
+    {"equirectangular", "Equirectangular (longitude and latitude)"},
+    {"mollweide", "Mollweide (equal area)"},
+    {"equal-earth", "Equal Earth (equal area)"},
+    {"robinson", "Robinson"},
+    {"winkel-tripel", "Winkel tripel"},
+    {"orthographic", "Orthographic (the globe from above 0 N, 0 E)"},
+};
+
+struct NamedFormat {
+    OutputFormat format;
+    const char* key; // formatNamed's name, kept in the settings
+    const char* label;
+};
+constexpr NamedFormat Formats[] = {
+    {OutputFormat::Png, "png", "Ground and composite maps, PNG"},
+    {OutputFormat::Bmp, "bmp", "Ground and composite maps, BMP"},
+    {OutputFormat::Heightmap, "heightmap", "16-bit heightmap, PNG"},
+    {OutputFormat::GeoTiff, "geotiff", "Data layers, GeoTIFF (layers.tif)"},
+    {OutputFormat::GeoJson, "geojson", "Rivers, GeoJSON (rivers.geojson)"},
+    {OutputFormat::Json, "json", "Planet description (planet.json)"},
+};
+
+const QString ProjectionKey = QStringLiteral("Export/Projection");
+const QString ProjStringKey = QStringLiteral("Export/ProjString");
+const QString FormatsKey = QStringLiteral("Export/Formats");
+const QString FolderKey = QStringLiteral("Export/Folder");
+
+} // namespace
+
+CExportDlg::CExportDlg(QWidget* parent)
+    : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("Export Planet"));
+
+    auto* placeBox = new QGroupBox(QStringLiteral("Folder"), this);
+    folderEdit = new QLineEdit(placeBox);
+    auto* browseButton = new QPushButton(QStringLiteral("Browse..."), placeBox);
+    auto* placeRow = new QHBoxLayout(placeBox);
+    placeRow->addWidget(folderEdit, 1);
+    placeRow->addWidget(browseButton);
+    connect(browseButton, &QPushButton::clicked, this, &CExportDlg::browse);
+
+    auto* projectionBox = new QGroupBox(QStringLiteral("Projection of the maps"), this);
+    projectionList = new QComboBox(projectionBox);
+    for (const NamedProjection& projection : Projections)
+        projectionList->addItem(QString::fromUtf8(projection.label), QString::fromUtf8(projection.name));
+    projString = new QLineEdit(projectionBox);
+    projString->setPlaceholderText(QStringLiteral("+proj=moll +lon_0=30"));
+    auto* projectionForm = new QFormLayout(projectionBox);
+    projectionForm->addRow(QStringLiteral("Projection:"), projectionList);
+    projectionForm->addRow(QStringLiteral("PROJ string (instead):"), projString);
+
+    auto* formatsBox = new QGroupBox(QStringLiteral("Files"), this);
+    auto* formatsColumn = new QVBoxLayout(formatsBox);
+    for (const NamedFormat& format : Formats) {
+        auto* box = new QCheckBox(QString::fromUtf8(format.label), formatsBox);
+        formatsColumn->addWidget(box);
+        formatBoxes.append({format.format, box});
+    }
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &CExportDlg::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(placeBox);
+    layout->addWidget(projectionBox);
+    layout->addWidget(formatsBox);
+    layout->addWidget(buttons);
+    readSettings();
+}
+
+QCheckBox* CExportDlg::FormatBox(OutputFormat format) const
+{
+    for (const auto& [which, box] : formatBoxes)
+        if (which == format)
+            return box;
+    return nullptr;
+}
+
+void CExportDlg::browse()
+{
+    const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Export Planet"), folderEdit->text());
+    if (!folder.isEmpty())
+        folderEdit->setText(QDir::toNativeSeparators(folder));
+}
+
+void CExportDlg::accept()
+{
+    PlanetExport choice;
+    const QString typed = projString->text().trimmed();
+    choice.projection = (typed.isEmpty() ? projectionList->currentData().toString() : typed).toStdString();
+    std::string error;
+    if (!makeProjection(choice.projection, error)) {
+        showMessage(this, QMessageBox::Warning,
+            QStringLiteral("This projection cannot be used:\n%1").arg(QString::fromStdString(error)));
+        projString->setFocus();
+        return;
+    }
+    for (const auto& [format, box] : formatBoxes)
+        if (box->isChecked())
+            choice.formats.push_back(format);
+    if (choice.formats.empty()) {
+        showMessage(this, QMessageBox::Warning, QStringLiteral("Choose at least one kind of file to write."));
+        return;
+    }
+    choice.folder = QDir::fromNativeSeparators(folderEdit->text().trimmed());
+    if (choice.folder.isEmpty()) {
+        showMessage(this, QMessageBox::Warning, QStringLiteral("Choose the folder to write the files into."));
+        folderEdit->setFocus();
+        return;
+    }
+    chosen = choice;
+    writeSettings();
+    QDialog::accept();
+}
+
+void CExportDlg::readSettings()
+{
+    QSettings settings;
+    const int index = projectionList->findData(settings.value(ProjectionKey, QStringLiteral("equirectangular")));
+    projectionList->setCurrentIndex(index < 0 ? 0 : index);
+    projString->setText(settings.value(ProjStringKey).toString());
+    folderEdit->setText(settings.value(FolderKey, QDir::toNativeSeparators(QDir::currentPath())).toString());
+    const QStringList formats
+        = settings.value(FormatsKey, QStringList{"png", "heightmap", "geotiff", "geojson", "json"}).toStringList();
+    for (std::size_t i = 0; i < std::size(Formats); ++i)
+        formatBoxes[static_cast<qsizetype>(i)].second->setChecked(formats.contains(QString::fromUtf8(Formats[i].key)));
+}
+
+void CExportDlg::writeSettings() const
+{
+    QSettings settings;
+    settings.setValue(ProjectionKey, projectionList->currentData().toString());
+    settings.setValue(ProjStringKey, projString->text().trimmed());
+    settings.setValue(FolderKey, folderEdit->text().trimmed());
+    QStringList formats;
+    for (std::size_t i = 0; i < std::size(Formats); ++i)
+        if (formatBoxes[static_cast<qsizetype>(i)].second->isChecked())
+            formats.append(QString::fromUtf8(Formats[i].key));
+    settings.setValue(FormatsKey, formats);
+}
