@@ -15,9 +15,11 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "Geoweave builds imaginary planets from a seed: fractal terrain on a\n"
   "geodesic grid, a sea level, temperatures, climate turns in which rain\n"
   "falls and water runs downhill and erodes, and rivers. The same seed and\n"
-  "settings always give the same planet, drawn as equirectangular maps in\n"
-  "BMP files. GeoweaveTest is the console program; Terravox is the desktop\n"
-  "program, which also opens, prints and saves bitmaps.")
+  "settings always give the same planet. geoweave writes its maps in any\n"
+  "map projection as PNG, with a 16-bit heightmap, GeoTIFF data layers,\n"
+  "GeoJSON rivers and a JSON summary; GeoweaveTest is the classic console\n"
+  "program with BMP maps; Terravox is the desktop program, which shows the\n"
+  "planet on a globe and also opens, prints and saves bitmaps.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
