@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 
-#include "MapRenderer.h"
+#include "ColourMapWriters.h"
 #include "OutputCheck.h"
-#include "Planet.h"
-#include "RandomSource.h"
+#include "PlanetRun.h"
 #include "RunSettings.h"
 
 namespace {
@@ -49,23 +49,57 @@ void showProgress(float fraction, const char* message)
     }
 }
 
-// Everything the run will hold at once must fit before anything is touched.
-bool fitsInMemory(const RunSettings& settings)
+// The run's files: the two maps with -o, none otherwise. Their names are
+// used as given (relative to the working folder).
+RunRequest requestFor(const RunSettings& settings, const PlanetParams& params, FrameContext& frames)
 {
-    const std::int64_t gridSize = Planet::gridSizeFor(settings.mapWidth, settings.zoom);
-    const double maps = MapRenderer::bytesNeeded(settings.mapWidth, settings.mapHeight);
-    const double needed = Planet::bytesNeeded(
-        gridSize, settings.framesOn ? maps : 0.0, settings.framesOn || settings.finalMaps ? maps : 0.0);
-    const double available = Planet::availableMemory();
-    if (gridSize != 0 && needed <= available)
-        return true;
-    if (gridSize == 0)
-        std::printf("A %d pixel map at zoom %g needs a grid too large to address\n", settings.mapWidth,
-            static_cast<double>(settings.zoom));
-    else
-        std::printf("Not enough memory: a %d pixel map at zoom %g needs %.0f MiB, %.0f MiB are available\n",
-            settings.mapWidth, static_cast<double>(settings.zoom), needed / 1048576.0, available / 1048576.0);
-    return false;
+    RunRequest request;
+    MapRequest& map = request.map;
+    map.seed = static_cast<std::uint32_t>(settings.seed);
+    map.mapWidth = settings.mapWidth;
+    map.mapHeight = settings.mapHeight;
+    map.zoom = settings.zoom;
+    map.ratio = params.ratio;
+    map.seaFraction = params.seaFraction;
+    map.riverFraction = params.riverFraction;
+    map.turns = params.turns;
+    map.shareCap = params.shareCap;
+    map.moistureDraw = params.moistureDraw;
+    map.altShadeMul = frames.altShadeMul;
+    map.variant = EngineVariant::Console;
+    request.folder = "";
+    if (settings.finalMaps) {
+        request.writers.push_back(std::make_shared<BitmapWriter>(MapPicture::Ground, settings.imageName));
+        request.writers.push_back(std::make_shared<BitmapWriter>(MapPicture::Composite, CompositeName));
+    }
+    request.frameCallback = params.frameCallback;
+    request.frameContext = params.frameContext;
+    return request;
+}
+
+// The run's failure in this program's words.
+void printFailure(const RunOutcome& outcome, const RunSettings& settings)
+{
+    switch (outcome.step) {
+    case RunOutcome::Step::MemoryCheck:
+        if (outcome.failure == RunOutcome::Failure::OutOfMemory)
+            std::printf("Not enough memory: a %d pixel map at zoom %g needs %.0f MiB, %.0f MiB are available\n",
+                settings.mapWidth, static_cast<double>(settings.zoom), outcome.bytesNeeded / 1048576.0,
+                outcome.bytesAvailable / 1048576.0);
+        else
+            std::printf("%s\n", outcome.message.c_str());
+        break;
+    case RunOutcome::Step::Configure:
+        std::printf("%s\n", outcome.message.c_str());
+        break;
+    case RunOutcome::Step::Draw:
+        std::printf("\nNot enough memory to draw a %d x %d map\n", settings.mapWidth, settings.mapHeight);
+        break;
+    default:
+        std::printf("\n%s\n", outcome.message.c_str());
+        break;
+    }
+    std::fflush(stdout);
 }
 
 } // namespace
@@ -86,36 +120,27 @@ int main(int argc, char** argv)
 
     if (!outputsCanBeWritten(settings, frames))
         return 1;
-    seedRandom(static_cast<std::uint32_t>(settings.seed));
-    if (!fitsInMemory(settings))
-        return 1;
-    Planet planet;
-    if (planet.configure(settings.mapWidth, settings.zoom) != ConfigureResult::Ok) {
-        std::printf("Not enough memory for the planet's grid\n");
-        return 1;
-    }
-    frames.params = &params;
-    frames.planet = &planet;
+    PlanetRun run(requestFor(settings, params, frames));
+    frames.params = &run.params();
+    frames.planet = &run.planet();
     frames.mapWidth = settings.mapWidth;
     frames.mapHeight = settings.mapHeight;
 
-    // A stage that ran out of memory leaves a planet that only looks
-    // finished: no summary and no maps of it.
-    if (!planet.generate(params, showProgress)) {
-        std::printf("\nNot enough memory to generate the planet\n");
+    const RunOutcome outcome = run.execute([](const RunProgress& report) {
+        if (report.phase == RunProgress::Phase::Generate)
+            showProgress(report.fraction, report.message);
+    });
+    if (!outcome) {
+        printFailure(outcome, settings);
         return 1;
     }
-
-    if (settings.finalMaps
-        && !renderMaps(settings.imageName.c_str(), CompositeName, settings.mapWidth, settings.mapHeight,
-            frames.altShadeMul, params, planet))
-        return 1;
+    const PlanetParams& result = run.params();
 
     std::printf("Elev(%f,%f), sealevel(%f), waterflowing(%f), rainfall(%f),\ntemp(%f,%f), TileElevDiff(%f)\n",
-        static_cast<double>(params.elevationLow), static_cast<double>(params.elevationHigh),
-        static_cast<double>(params.seaLevel), static_cast<double>(params.waterFlowing),
-        static_cast<double>(params.rainfall), static_cast<double>(params.temperatureLow),
-        static_cast<double>(params.temperatureHigh), static_cast<double>(params.tileElevDiff));
+        static_cast<double>(result.elevationLow), static_cast<double>(result.elevationHigh),
+        static_cast<double>(result.seaLevel), static_cast<double>(result.waterFlowing),
+        static_cast<double>(result.rainfall), static_cast<double>(result.temperatureLow),
+        static_cast<double>(result.temperatureHigh), static_cast<double>(result.tileElevDiff));
     std::printf("Generation took %d seconds.\n", static_cast<int>(std::time(nullptr) - start));
     flushOrEnd();
     return 0;

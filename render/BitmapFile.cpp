@@ -1,14 +1,8 @@
-// The 24-bit bitmap file: a fixed header, then the rows bottom-up.
-//
-// Header of the console layout (54 bytes, little-endian):
-//   0 "BM" | 2 file size | 6 reserved 0 | 10 pixel-data offset 54
-//   14 info size 40 | 18 width | 22 height (positive: rows bottom-up)
-//   26 planes 1 | 28 bits 24 | 30 compression 0 | 34 image size 0
-//   38..53 resolutions and colour counts, all 0
-// The desktop layout puts four zero bytes after that, moves the pixel data
-// to offset 58 and fills in the image size. Each row is its pixels (blue,
-// green, red) and zero bytes up to a multiple of four: a 1 x 1 picture is
-// 54 + 4 = 58 bytes, a width of 101 gives rows of 303 + 1 = 304 bytes.
+// The 24-bit bitmap file: a fixed header (laid out in BitmapLayout.h), then
+// the rows bottom-up. The console layout leaves the image size 0; the desktop
+// layout fills it in. Each row is its pixels (blue, green, red) and zero bytes
+// up to a multiple of four: a 1 x 1 picture is 54 + 4 = 58 bytes, a width of
+// 101 gives rows of 303 + 1 = 304 bytes.
 #include <cerrno>
 #include <cstring>
 
@@ -43,18 +37,18 @@ bool Image::write(std::FILE* out, BitmapLayout layout) const
     }
     const std::int64_t dataBytes = stride * height;
 
-    std::uint8_t bytes[58] = {};
-    bytes[0] = 'B';
-    bytes[1] = 'M';
-    putLittleEndian(bytes + 2, static_cast<std::uint32_t>(header + dataBytes), 4);
-    putLittleEndian(bytes + 10, static_cast<std::uint32_t>(header), 4);
-    putLittleEndian(bytes + 14, 40, 4);
-    putLittleEndian(bytes + 18, static_cast<std::uint32_t>(width), 4);
-    putLittleEndian(bytes + 22, static_cast<std::uint32_t>(height), 4);
-    putLittleEndian(bytes + 26, 1, 2);
-    putLittleEndian(bytes + 28, 24, 2);
+    std::uint8_t bytes[bmp::DesktopHeaderBytes] = {};
+    bytes[bmp::SignatureAt] = bmp::Signature[0];
+    bytes[bmp::SignatureAt + 1] = bmp::Signature[1];
+    putLittleEndian(bytes + bmp::FileSizeAt, static_cast<std::uint32_t>(header + dataBytes), 4);
+    putLittleEndian(bytes + bmp::PixelOffsetAt, static_cast<std::uint32_t>(header), 4);
+    putLittleEndian(bytes + bmp::InfoSizeAt, static_cast<std::uint32_t>(bmp::InfoHeaderBytes), 4);
+    putLittleEndian(bytes + bmp::WidthAt, static_cast<std::uint32_t>(width), 4);
+    putLittleEndian(bytes + bmp::HeightAt, static_cast<std::uint32_t>(height), 4);
+    putLittleEndian(bytes + bmp::PlanesAt, 1, 2);
+    putLittleEndian(bytes + bmp::BitCountAt, 24, 2);
     if (layout == BitmapLayout::Desktop)
-        putLittleEndian(bytes + 34, static_cast<std::uint32_t>(dataBytes), 4);
+        putLittleEndian(bytes + bmp::ImageSizeAt, static_cast<std::uint32_t>(dataBytes), 4);
     if (std::fwrite(bytes, 1, static_cast<std::size_t>(header), out) != static_cast<std::size_t>(header))
         return false;
 

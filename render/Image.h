@@ -51,7 +51,7 @@ public:
     std::int64_t rowBytes() const { return rowBytesFor(width); }
     static std::int64_t rowBytesFor(std::int32_t w);
     // Header size of the chosen layout: 54 or 58 bytes.
-    static int headerBytes(BitmapLayout layout) { return layout == BitmapLayout::Desktop ? 58 : 54; }
+    static int headerBytes(BitmapLayout layout) { return static_cast<int>(bmp::headerBytes(layout)); }
 
     // Writes the picture as a bitmap file, whole or not at all: the file
     // replaces an existing one only once it is completely written

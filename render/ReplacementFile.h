@@ -26,6 +26,9 @@ public:
     ReplacementFile& operator=(const ReplacementFile&) = delete;
 
     std::FILE* stream() const { return out; }
+    // The temporary file's name, for a writer that opens files by name (it
+    // opens, writes and closes it before commit); "" when there is none.
+    const std::string& temporaryName() const { return temporary; }
     // Flushes, syncs and closes the stream, then puts the file in the
     // target's place. False (target unchanged) when any of it fails.
     bool commit();

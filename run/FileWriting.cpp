@@ -8,47 +8,32 @@
 #include <system_error>
 #include <thread>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "ReplacementFile.h"
 
 namespace {
 
-// Permission bits a new file gets from open(): 0666 less the umask. mkstemp
-// makes its files 0600, so the finished file is given these instead.
-mode_t newFileMode()
+std::string reasonFor(int error)
 {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
+    if (error == ReplacementFile::NotRegularFile)
+        return "not a regular file";
+    return error != 0 ? std::strerror(error) : "write failed";
 }
 
-// Writes one file under a temporary name beside its final one, gives it
-// `mode` and renames it when complete; the temporary is removed on any
-// failure.
-RunOutcome writeFile(const OutputWriter& writer, const std::string& folder, const RunProducts& products, mode_t mode)
+// Writes one file as a replacement file beside its final one (links
+// followed, an existing file's mode kept, the data synced before the
+// rename); the temporary is removed on any failure.
+RunOutcome writeFile(const OutputWriter& writer, const std::string& folder, const RunProducts& products)
 {
-    // A file name may hold folders of its own ("maps/mars.bmp"); the
-    // temporary goes beside the final file, so the rename never crosses file
-    // systems.
-    const std::filesystem::path finalFile = std::filesystem::path(folder) / writer.fileName();
-    const std::string finalPath = finalFile.string();
-    std::string hidden(".");
-    hidden.append(finalFile.filename().string()).append(".XXXXXX");
-    std::string temporary = (finalFile.parent_path() / hidden).string();
-    const int fd = ::mkstemp(temporary.data());
+    // A file name may hold folders of its own ("maps/mars.bmp").
+    const std::string finalPath = (std::filesystem::path(folder) / writer.fileName()).string();
+    ReplacementFile file(finalPath.c_str());
     std::string reason;
-    if (fd < 0) {
-        reason = std::strerror(errno);
-    } else {
-        ::fchmod(fd, mode);
-        ::close(fd);
-        if (writer.write(temporary, products, reason)) {
-            if (std::rename(temporary.c_str(), finalPath.c_str()) == 0)
-                return {};
-            reason = std::strerror(errno);
-        }
-        std::remove(temporary.c_str());
+    if (!file.stream()) {
+        reason = reasonFor(file.error());
+    } else if (writer.write(file.temporaryName(), products, reason)) {
+        if (file.commit())
+            return {};
+        reason = reasonFor(file.error());
     }
     return {RunOutcome::Failure::CannotWrite, "Cannot write \"" + finalPath + "\": " + reason};
 }
@@ -66,7 +51,6 @@ RunOutcome writeFiles(const std::vector<std::shared_ptr<const OutputWriter>>& wr
     // by one: after a failure no further file is started, and files after
     // the first failing one that the other thread completed are removed.
     std::vector<RunOutcome> written(static_cast<std::size_t>(files));
-    const mode_t mode = newFileMode(); // once: reading the umask briefly changes it for every thread
     std::atomic<int> next{0};
     std::atomic<int> done{0};
     std::atomic<bool> failed{false};
@@ -78,7 +62,7 @@ RunOutcome writeFiles(const std::vector<std::shared_ptr<const OutputWriter>>& wr
                 report(message.c_str(), done.load(), files);
             }
             RunOutcome& outcome = written[static_cast<std::size_t>(i)];
-            outcome = writeFile(writer, folder, products, mode);
+            outcome = writeFile(writer, folder, products);
             if (!outcome)
                 failed = true;
             ++done;

@@ -1,6 +1,7 @@
 #pragma once
-// Writing a run's files: each under a temporary name in the output folder,
-// renamed when complete, so a failure never leaves a partial file.
+// Writing a run's files: each as a replacement file (ReplacementFile.h),
+// under a temporary name beside its final one and renamed when complete, so
+// a failure never leaves a partial file.
 #include <functional>
 #include <memory>
 #include <string>

@@ -141,43 +141,65 @@ double PlanetRun::bytesNeeded() const
     const std::int64_t gridSize = Planet::gridSizeFor(asked.map.mapWidth, asked.map.zoom);
     if (gridSize == 0)
         return 0.0;
-    double needed = Planet::bytesNeeded(gridSize);
-    // Frames are drawn during generation, final maps after it, never both at once.
-    if (needsMaps() || asked.frameCallback)
-        needed += MapRenderer::bytesNeeded(
-            asked.map.mapWidth, colourMapHeight(), projection && !projection->isEquirectangular());
+    // Frames are drawn during the climate turns, final maps and layers after
+    // generation, when the grid's tables have shrunk.
+    const double maps = MapRenderer::bytesNeeded(
+        asked.map.mapWidth, colourMapHeight(), projection && !projection->isEquirectangular());
+    const bool frames = asked.frameCallback && asked.map.variant == EngineVariant::Console;
+    double after = needsMaps() || frames ? maps : 0.0;
     if (needsLayers())
-        needed += DataLayers::bytesNeeded(asked.map.mapWidth, asked.map.mapHeight);
-    return needed;
+        after += DataLayers::bytesNeeded(asked.map.mapWidth, asked.map.mapHeight);
+    return Planet::bytesNeeded(gridSize, frames ? maps : 0.0, after);
 }
+
+namespace {
+
+RunOutcome failed(RunOutcome::Failure failure, RunOutcome::Step step, std::string message)
+{
+    RunOutcome outcome;
+    outcome.failure = failure;
+    outcome.step = step;
+    outcome.message = std::move(message);
+    return outcome;
+}
+
+} // namespace
 
 RunOutcome PlanetRun::execute(const RunProgressCallback& progress)
 {
     const MapRequest& map = asked.map;
     if (!projection)
-        return {RunOutcome::Failure::BadProjection, projectionError};
+        return failed(RunOutcome::Failure::BadProjection, RunOutcome::Step::None, projectionError);
     const double needed = bytesNeeded();
     char text[200];
     if (needed == 0.0) {
         std::snprintf(text, sizeof text, "A %d pixel map at zoom %g needs a grid too large to address", map.mapWidth,
             static_cast<double>(map.zoom));
-        return {RunOutcome::Failure::TooLarge, text};
+        return failed(RunOutcome::Failure::TooLarge, RunOutcome::Step::MemoryCheck, text);
     }
     const double available = Planet::availableMemory();
     if (needed > available) {
         std::snprintf(text, sizeof text, "Not enough memory: this run needs %.0f MiB, %.0f MiB are available",
             needed / 1048576.0, available / 1048576.0);
-        return {RunOutcome::Failure::OutOfMemory, text};
+        RunOutcome outcome = failed(RunOutcome::Failure::OutOfMemory, RunOutcome::Step::MemoryCheck, text);
+        outcome.bytesNeeded = needed;
+        outcome.bytesAvailable = available;
+        return outcome;
     }
 
     seedRandom(map.seed);
     if (world.configure(map.mapWidth, map.zoom) != ConfigureResult::Ok)
-        return {RunOutcome::Failure::OutOfMemory, "Not enough memory for the planet's grid"};
+        return failed(
+            RunOutcome::Failure::OutOfMemory, RunOutcome::Step::Configure, "Not enough memory for the planet's grid");
 
     const bool drawsMaps = needsMaps();
     const bool samplesLayers = needsLayers();
     ProgressRelay relay(progress, (drawsMaps ? 3 : 0) + (samplesLayers ? 1 : 0));
-    world.generate(parameters, ProgressRelay::engineReport);
+    // A stage that ran out of memory leaves a planet that only looks
+    // finished: no maps or files of it.
+    if (!world.generate(parameters, ProgressRelay::engineReport))
+        return failed(
+            RunOutcome::Failure::OutOfMemory, RunOutcome::Step::Generate, "Not enough memory to generate the planet");
 
     MapImages maps;
     if (drawsMaps) {
@@ -187,13 +209,15 @@ RunOutcome PlanetRun::execute(const RunProgressCallback& progress)
         options.threads = asked.threads;
         options.projection = projection.get();
         if (!MapRenderer(options).drawMaps(maps, map.mapWidth, colourMapHeight(), map.altShadeMul, parameters, world))
-            return {RunOutcome::Failure::OutOfMemory, "Not enough memory to draw the maps"};
+            return failed(
+                RunOutcome::Failure::OutOfMemory, RunOutcome::Step::Draw, "Not enough memory to draw the maps");
     }
     DataLayers layers;
     if (samplesLayers) {
         relay.draw(0.0f, SamplingMessage);
         if (!layers.sample(world, map.mapWidth, map.mapHeight, asked.threads))
-            return {RunOutcome::Failure::OutOfMemory, "Not enough memory to sample the data layers"};
+            return failed(RunOutcome::Failure::OutOfMemory, RunOutcome::Step::Sample,
+                "Not enough memory to sample the data layers");
         relay.draw(1.0f, SamplingMessage);
     }
 
@@ -204,8 +228,10 @@ RunOutcome PlanetRun::execute(const RunProgressCallback& progress)
         products.files[writer->fileName()] = writer->description(products);
     const int files = static_cast<int>(asked.writers.size());
     const auto report = [&relay](const char* message, int written, int total) { relay.write(message, written, total); };
-    if (RunOutcome written = writeFiles(asked.writers, asked.folder, products, asked.threads, report); !written)
+    if (RunOutcome written = writeFiles(asked.writers, asked.folder, products, asked.threads, report); !written) {
+        written.step = RunOutcome::Step::Write;
         return written;
+    }
     if (files > 0)
         relay.write("Files written", files, files);
     return {};

@@ -11,8 +11,10 @@
 //
 // How the front ends fit:
 // - geoweave: writers from its --formats, a terminal bar from `overall`.
-// - GeoweaveTest: console variant; with -o the writers BitmapWriter(Ground,
-//   imageName) and BitmapWriter(Composite, "all.bmp"), none otherwise; -v sets
+// - GeoweaveTest: console variant, folder "" (the names as given); with -o the
+//   writers BitmapWriter(Ground, imageName) and BitmapWriter(Composite,
+//   "all.bmp"), none otherwise; it words the failures itself from the
+//   outcome's step and memory figures; -v sets
 //   frameCallback with a FrameContext pointing at planet() and params(); its
 //   reporter prints the dot lines from the Generate reports alone (their
 //   fraction and message are the engine's own).
@@ -31,7 +33,7 @@
 
 struct RunRequest {
     MapRequest map;
-    std::string folder = "."; // where the files go; must exist (see prepareOutputFolder)
+    std::string folder = "."; // where the files go; must exist (see prepareOutputFolder); "" = the names as given
     std::vector<std::shared_ptr<const OutputWriter>> writers;
     int threads = 0; // drawing and sampling threads, 0 = every core; the files are the same for any count
     // Engine frame callback (console variant only), called before every
@@ -62,8 +64,13 @@ struct RunOutcome {
         BadProjection, // the request's projection is refused; message says why
         CannotWrite    // a file could not be written; message names it
     };
+    // The step that failed, so a front end can word its own message.
+    enum class Step { None, MemoryCheck, Configure, Generate, Draw, Sample, Write };
     Failure failure = Failure::None;
     std::string message; // one line for the user, empty on success
+    Step step = Step::None;
+    double bytesNeeded = 0.0;    // MemoryCheck: what the run needs
+    double bytesAvailable = 0.0; // MemoryCheck: what the system gives
 
     explicit operator bool() const { return failure == Failure::None; }
 };
@@ -82,8 +89,9 @@ public:
     PlanetParams& params() { return parameters; }
     const RunRequest& request() const { return asked; }
 
-    // Bytes the run holds at once: the grid, the maps and the layers its
-    // writers need. 0 when the grid cannot be addressed.
+    // Bytes the run holds at once at its peak: the grid and its tables, the
+    // frames drawn during the climate turns, the maps and the layers its
+    // writers need after generation. 0 when the grid cannot be addressed.
     double bytesNeeded() const;
 
     // The whole run, once per PlanetRun (the parameters are filled when it is

@@ -22,6 +22,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "BitmapLayout.h"
+
 namespace {
 
 std::uint32_t le32(const std::uint8_t* p)
@@ -43,15 +45,16 @@ void append32(std::vector<std::uint8_t>& out, std::uint32_t v)
         out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }
 
-// Offsets inside the information header.
-constexpr std::size_t HeaderSizeAt = 0;
-constexpr std::size_t WidthAt = 4;
-constexpr std::size_t HeightAt = 8;
-constexpr std::size_t PlanesAt = 12;
-constexpr std::size_t BitCountAt = 14;
-constexpr std::size_t CompressionAt = 16;
-constexpr std::size_t ImageSizeAt = 20;
-constexpr std::size_t ColorsUsedAt = 32;
+// Offsets inside the information header (the layout counts from the file's
+// start; the information block is kept without the file header).
+constexpr std::size_t HeaderSizeAt = bmp::InfoSizeAt - bmp::FileHeaderBytes;
+constexpr std::size_t WidthAt = bmp::WidthAt - bmp::FileHeaderBytes;
+constexpr std::size_t HeightAt = bmp::HeightAt - bmp::FileHeaderBytes;
+constexpr std::size_t PlanesAt = bmp::PlanesAt - bmp::FileHeaderBytes;
+constexpr std::size_t BitCountAt = bmp::BitCountAt - bmp::FileHeaderBytes;
+constexpr std::size_t CompressionAt = bmp::CompressionAt - bmp::FileHeaderBytes;
+constexpr std::size_t ImageSizeAt = bmp::ImageSizeAt - bmp::FileHeaderBytes;
+constexpr std::size_t ColorsUsedAt = bmp::ColorsUsedAt - bmp::FileHeaderBytes;
 
 constexpr std::uint32_t Uncompressed = 0;
 constexpr std::uint32_t Rle8 = 1;
@@ -163,9 +166,10 @@ bool CDib::Load(std::span<const std::uint8_t> infoArea, std::span<const std::uin
 std::size_t CDib::Read(std::span<const std::uint8_t> file)
 {
     Free();
-    if (file.size() < FileHeaderSize || file[0] != 'B' || file[1] != 'M')
+    if (file.size() < FileHeaderSize || file[bmp::SignatureAt] != bmp::Signature[0]
+        || file[bmp::SignatureAt + 1] != bmp::Signature[1])
         return 0;
-    const std::uint32_t offset = le32(file.data() + 10);
+    const std::uint32_t offset = le32(file.data() + bmp::PixelOffsetAt);
     if (offset < FileHeaderSize + InfoHeaderSize || offset > file.size())
         return 0;
     if (!Load(file.subspan(FileHeaderSize, offset - FileHeaderSize), file.subspan(offset))) {
@@ -245,8 +249,8 @@ std::vector<std::uint8_t> CDib::FileImage() const
         return file;
     const std::size_t infoBytes = InfoHeaderSize + PaletteSize();
     file.reserve(FileHeaderSize + infoBytes + bits.size());
-    file.push_back('B');
-    file.push_back('M');
+    file.push_back(bmp::Signature[0]);
+    file.push_back(bmp::Signature[1]);
     append32(file, static_cast<std::uint32_t>(FileHeaderSize + infoBytes + bits.size()));
     append32(file, 0); // two reserved 16-bit words
     append32(file, static_cast<std::uint32_t>(FileHeaderSize + infoBytes));

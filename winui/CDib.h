@@ -20,6 +20,8 @@
 #include <span>
 #include <vector>
 
+#include "BitmapLayout.h"
+
 struct DibPaletteEntry {
     std::uint8_t red = 0;
     std::uint8_t green = 0;
@@ -29,8 +31,8 @@ struct DibPaletteEntry {
 
 class CDib {
 public:
-    static constexpr std::size_t FileHeaderSize = 14;
-    static constexpr std::size_t InfoHeaderSize = 40;
+    static constexpr std::size_t FileHeaderSize = bmp::FileHeaderBytes;
+    static constexpr std::size_t InfoHeaderSize = bmp::InfoHeaderBytes;
     // Largest bitmap accepted: 65535 pixels a side and 2^28 pixels in all
     // (a 3072-wide map's composite is 6144 x 4608, far below).
     static constexpr std::int64_t MaxSide = 65535;

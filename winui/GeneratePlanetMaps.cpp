@@ -34,6 +34,7 @@
 #include <string>
 #include <thread>
 
+#include "BitmapLayout.h"
 #include "CProgressWindow.h"
 #include "GenerationMonitor.h"
 #include "Image.h"
@@ -246,7 +247,7 @@ bool imageToDib(const Image& image, CDib& dib)
 {
     if (!image.isAllocated())
         return false;
-    const std::size_t header = static_cast<std::size_t>(Image::headerBytes(BitmapLayout::Desktop));
+    const std::size_t header = bmp::headerBytes(BitmapLayout::Desktop);
     const std::size_t stride = static_cast<std::size_t>(image.rowBytes());
     const std::size_t pixelBytes = static_cast<std::size_t>(image.width) * 3;
     const std::size_t dataBytes = stride * static_cast<std::size_t>(image.height);
@@ -260,16 +261,16 @@ bool imageToDib(const Image& image, CDib& dib)
         for (int i = 0; i < bytes; ++i)
             file[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
     };
-    file[0] = 'B';
-    file[1] = 'M';
-    put(2, static_cast<std::uint32_t>(header + dataBytes), 4);
-    put(10, static_cast<std::uint32_t>(header), 4);
-    put(14, 40, 4);
-    put(18, static_cast<std::uint32_t>(image.width), 4);
-    put(22, static_cast<std::uint32_t>(image.height), 4);
-    put(26, 1, 2);
-    put(28, 24, 2);
-    put(34, static_cast<std::uint32_t>(dataBytes), 4);
+    file[bmp::SignatureAt] = bmp::Signature[0];
+    file[bmp::SignatureAt + 1] = bmp::Signature[1];
+    put(bmp::FileSizeAt, static_cast<std::uint32_t>(header + dataBytes), 4);
+    put(bmp::PixelOffsetAt, static_cast<std::uint32_t>(header), 4);
+    put(bmp::InfoSizeAt, static_cast<std::uint32_t>(bmp::InfoHeaderBytes), 4);
+    put(bmp::WidthAt, static_cast<std::uint32_t>(image.width), 4);
+    put(bmp::HeightAt, static_cast<std::uint32_t>(image.height), 4);
+    put(bmp::PlanesAt, 1, 2);
+    put(bmp::BitCountAt, 24, 2);
+    put(bmp::ImageSizeAt, static_cast<std::uint32_t>(dataBytes), 4);
     for (int y = 0; y < image.height; ++y)
         std::memcpy(file.data() + header + static_cast<std::size_t>(y) * stride, image.row(y), pixelBytes);
     return dib.Read(file) == file.size();

@@ -8,6 +8,8 @@
 
 #include <png.h>
 
+#include "BitmapLayout.h"
+
 PngContents readPng(const std::string& path)
 {
     PngContents contents;
@@ -57,12 +59,13 @@ BitmapContents readBitmap(const std::string& path)
     std::ifstream in(path, std::ios::binary);
     const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     BitmapContents contents;
-    if (bytes.size() < 54 || bytes[0] != 'B' || bytes[1] != 'M' || little32(bytes, 28) % 65536 != 24)
+    if (bytes.size() < bmp::ConsoleHeaderBytes || bytes[bmp::SignatureAt] != bmp::Signature[0]
+        || bytes[bmp::SignatureAt + 1] != bmp::Signature[1] || little32(bytes, bmp::BitCountAt) % 65536 != 24)
         return contents;
-    const std::uint32_t offset = little32(bytes, 10);
-    const int width = static_cast<int>(little32(bytes, 18));
-    const int height = static_cast<int>(little32(bytes, 22));
-    const std::size_t stride = (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
+    const std::uint32_t offset = little32(bytes, bmp::PixelOffsetAt);
+    const int width = static_cast<int>(little32(bytes, bmp::WidthAt));
+    const int height = static_cast<int>(little32(bytes, bmp::HeightAt));
+    const std::size_t stride = bmp::rowBytes24(static_cast<std::size_t>(width));
     if (bytes.size() < offset + stride * height)
         return contents;
     contents.width = width;

@@ -107,7 +107,8 @@ TEST(Image, LargePicturesStartBlackAndMove)
 }
 
 // Every header field, every row and every pad byte of the file, for both
-// layouts. Expected sizes are worked out by hand.
+// layouts. Expected sizes and the field offsets are worked out by hand on
+// purpose: this test pins the layout that BitmapLayout.h writes down.
 TEST(BitmapFile, LayoutByteForByte)
 {
     struct Case {

@@ -17,6 +17,7 @@
 
 #include "TempFolder.h"
 
+#include "BitmapLayout.h"
 #include "MapImages.h"
 #include "MapRenderer.h"
 #include "Projection.h"
@@ -37,7 +38,7 @@ bool exists(const std::string& name)
 }
 
 // A 24-bit bitmap read without the writer's code: the header fields by their
-// offsets, rows padded to four bytes, bottom row first.
+// offsets in BitmapLayout.h, rows padded to four bytes, bottom row first.
 struct DecodedBitmap {
     bool ok = false;
     int width = 0;
@@ -50,17 +51,19 @@ DecodedBitmap decodeBitmap(const std::string& name)
     std::ifstream in(name, std::ios::binary);
     const std::vector<std::uint8_t> b{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     DecodedBitmap out;
-    if (b.size() < 54 || b[0] != 'B' || b[1] != 'M')
+    if (b.size() < bmp::ConsoleHeaderBytes || b[bmp::SignatureAt] != bmp::Signature[0]
+        || b[bmp::SignatureAt + 1] != bmp::Signature[1])
         return out;
     const auto u32 = [&b](std::size_t at) {
         return static_cast<std::uint32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | b[at + 3] << 24);
     };
-    const std::uint32_t offset = u32(10);
-    out.width = static_cast<int>(u32(18));
-    out.height = static_cast<int>(u32(22));
-    if ((b[28] | b[29] << 8) != 24 || u32(30) != 0 || u32(2) != b.size())
+    const std::uint32_t offset = u32(bmp::PixelOffsetAt);
+    out.width = static_cast<int>(u32(bmp::WidthAt));
+    out.height = static_cast<int>(u32(bmp::HeightAt));
+    if ((b[bmp::BitCountAt] | b[bmp::BitCountAt + 1] << 8) != 24 || u32(bmp::CompressionAt) != 0
+        || u32(bmp::FileSizeAt) != b.size())
         return out;
-    const std::size_t stride = (static_cast<std::size_t>(out.width) * 24 + 31) / 32 * 4;
+    const std::size_t stride = bmp::rowBytes24(static_cast<std::size_t>(out.width));
     if (offset + stride * static_cast<std::size_t>(out.height) != b.size())
         return out;
     for (int y = 0; y < out.height; ++y) {

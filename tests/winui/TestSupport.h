@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the desktop tests: fixture files, and a message handler
 // that records message boxes instead of showing them.
+#include "BitmapLayout.h"
 #include "MessageSink.h"
 
 #include <QByteArray>
@@ -109,27 +110,28 @@ namespace testsupport {
 // gradient so that every pixel differs from its neighbours.
 inline bool writeDesktopMap(const QString& path, int width, int height)
 {
-    const std::size_t rowBytes = (3 * static_cast<std::size_t>(width) + 3) / 4 * 4;
+    const std::size_t rowBytes = bmp::rowBytes24(static_cast<std::size_t>(width));
     const std::size_t imageSize = rowBytes * static_cast<std::size_t>(height);
-    std::vector<std::uint8_t> file(58 + imageSize, 0);
+    const std::size_t header = bmp::headerBytes(BitmapLayout::Desktop);
+    std::vector<std::uint8_t> file(header + imageSize, 0);
     auto put32 = [&file](std::size_t at, std::size_t value) {
         for (std::size_t i = 0; i < 4; ++i)
             file[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
     };
-    file[0] = 'B';
-    file[1] = 'M';
-    put32(2, file.size());
-    put32(10, 58);
-    put32(14, 40);
-    put32(18, static_cast<std::size_t>(width));
-    put32(22, static_cast<std::size_t>(height));
-    file[26] = 1;
-    file[28] = 24;
-    put32(34, imageSize);
+    file[bmp::SignatureAt] = bmp::Signature[0];
+    file[bmp::SignatureAt + 1] = bmp::Signature[1];
+    put32(bmp::FileSizeAt, file.size());
+    put32(bmp::PixelOffsetAt, header);
+    put32(bmp::InfoSizeAt, bmp::InfoHeaderBytes);
+    put32(bmp::WidthAt, static_cast<std::size_t>(width));
+    put32(bmp::HeightAt, static_cast<std::size_t>(height));
+    file[bmp::PlanesAt] = 1;
+    file[bmp::BitCountAt] = 24;
+    put32(bmp::ImageSizeAt, imageSize);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             std::uint8_t* pixel
-                = file.data() + 58 + static_cast<std::size_t>(y) * rowBytes + 3 * static_cast<std::size_t>(x);
+                = file.data() + header + static_cast<std::size_t>(y) * rowBytes + 3 * static_cast<std::size_t>(x);
             pixel[0] = static_cast<std::uint8_t>(x);
             pixel[1] = static_cast<std::uint8_t>(y);
             pixel[2] = static_cast<std::uint8_t>(x + y);

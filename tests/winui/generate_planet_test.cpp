@@ -22,6 +22,7 @@
 #include <mutex>
 
 #include "AppFixture.h"
+#include "BitmapLayout.h"
 #include "CNewPlanetDlg.h"
 #include "CProgressWindow.h"
 #include "CTerravoxDoc.h"
@@ -100,11 +101,11 @@ QByteArray readAll(const QString& name)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-quint32 field32(const QByteArray& bytes, int at)
+quint32 field32(const QByteArray& bytes, std::size_t at)
 {
     quint32 v = 0;
     for (int i = 3; i >= 0; --i)
-        v = (v << 8) | static_cast<quint8>(bytes[at + i]);
+        v = (v << 8) | static_cast<quint8>(bytes[static_cast<qsizetype>(at) + i]);
     return v;
 }
 
@@ -114,11 +115,11 @@ void verifyDesktopBitmap(const QByteArray& bytes, quint32 width, quint32 height)
     QVERIFY(bytes.size() > 58);
     QCOMPARE(bytes.left(2), QByteArray("BM"));
     const quint32 rowBytes = (width * 3 + 3) / 4 * 4;
-    QCOMPARE(field32(bytes, 10), 58u);
-    QCOMPARE(field32(bytes, 18), width);
-    QCOMPARE(field32(bytes, 22), height);
-    QCOMPARE(field32(bytes, 34), rowBytes * height);
-    QCOMPARE(field32(bytes, 2), 58u + rowBytes * height);
+    QCOMPARE(field32(bytes, bmp::PixelOffsetAt), 58u);
+    QCOMPARE(field32(bytes, bmp::WidthAt), width);
+    QCOMPARE(field32(bytes, bmp::HeightAt), height);
+    QCOMPARE(field32(bytes, bmp::ImageSizeAt), rowBytes * height);
+    QCOMPARE(field32(bytes, bmp::FileSizeAt), 58u + rowBytes * height);
     QCOMPARE(quint32(bytes.size()), 58u + rowBytes * height);
 }
 

@@ -7,6 +7,7 @@
 //       asks first when one of them is modified (Cancel keeps the dialog);
 //   (c) saving over a file that changed on disk since it was read asks first.
 #include "AppFixture.h"
+#include "BitmapLayout.h"
 #include "CChildFrame.h"
 #include "CNewPlanetDlg.h"
 #include "CTerravoxDoc.h"
@@ -47,7 +48,7 @@ bool changeOnDisk(const QString& path, int width, int height)
 int storedWidth(const QString& path)
 {
     const auto bytes = readBytes(path);
-    return bytes.size() < 22 ? -1 : bytes[18] | bytes[19] << 8;
+    return bytes.size() < bmp::HeightAt ? -1 : bytes[bmp::WidthAt] | bytes[bmp::WidthAt + 1] << 8;
 }
 
 // Drags the file over the window's middle and drops it there.
