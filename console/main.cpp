@@ -59,12 +59,7 @@ RunRequest requestFor(const RunSettings& settings, const PlanetParams& params, F
     map.mapWidth = settings.mapWidth;
     map.mapHeight = settings.mapHeight;
     map.zoom = settings.zoom;
-    map.ratio = params.ratio;
-    map.seaFraction = params.seaFraction;
-    map.riverFraction = params.riverFraction;
-    map.turns = params.turns;
-    map.shareCap = params.shareCap;
-    map.moistureDraw = params.moistureDraw;
+    map.takeFrom(params);
     map.altShadeMul = frames.altShadeMul;
     map.variant = EngineVariant::Console;
     request.folder = "";

@@ -40,4 +40,17 @@ struct MapRequest {
         params.moistureDraw = moistureDraw;
         params.variant = variant;
     }
+
+    // The inverse of applyTo: takes the engine settings a front end has
+    // filled into a parameters record.
+    void takeFrom(const PlanetParams& params)
+    {
+        ratio = params.ratio;
+        seaFraction = params.seaFraction;
+        riverFraction = params.riverFraction;
+        turns = params.turns;
+        shareCap = params.shareCap;
+        moistureDraw = params.moistureDraw;
+        variant = params.variant;
+    }
 };

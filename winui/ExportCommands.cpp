@@ -25,14 +25,8 @@ MapRequest planetMapRequest(const PlanetSettings& settings, const std::string& p
     map.mapWidth = settings.width;
     map.mapHeight = settings.width / 2;
     map.zoom = settings.zoom;
-    map.ratio = params.ratio;
-    map.seaFraction = params.seaFraction;
-    map.riverFraction = params.riverFraction;
-    map.turns = params.turns;
-    map.shareCap = params.shareCap;
-    map.moistureDraw = params.moistureDraw;
+    map.takeFrom(params);
     map.altShadeMul = settings.altitudeShading;
-    map.variant = params.variant;
     map.projection = projection;
     return map;
 }
