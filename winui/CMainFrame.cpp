@@ -44,9 +44,11 @@ CMainFrame::CMainFrame(CTerravoxApp& application)
 
 CMainFrame::~CMainFrame()
 {
-    // Destroying the child windows activates the others one by one; this
-    // frame is no longer there to follow.
+    // Destroying the child windows activates the others one by one and
+    // changes their states; this frame is no longer there to follow.
     disconnect(area, nullptr, this, nullptr);
+    for (QMdiSubWindow* child : area->subWindowList())
+        disconnect(child, nullptr, this, nullptr);
 }
 
 bool CMainFrame::LoadFrame()
