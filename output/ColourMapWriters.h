@@ -16,38 +16,35 @@ enum class MapPicture {
 
 const Image& pictureOf(const MapImages& maps, MapPicture picture);
 
-// 8-bit RGB where every pixel lies on the planet (the equirectangular map);
-// 8-bit RGBA with alpha 0 off the map where a projection leaves pixels off it.
-class ColourPngWriter : public OutputWriter {
+// A writer of one drawn picture under one file name; the two kinds differ
+// only in the file format.
+class PictureWriter : public OutputWriter {
 public:
-    ColourPngWriter(MapPicture chosen, std::string name)
+    PictureWriter(MapPicture chosen, std::string name)
         : picture(chosen)
         , file(std::move(name))
     {
     }
     std::string fileName() const override { return file; }
     bool needsMaps() const override { return true; }
-    bool write(const std::string& path, const RunProducts& products, std::string& reason) const override;
-    nlohmann::ordered_json description(const RunProducts& products) const override;
 
-private:
+protected:
     MapPicture picture;
     std::string file;
 };
 
-class BitmapWriter : public OutputWriter {
+// 8-bit RGB where every pixel lies on the planet (the equirectangular map);
+// 8-bit RGBA with alpha 0 off the map where a projection leaves pixels off it.
+class ColourPngWriter : public PictureWriter {
 public:
-    BitmapWriter(MapPicture chosen, std::string name)
-        : picture(chosen)
-        , file(std::move(name))
-    {
-    }
-    std::string fileName() const override { return file; }
-    bool needsMaps() const override { return true; }
+    using PictureWriter::PictureWriter;
     bool write(const std::string& path, const RunProducts& products, std::string& reason) const override;
     nlohmann::ordered_json description(const RunProducts& products) const override;
+};
 
-private:
-    MapPicture picture;
-    std::string file;
+class BitmapWriter : public PictureWriter {
+public:
+    using PictureWriter::PictureWriter;
+    bool write(const std::string& path, const RunProducts& products, std::string& reason) const override;
+    nlohmann::ordered_json description(const RunProducts& products) const override;
 };
