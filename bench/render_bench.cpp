@@ -23,12 +23,10 @@
 
 namespace {
 
-void BM_Render(benchmark::State& state)
+// Times drawing the maps of the shared planet, counting pixels per second.
+void timeDrawing(benchmark::State& state, const MapRenderer& renderer, int width, int height)
 {
     const BenchPlanet& bench = benchPlanet();
-    const int width = static_cast<int>(state.range(0));
-    const int height = width / 2;
-    const MapRenderer renderer(RenderOptions{BitmapLayout::Console, nullptr, static_cast<int>(state.range(1))});
     for (auto _ : state) {
         MapImages maps;
         benchmark::DoNotOptimize(renderer.drawMaps(maps, width, height, 1.0f, bench.params, bench.planet));
@@ -36,6 +34,14 @@ void BM_Render(benchmark::State& state)
     }
     state.counters["pixels/s"]
         = benchmark::Counter(static_cast<double>(width) * height, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_Render(benchmark::State& state)
+{
+    const int width = static_cast<int>(state.range(0));
+    const int height = width / 2;
+    const MapRenderer renderer(RenderOptions{BitmapLayout::Console, nullptr, static_cast<int>(state.range(1))});
+    timeDrawing(state, renderer, width, height);
 }
 BENCHMARK(BM_Render)
     ->ArgNames({"width", "threads"})
@@ -48,7 +54,6 @@ BENCHMARK(BM_Render)
 
 void BM_RenderProjected(benchmark::State& state)
 {
-    const BenchPlanet& bench = benchPlanet();
     std::string error;
     const std::unique_ptr<Projection> projection = makeProjection("mollweide", error);
     if (!projection) {
@@ -61,13 +66,7 @@ void BM_RenderProjected(benchmark::State& state)
     options.threads = static_cast<int>(state.range(1));
     options.projection = projection.get();
     const MapRenderer renderer(options);
-    for (auto _ : state) {
-        MapImages maps;
-        benchmark::DoNotOptimize(renderer.drawMaps(maps, width, height, 1.0f, bench.params, bench.planet));
-        benchmark::DoNotOptimize(maps.composite.pixels);
-    }
-    state.counters["pixels/s"]
-        = benchmark::Counter(static_cast<double>(width) * height, benchmark::Counter::kIsIterationInvariantRate);
+    timeDrawing(state, renderer, width, height);
 }
 BENCHMARK(BM_RenderProjected)
     ->ArgNames({"width", "threads"})
