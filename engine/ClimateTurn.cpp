@@ -30,10 +30,12 @@
 // entry per distinct point in walk order, with the neighbours named by walk
 // position; the air pass then runs through memory in order and the water
 // pass touches one cache line per point. The set-up gathers the copy from the
-// records once; every turn ends by writing the fields it changed back to
-// every copy of every point, so the records always show the state after the
-// last turn. Records changed by other means between a set-up and a turn are
-// not seen by that turn. The order of every read and write is that of a
+// records once. runClimateTurn ends by writing the fields it changed back to
+// every copy of every point, so the records show the state after the turn;
+// the driver's turns leave that to the moments the records are read (a frame,
+// the rivers), because the write-back is a whole pass over the records, as
+// long as a turn. Records changed by other means between a set-up and a turn
+// are not seen by that turn. The order of every read and write is that of a
 // plain record-by-record turn.
 #include <algorithm>
 #include <cmath>
@@ -393,7 +395,15 @@ float setUpIterations(Planet& planet, PlanetParams& params)
     return erosionScaleFor(params);
 }
 
-void runClimateTurn(Planet& planet, PlanetParams& params, int, float erosionScale)
+void runClimateTurn(Planet& planet, PlanetParams& params, int turn, float erosionScale)
+{
+    if (!planet.points)
+        return;
+    runClimateTurnInTables(planet, params, turn, erosionScale);
+    writeClimateBack(planet);
+}
+
+void runClimateTurnInTables(Planet& planet, PlanetParams& params, int, float erosionScale)
 {
     if (!planet.points)
         return;
@@ -406,7 +416,12 @@ void runClimateTurn(Planet& planet, PlanetParams& params, int, float erosionScal
         airPass<EngineVariant::Desktop>(tables, params);
         waterPass<EngineVariant::Desktop>(tables, erosionScale);
     }
-    tables.scatterClimate(planet);
+}
+
+void writeClimateBack(Planet& planet)
+{
+    if (planet.points && planet.gridTables && planet.gridTables->climate.size() == planet.gridTables->walk.size())
+        planet.gridTables->scatterClimate(planet);
 }
 
 void releaseClimateTables(Planet& planet)

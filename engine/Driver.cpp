@@ -71,12 +71,19 @@ bool Planet::runStageWork(int stageIndex, PlanetParams& params)
         report(0.07f, MsgIterationSetUp);
         const float erosionScale = setUpIterations(*this, params);
         const bool frames = params.variant == EngineVariant::Console && params.frameCallback;
+        // A frame draws the records, so they take the last turn's results
+        // before it; without frames they take them once, after the last turn.
         for (int turn = 0; turn < params.turns; ++turn) {
-            if (frames)
+            if (frames) {
+                if (turn > 0)
+                    writeClimateBack(*this);
                 params.frameCallback(turn, params.frameContext);
+            }
             report(static_cast<float>(turn) / static_cast<float>(params.turns) * 0.9f + 0.08f, MsgIterating);
-            runClimateTurn(*this, params, turn, erosionScale);
+            runClimateTurnInTables(*this, params, turn, erosionScale);
         }
+        if (params.turns > 0)
+            writeClimateBack(*this);
         releaseClimateTables(*this);
         report(0.98f, MsgRivers);
         makeRivers(*this, params);

@@ -21,6 +21,11 @@ void computeTemperatures(Planet& planet, PlanetParams& params);
 // Climate turns: the elevation order (returns the erosion scale E) and one turn.
 float setUpIterations(Planet& planet, PlanetParams& params);
 void runClimateTurn(Planet& planet, PlanetParams& params, int turn, float erosionScale);
+// The same turn with its results left in the turns' working tables: the
+// records keep the state before it until writeClimateBack. For the driver,
+// which writes them back only when something reads the records.
+void runClimateTurnInTables(Planet& planet, PlanetParams& params, int turn, float erosionScale);
+void writeClimateBack(Planet& planet);
 // Gives back the turns' working tables once the last turn is done; the
 // records hold everything they computed.
 void releaseClimateTables(Planet& planet);
