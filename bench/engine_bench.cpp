@@ -134,12 +134,25 @@ void BM_SetUpIterations(benchmark::State& state)
     countPoints(state, p.planet);
 }
 
+// One turn as the driver runs it: the results stay in the turns' tables
+// (the records take them once, after the last turn).
 void BM_ClimateTurn(benchmark::State& state)
 {
     Prepared& p = preparedPlanet("turn", static_cast<int>(state.range(0)));
     int turn = 0;
     for (auto _ : state) {
-        runClimateTurn(p.planet, p.params, turn++, p.erosionScale);
+        runClimateTurnInTables(p.planet, p.params, turn++, p.erosionScale);
+        benchmark::ClobberMemory();
+    }
+    countPoints(state, p.planet);
+}
+
+// Writing the turns' results back into every record.
+void BM_WriteClimateBack(benchmark::State& state)
+{
+    Prepared& p = preparedPlanet("turn", static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        writeClimateBack(p.planet);
         benchmark::ClobberMemory();
     }
     countPoints(state, p.planet);
@@ -148,14 +161,15 @@ void BM_ClimateTurn(benchmark::State& state)
 // The memory traffic of a turn without its arithmetic: each point's packed
 // climate entry and its neighbours' entries read and written back, in walk
 // order through the neighbour links and then in elevation order through the
-// water pass's entries (asked for a few entries ahead, as the turn does), and
-// the changed fields written back to every record.
+// links of the iteration order (asked for ahead, as the turn does).
 void BM_BareMemoryPass(benchmark::State& state)
 {
     Prepared& p = preparedPlanet("bare", static_cast<int>(state.range(0)));
     Planet& planet = p.planet;
     GridTables& tables = gridTablesFor(planet);
     GridTables::ClimatePoint* points = tables.climate.data();
+    const GridTables::Links* links = tables.links.data();
+    const int* order = tables.iterationOrder.data();
     const auto touch = [points](int position) {
         GridTables::ClimatePoint point = points[position];
         benchmark::DoNotOptimize(point);
@@ -163,26 +177,30 @@ void BM_BareMemoryPass(benchmark::State& state)
     };
     for (auto _ : state) {
         for (size_t i = 0; i < tables.links.size(); ++i) {
-            const GridTables::Links& links = tables.links[i];
-            for (int n = 0; n < links.count; ++n)
-                touch(links.neighbour[n]);
+            for (int n = 0; n < 6 && links[i].neighbour[n] >= 0; ++n)
+                touch(links[i].neighbour[n]);
             touch(static_cast<int>(i));
         }
-        constexpr size_t Ahead = 8; // entries, as the turn asks for them ahead
-        const size_t entries = tables.iteration.size();
+        constexpr size_t LinksAhead = 16; // entries, as the turn asks for them ahead
+        constexpr size_t PointsAhead = 8;
+        const size_t entries = tables.iterationOrder.size();
         for (size_t k = 0; k < entries; ++k) {
-            if (k + Ahead < entries) {
-                const GridTables::IterationEntry& ahead = tables.iteration[k + Ahead];
-                __builtin_prefetch(&points[ahead.self], 1);
-                for (int n = 0; n < ahead.count; ++n)
+            if (k + LinksAhead < entries) {
+                const char* entry = reinterpret_cast<const char*>(&links[order[k + LinksAhead]]);
+                __builtin_prefetch(entry);
+                __builtin_prefetch(entry + sizeof(GridTables::Links) - 1);
+            }
+            if (k + PointsAhead < entries) {
+                const GridTables::Links& ahead = links[order[k + PointsAhead]];
+                __builtin_prefetch(&points[order[k + PointsAhead]], 1);
+                for (int n = 0; n < 6 && ahead.neighbour[n] >= 0; ++n)
                     __builtin_prefetch(&points[ahead.neighbour[n]], 1);
             }
-            const GridTables::IterationEntry& entry = tables.iteration[k];
-            for (int n = 0; n < entry.count; ++n)
+            const GridTables::Links& entry = links[order[k]];
+            for (int n = 0; n < 6 && entry.neighbour[n] >= 0; ++n)
                 touch(entry.neighbour[n]);
-            touch(entry.self);
+            touch(order[k]);
         }
-        tables.scatterClimate(planet);
         benchmark::ClobberMemory();
     }
     countPoints(state, planet);
@@ -238,6 +256,7 @@ BENCHMARK(BM_SeaLevel)->Arg(129)->Arg(257)->Arg(1025)->Unit(benchmark::kMillisec
 BENCHMARK(BM_Temperatures)->Arg(129)->Arg(257)->Arg(1025)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SetUpIterations)->Arg(129)->Arg(257)->Arg(1025)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClimateTurn)->Arg(129)->Arg(257)->Arg(1025)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WriteClimateBack)->Arg(129)->Arg(257)->Arg(1025)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BareMemoryPass)->Arg(129)->Arg(257)->Arg(1025)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Rivers)->Arg(129)->Arg(257)->Arg(1025)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GenerateDefault)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -28,8 +28,9 @@
 //
 // Speed: the sweeps work on a packed copy of the fields they use, one 32-byte
 // entry per distinct point in walk order, with the neighbours named by walk
-// position; the air pass then runs through memory in order and the water
-// pass touches one cache line per point. The set-up gathers the copy from the
+// position in a 48-byte links entry; the air pass then runs through memory in
+// order, and the water pass, which jumps across the planet, asks for each
+// point's links and then its entries well before it needs them. The set-up gathers the copy from the
 // records once. runClimateTurn ends by writing the fields it changed back to
 // every copy of every point, so the records show the state after the turn;
 // the driver's turns leave that to the moments the records are read (a frame,
@@ -84,7 +85,7 @@ std::uint32_t ascendingKey(float value)
 // Walk positions sorted by elevation, highest first, equal elevations in walk
 // order: a stable radix sort of (key, position) pairs, 11 key bits a pass,
 // which moves the pairs in long runs instead of looking keys up at random.
-std::vector<int> elevationOrder(const GridTables& tables)
+std::vector<int, LargeBlockAllocator<int>> elevationOrder(const GridTables& tables)
 {
     struct Item {
         std::uint32_t key; // descending elevation
@@ -112,46 +113,23 @@ std::vector<int> elevationOrder(const GridTables& tables)
             scratch[start[(item.key >> shift) & Mask]++] = item;
         items.swap(scratch);
     }
-    std::vector<int> order(count);
+    std::vector<int, LargeBlockAllocator<int>> order(count);
     for (size_t i = 0; i < count; ++i)
         order[i] = items[i].position;
     return order;
 }
 
-// The water pass's entries for the points at these walk positions, in order.
-void fillIteration(GridTables& tables, const std::vector<int>& positions)
-{
-    constexpr int GatherAhead = 16; // entries: the positions jump across the planet
-    const int count = static_cast<int>(positions.size());
-    tables.iteration.resize(positions.size());
-    // Every entry is its own: the parts fill disjoint stretches.
-    sweepInParallel(count, sweepPartsFor(count), [&](int, int begin, int end) {
-        for (int k = begin; k < end; ++k) {
-            if (k + GatherAhead < end)
-                prefetch(&tables.links[static_cast<size_t>(positions[static_cast<size_t>(k + GatherAhead)])]);
-            const int position = positions[static_cast<size_t>(k)];
-            const GridTables::Links& links = tables.links[static_cast<size_t>(position)];
-            GridTables::IterationEntry& entry = tables.iteration[static_cast<size_t>(k)];
-            entry.self = position;
-            entry.count = links.count;
-            for (int n = 0; n < 6; ++n)
-                entry.neighbour[n] = links.neighbour[n];
-        }
-    });
-}
-
-// The water pass's entries for the iteration list; made again only when the
-// list changed since they were made.
+// The water pass's order for the iteration list; made again only when the
+// list changed since it was made.
 void matchIterationList(GridTables& tables, const PlanetParams& params)
 {
     const GrowList<int>& list = params.iterationList;
     if (tables.iterationSource == list.items && tables.iterationCount == list.count
-        && tables.iteration.size() == static_cast<size_t>(list.count))
+        && tables.iterationOrder.size() == static_cast<size_t>(list.count))
         return;
-    std::vector<int> positions(static_cast<size_t>(list.count));
+    tables.iterationOrder.resize(static_cast<size_t>(list.count));
     for (int k = 0; k < list.count; ++k)
-        positions[static_cast<size_t>(k)] = tables.walkIndexOfRecord[static_cast<size_t>(list[k])];
-    fillIteration(tables, positions);
+        tables.iterationOrder[static_cast<size_t>(k)] = tables.walkIndexOfRecord[static_cast<size_t>(list[k])];
     tables.iterationSource = list.items;
     tables.iterationCount = list.count;
 }
@@ -160,12 +138,21 @@ using ClimatePoint = GridTables::ClimatePoint;
 
 // Asks for the entries the water pass will need a few points ahead: the
 // elevation order jumps across the planet, and waiting for each entry in
-// turn would leave the memory idle.
-void prefetchPoints(const ClimatePoint* points, const GridTables::IterationEntry& entry)
+// turn would leave the memory idle. First the point's links (48 bytes, which
+// may cross into a second cache line), then, once those have arrived, the
+// climate entries of the point and its neighbours.
+void prefetchLinks(const GridTables::Links* links, int position)
 {
-    prefetchForWriting(&points[entry.self]);
-    for (int n = 0; n < entry.count; ++n)
-        prefetchForWriting(&points[entry.neighbour[n]]);
+    const char* entry = reinterpret_cast<const char*>(&links[position]);
+    prefetch(entry);
+    prefetch(entry + sizeof(GridTables::Links) - 1);
+}
+
+void prefetchPoints(const ClimatePoint* points, const GridTables::Links& links, int position)
+{
+    prefetchForWriting(&points[position]);
+    for (int n = 0; n < 6 && links.neighbour[n] >= 0; ++n)
+        prefetchForWriting(&points[links.neighbour[n]]);
 }
 
 template <EngineVariant Variant> float heightOf(float elevation, float soil, float waterDepth)
@@ -235,8 +222,9 @@ template <EngineVariant Variant> void airPass(GridTables& tables, PlanetParams& 
         // The air ahead: neighbours' heights weighted by where the air goes,
         // read as they stand now (earlier points of this pass already changed).
         const GridTables::Links& links = tables.links[i];
+        const int neighbourCount = links.count();
         float ahead = 0.0f;
-        for (int n = 0; n < links.count; ++n)
+        for (int n = 0; n < neighbourCount; ++n)
             ahead += heightOf<Variant>(points[links.neighbour[n]]) * links.fraction[n];
         // No land above the sea: all air passes over sea-level ground.
         const float capacity = noLand ? 1.0f : clampToUnit((ahead - elevationHigh) / capacityDivisor);
@@ -246,7 +234,7 @@ template <EngineVariant Variant> void airPass(GridTables& tables, PlanetParams& 
             rainfall = 0.0f;
         moisture -= rainfall;
 
-        for (int n = 0; n < links.count; ++n) {
+        for (int n = 0; n < neighbourCount; ++n) {
             ClimatePoint& neighbour = points[links.neighbour[n]];
             float incoming = neighbour.incomingMoisture + moisture * links.fraction[n];
             if (incoming > 1.0f) {
@@ -267,13 +255,20 @@ template <EngineVariant Variant> void airPass(GridTables& tables, PlanetParams& 
 template <EngineVariant Variant> void waterPass(GridTables& tables, float erosionScale)
 {
     ClimatePoint* points = tables.climate.data();
-    constexpr size_t PrefetchAhead = 8; // entries
-    const size_t entries = tables.iteration.size();
+    const GridTables::Links* allLinks = tables.links.data();
+    const int* order = tables.iterationOrder.data();
+    constexpr size_t LinksAhead = 16; // entries: the links must be in before the points are asked for
+    constexpr size_t PointsAhead = 8; // entries
+    const size_t entries = tables.iterationOrder.size();
     for (size_t k = 0; k < entries; ++k) {
-        if (k + PrefetchAhead < entries)
-            prefetchPoints(points, tables.iteration[k + PrefetchAhead]);
-        const GridTables::IterationEntry& links = tables.iteration[k];
-        ClimatePoint& p = points[links.self];
+        if (k + LinksAhead < entries)
+            prefetchLinks(allLinks, order[k + LinksAhead]);
+        if (k + PointsAhead < entries)
+            prefetchPoints(points, allLinks[order[k + PointsAhead]], order[k + PointsAhead]);
+        const int self = order[k];
+        const GridTables::Links& links = allLinks[self];
+        const int neighbourCount = links.count();
+        ClimatePoint& p = points[self];
         const float moisture = p.incomingMoisture;
         float waterDepth = p.waterDepth;
         if (p.rainfall != 0.0f)
@@ -281,10 +276,10 @@ template <EngineVariant Variant> void waterPass(GridTables& tables, float erosio
         float waterFlow = p.waterFlow;
         float soil = p.soil;
 
-        if (waterDepth != 0.0f && p.temperature > -15.0f && links.count > 0) {
+        if (waterDepth != 0.0f && p.temperature > -15.0f && neighbourCount > 0) {
             ClimatePoint* l = &points[links.neighbour[0]];
             float lowestHeight = heightOf<Variant>(*l);
-            for (int n = 1; n < links.count; ++n) {
+            for (int n = 1; n < neighbourCount; ++n) {
                 ClimatePoint* candidate = &points[links.neighbour[n]];
                 const float height = heightOf<Variant>(*candidate);
                 if (height < lowestHeight) {
@@ -372,26 +367,27 @@ float setUpIterations(Planet& planet, PlanetParams& params)
     if (!planet.points)
         return 0.0f;
     GridTables& tables = gridTablesFor(planet);
-    tables.iterationSource = nullptr;                  // whatever happens below, the old entries are stale
+    tables.iterationSource = nullptr;                  // whatever happens below, the old order is stale
     std::vector<LatLon>().swap(tables.latLonOfRecord); // stage 0 and the temperatures are done with them
-    tables.loadNeighbourLinks(planet);                 // the lists stage 0 stored
     tables.gatherClimate(planet);                      // the fields as the stages before left them
     GrowList<int>& list = params.iterationList;
     list.count = 0; // a list from an earlier set-up would name stale elevations
     if (!list.reserve(planet.recordCount()))
         throw std::bad_alloc();
-    std::vector<int> order = elevationOrder(tables);
-    const int count = static_cast<int>(order.size());
+    // The sort's two arrays are given back before the links are loaded, so
+    // the set-up never holds both.
+    tables.iterationOrder = elevationOrder(tables);
+    const int count = static_cast<int>(tables.iterationOrder.size());
     // Each entry is its own: the parts fill disjoint stretches of the room
     // reserved above.
     sweepInParallel(count, sweepPartsFor(count), [&](int, int begin, int end) {
         for (int k = begin; k < end; ++k)
-            list[k] = tables.recordOf(tables.walk[static_cast<size_t>(order[static_cast<size_t>(k)])]);
+            list[k] = tables.recordOf(tables.walk[static_cast<size_t>(tables.iterationOrder[static_cast<size_t>(k)])]);
     });
     list.count = count;
-    fillIteration(tables, order);
     tables.iterationSource = list.items;
     tables.iterationCount = list.count;
+    tables.loadNeighbourLinks(planet); // the lists stage 0 stored
     return erosionScaleFor(params);
 }
 

@@ -21,11 +21,11 @@ void GridTables::loadNeighbourLinks(const Planet& planet)
         for (int i = begin; i < end; ++i) {
             const SurfacePoint& p = planet.points[recordOf(walk[static_cast<size_t>(i)])];
             Links& l = links[static_cast<size_t>(i)];
-            l = Links{};
-            l.count = p.neighbourCount < 0 ? 0 : (p.neighbourCount > 6 ? 6 : p.neighbourCount);
-            for (int k = 0; k < l.count; ++k) {
-                l.neighbour[k] = walkIndexOfRecord[static_cast<size_t>(planet.recordIndex(p.neighbours[k]))];
-                l.fraction[k] = p.moveFractions[k];
+            const int stored = p.neighbourCount < 0 ? 0 : (p.neighbourCount > 6 ? 6 : p.neighbourCount);
+            for (int k = 0; k < 6; ++k) {
+                l.neighbour[k]
+                    = k < stored ? walkIndexOfRecord[static_cast<size_t>(planet.recordIndex(p.neighbours[k]))] : -1;
+                l.fraction[k] = k < stored ? p.moveFractions[k] : 0.0f;
             }
         }
     });
@@ -70,7 +70,7 @@ void GridTables::releaseClimate()
     iterationCount = -1;
     decltype(links)().swap(links);
     decltype(climate)().swap(climate);
-    decltype(iteration)().swap(iteration);
+    decltype(iterationOrder)().swap(iterationOrder);
 }
 
 const std::vector<LatLon>& GridTables::recordLatLons(const Planet& planet)
@@ -147,7 +147,7 @@ double gridTableBytesDuringTurns(std::int64_t gridSize)
     const double n = static_cast<double>(gridSize);
     const double points = 10.0 * (n - 1.0) * (n - 1.0) + 2.0;
     return gridTableBytesAfterTurns(gridSize)
-        + points * (sizeof(GridTables::Links) + sizeof(GridTables::ClimatePoint) + sizeof(GridTables::IterationEntry));
+        + points * (sizeof(GridTables::Links) + sizeof(GridTables::ClimatePoint) + sizeof(int));
 }
 
 double gridTableBytesAtPeak(std::int64_t gridSize)
@@ -158,12 +158,10 @@ double gridTableBytesAtPeak(std::int64_t gridSize)
     const double shared = sharedTableBytes(n);
     // Stage 0: every record's map coordinates and longitude scale.
     const double neighbours = records * (sizeof(LatLon) + sizeof(float));
-    // The climate set-up: the iteration list (one int per record) and the
-    // turns' tables, then the larger of the elevation sort (two arrays of
-    // pairs and the order) and the water pass's entries with the order.
-    const double climate = records * sizeof(int)
-        + points * (sizeof(GridTables::Links) + sizeof(GridTables::ClimatePoint))
-        + points
-            * std::max(2.0 * 2.0 * sizeof(int) + sizeof(int), 1.0 * sizeof(GridTables::IterationEntry) + sizeof(int));
+    // The climate set-up: the iteration list (one int per record), the
+    // climate fields and the iteration order; the elevation sort (two arrays
+    // of pairs) runs before the neighbour links are loaded.
+    const double climate = records * sizeof(int) + points * (sizeof(GridTables::ClimatePoint) + sizeof(int))
+        + points * std::max(2.0 * 2.0 * sizeof(int), 1.0 * sizeof(GridTables::Links));
     return shared + std::max(neighbours, climate);
 }

@@ -50,25 +50,30 @@ struct GridTables {
     std::vector<ClimatePoint, LargeBlockAllocator<ClimatePoint>> climate;
 
     // The stored neighbour lists as walk positions with their move
-    // fractions, per walk position: the air pass reads them in walk order.
+    // fractions, per walk position: the air pass reads them in walk order,
+    // the water pass in elevation order. A list of five ends with
+    // neighbour[5] = -1 (fraction 0); 48 bytes an entry, with no count, so
+    // that the table is as small as the lists.
     // Filled from the records by loadNeighbourLinks (the climate set-up).
     struct Links {
-        int count;         // 5 or 6
-        int neighbour[6];  // walk positions
+        int neighbour[6];  // walk positions; -1 past the last neighbour
         float fraction[6]; // moveFractions of the point
+
+        int count() const
+        {
+            int n = 0;
+            while (n < 6 && neighbour[n] >= 0)
+                ++n;
+            return n;
+        }
     };
     std::vector<Links, LargeBlockAllocator<Links>> links;
     bool linksLoaded = false;
 
-    // The iteration list as the water pass reads it, one entry per point in
-    // the list's order with the point and its neighbours side by side (walk
-    // positions), and which list (its storage and length) it was made for.
-    struct IterationEntry {
-        int self;  // walk position of the point
-        int count; // neighbours, 5 or 6
-        int neighbour[6];
-    };
-    std::vector<IterationEntry, LargeBlockAllocator<IterationEntry>> iteration;
+    // The iteration list as the water pass reads it: the walk position of
+    // every entry, in the list's order, and which list (its storage and
+    // length) it was made for.
+    std::vector<int, LargeBlockAllocator<int>> iterationOrder;
     const int* iterationSource = nullptr;
     int iterationCount = -1;
 

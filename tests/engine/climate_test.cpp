@@ -136,6 +136,10 @@ struct TurnCase {
     float seaFraction;
     float moistureDraw;
     int turns;
+    // Sinks the point of slot (0, 0, 0), the first of the walk, far below
+    // every other: a point with five neighbours that took a sixth, empty
+    // entry for that point would send its water there.
+    bool pitAtFirstPoint = false;
 };
 
 class TurnMatchesPlainTurn : public ::testing::TestWithParam<TurnCase> { };
@@ -154,6 +158,12 @@ TEST_P(TurnMatchesPlainTurn, ByteForByteAfterSeveralTurns)
     }
     prepare(fast, fastParams, c.mapWidth, 4711);
     prepare(plain, plainParams, c.mapWidth, 4711);
+    if (c.pitAtFirstPoint)
+        for (Planet* planet : {&fast, &plain}) {
+            SurfacePoint pit = planet->pointAt(0, 0, 0);
+            pit.elevation -= 10.0f;
+            planet->storeEverywhere(pit, {0, 0, 0});
+        }
     const float fastE = setUpIterations(fast, fastParams);
     const float plainE = setUpIterations(plain, plainParams);
     ASSERT_EQ(fastE, plainE);
@@ -179,7 +189,8 @@ INSTANTIATE_TEST_SUITE_P(Table, TurnMatchesPlainTurn,
     ::testing::Values(TurnCase{C, 60, 0.75f, 0.02f, 4}, TurnCase{D, 60, 0.75f, 0.02f, 4},
         TurnCase{C, 100, 0.3f, 0.02f, 3}, TurnCase{D, 100, 0.3f, 0.2f, 3}, TurnCase{C, 12, 0.5f, 0.5f, 6},
         // Without draws the pool stays at 0 and surplus evaporation is refused.
-        TurnCase{C, 60, 0.75f, 0.0f, 6}, TurnCase{D, 60, 0.75f, 0.0f, 6}));
+        TurnCase{C, 60, 0.75f, 0.0f, 6}, TurnCase{D, 60, 0.75f, 0.0f, 6}, TurnCase{C, 12, 0.5f, 0.02f, 3, true},
+        TurnCase{D, 60, 0.5f, 0.02f, 3, true}));
 
 TEST(SetUpIterationsTest, EveryPointOnceHighestFirst)
 {
