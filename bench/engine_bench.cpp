@@ -160,46 +160,47 @@ void BM_WriteClimateBack(benchmark::State& state)
 
 // The memory traffic of a turn without its arithmetic: each point's packed
 // climate entry and its neighbours' entries read and written back, in walk
-// order through the neighbour links and then in elevation order through the
-// links of the iteration order (asked for ahead, as the turn does).
+// order and then in the order of the iteration list (asked for a few entries
+// ahead, as the turn does). Every point is taken as an inner one, whose
+// neighbours lie at fixed distances; the ring points are under 1 % at N = 1025.
 void BM_BareMemoryPass(benchmark::State& state)
 {
     Prepared& p = preparedPlanet("bare", static_cast<int>(state.range(0)));
     Planet& planet = p.planet;
     GridTables& tables = gridTablesFor(planet);
     GridTables::ClimatePoint* points = tables.climate.data();
-    const GridTables::Links* links = tables.links.data();
-    const int* order = tables.iterationOrder.data();
-    const auto touch = [points](int position) {
-        GridTables::ClimatePoint point = points[position];
-        benchmark::DoNotOptimize(point);
-        points[position] = point;
-    };
-    for (auto _ : state) {
-        for (size_t i = 0; i < tables.links.size(); ++i) {
-            for (int n = 0; n < 6 && links[i].neighbour[n] >= 0; ++n)
-                touch(links[i].neighbour[n]);
-            touch(static_cast<int>(i));
+    const int records = static_cast<int>(tables.climate.size());
+    const auto touchAround = [&](int record) {
+        for (int k = 0; k < 6; ++k) {
+            const int neighbour = record + tables.innerOffset(k);
+            if (neighbour >= 0 && neighbour < records) {
+                GridTables::ClimatePoint point = points[neighbour];
+                benchmark::DoNotOptimize(point);
+                points[neighbour] = point;
+            }
         }
-        constexpr size_t LinksAhead = 16; // entries, as the turn asks for them ahead
-        constexpr size_t PointsAhead = 8;
-        const size_t entries = tables.iterationOrder.size();
-        for (size_t k = 0; k < entries; ++k) {
-            if (k + LinksAhead < entries) {
-                const char* entry = reinterpret_cast<const char*>(&links[order[k + LinksAhead]]);
-                __builtin_prefetch(entry);
-                __builtin_prefetch(entry + sizeof(GridTables::Links) - 1);
+        GridTables::ClimatePoint point = points[record];
+        benchmark::DoNotOptimize(point);
+        points[record] = point;
+    };
+    const GrowList<int>& list = p.params.iterationList;
+    for (auto _ : state) {
+        for (size_t i = 0; i < tables.walk.size(); ++i) {
+            benchmark::DoNotOptimize(tables.fractions[i]);
+            touchAround(tables.recordOf(tables.walk[i]));
+        }
+        constexpr int Ahead = 8; // entries, as the turn asks for them ahead
+        for (int k = 0; k < list.count; ++k) {
+            if (k + Ahead < list.count) {
+                const int ahead = list[k + Ahead];
+                __builtin_prefetch(&points[ahead], 1);
+                for (int n = 0; n < 6; ++n) {
+                    const int neighbour = ahead + tables.innerOffset(n);
+                    if (neighbour >= 0 && neighbour < records)
+                        __builtin_prefetch(&points[neighbour], 1);
+                }
             }
-            if (k + PointsAhead < entries) {
-                const GridTables::Links& ahead = links[order[k + PointsAhead]];
-                __builtin_prefetch(&points[order[k + PointsAhead]], 1);
-                for (int n = 0; n < 6 && ahead.neighbour[n] >= 0; ++n)
-                    __builtin_prefetch(&points[ahead.neighbour[n]], 1);
-            }
-            const GridTables::Links& entry = links[order[k]];
-            for (int n = 0; n < 6 && entry.neighbour[n] >= 0; ++n)
-                touch(entry.neighbour[n]);
-            touch(order[k]);
+            touchAround(list[k]);
         }
         benchmark::ClobberMemory();
     }

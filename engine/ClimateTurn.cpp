@@ -95,7 +95,8 @@ std::vector<int, LargeBlockAllocator<int>> elevationOrder(const GridTables& tabl
     std::vector<Item, LargeBlockAllocator<Item>> items(count);
     std::vector<Item, LargeBlockAllocator<Item>> scratch(count);
     for (size_t i = 0; i < count; ++i)
-        items[i] = {~ascendingKey(tables.climate[i].elevation), static_cast<int>(i)};
+        items[i] = {~ascendingKey(tables.climate[static_cast<size_t>(tables.recordOf(tables.walk[i]))].elevation),
+            static_cast<int>(i)};
     constexpr int Bits = 11;
     constexpr int Passes = 3; // 33 bits cover the key
     constexpr std::uint32_t Mask = (1u << Bits) - 1;
@@ -119,40 +120,63 @@ std::vector<int, LargeBlockAllocator<int>> elevationOrder(const GridTables& tabl
     return order;
 }
 
-// The water pass's order for the iteration list; made again only when the
-// list changed since it was made.
-void matchIterationList(GridTables& tables, const PlanetParams& params)
-{
-    const GrowList<int>& list = params.iterationList;
-    if (tables.iterationSource == list.items && tables.iterationCount == list.count
-        && tables.iterationOrder.size() == static_cast<size_t>(list.count))
-        return;
-    tables.iterationOrder.resize(static_cast<size_t>(list.count));
-    for (int k = 0; k < list.count; ++k)
-        tables.iterationOrder[static_cast<size_t>(k)] = tables.walkIndexOfRecord[static_cast<size_t>(list[k])];
-    tables.iterationSource = list.items;
-    tables.iterationCount = list.count;
-}
-
 using ClimatePoint = GridTables::ClimatePoint;
+
+// Diamond, column and row of a record number without dividing: the water
+// pass needs them for every entry of the list, in a loop that waits on
+// memory anyway. q = v / N is the high half of v * ceil(2^64 / N), exact for
+// every v * N below 2^64 (record numbers stay below 2^31).
+class RecordSlots {
+public:
+    explicit RecordSlots(int gridSize)
+        : n(gridSize)
+        , magic(~std::uint64_t{0} / static_cast<std::uint64_t>(gridSize) + 1)
+    {
+    }
+    GridCoord slotOf(int record) const
+    {
+        const int rows = quotient(record); // diamond * N + y
+        const int diamond = quotient(rows);
+        return {diamond, record - rows * n, rows - diamond * n};
+    }
+
+private:
+    int quotient(int value) const
+    {
+        __extension__ using Wide = unsigned __int128;
+        return static_cast<int>((static_cast<Wide>(static_cast<std::uint64_t>(value)) * magic) >> 64);
+    }
+    int n;
+    std::uint64_t magic;
+};
+
+// The owning records of a point's stored neighbours (see GridTables.h):
+// inner slots at their fixed distances, ring slots from their table.
+int neighbourRecords(const GridTables& tables, int record, const GridCoord& slot, int out[6])
+{
+    if (tables.isInner(slot.x, slot.y)) {
+        for (int k = 0; k < 6; ++k)
+            out[k] = record + tables.innerOffset(k);
+        return 6;
+    }
+    const GridTables::RingLinks& links = tables.ringLinks[tables.ringIndex(slot.diamond, slot.x, slot.y)];
+    for (int k = 0; k < 6; ++k)
+        out[k] = links.neighbour[k];
+    return links.count();
+}
 
 // Asks for the entries the water pass will need a few points ahead: the
 // elevation order jumps across the planet, and waiting for each entry in
-// turn would leave the memory idle. First the point's links (48 bytes, which
-// may cross into a second cache line), then, once those have arrived, the
-// climate entries of the point and its neighbours.
-void prefetchLinks(const GridTables::Links* links, int position)
+// turn would leave the memory idle. An inner point's neighbours lie at fixed
+// distances; a ring point's few other neighbours are not worth a table read.
+void prefetchAround(const ClimatePoint* points, int record, int records, const GridTables& tables)
 {
-    const char* entry = reinterpret_cast<const char*>(&links[position]);
-    prefetch(entry);
-    prefetch(entry + sizeof(GridTables::Links) - 1);
-}
-
-void prefetchPoints(const ClimatePoint* points, const GridTables::Links& links, int position)
-{
-    prefetchForWriting(&points[position]);
-    for (int n = 0; n < 6 && links.neighbour[n] >= 0; ++n)
-        prefetchForWriting(&points[links.neighbour[n]]);
+    prefetchForWriting(&points[record]);
+    for (int k = 0; k < 6; ++k) {
+        const int neighbour = record + tables.innerOffset(k);
+        if (neighbour >= 0 && neighbour < records)
+            prefetchForWriting(&points[neighbour]);
+    }
 }
 
 template <EngineVariant Variant> float heightOf(float elevation, float soil, float waterDepth)
@@ -173,7 +197,7 @@ bool isStandingWater(const ClimatePoint& p)
     return p.waterDepth > StandingWaterDepth && p.waterDepth > StandingWaterFlowRatio * p.waterFlow;
 }
 
-template <EngineVariant Variant> void airPass(GridTables& tables, PlanetParams& params)
+template <EngineVariant Variant> void airPass(const Planet& planet, GridTables& tables, PlanetParams& params)
 {
     ClimatePoint* points = tables.climate.data();
     float pool = params.moisturePool;
@@ -181,10 +205,12 @@ template <EngineVariant Variant> void airPass(GridTables& tables, PlanetParams& 
     const float elevationHigh = params.elevationHigh;
     const float capacityDivisor = params.seaLevel - elevationHigh;
     const bool noLand = !(elevationHigh - params.seaLevel > 0.0f);
-    const size_t count = tables.walk.size();
-
-    for (size_t i = 0; i < count; ++i) {
-        ClimatePoint& p = points[i];
+    // The walk's own slots, so that each point's row and column come free.
+    UniquePointIterator walk(planet);
+    GridCoord slot;
+    for (size_t i = 0; walk.next(slot); ++i) {
+        const int record = planet.recordIndex(slot);
+        ClimatePoint& p = points[record];
         float moisture = p.moisture;
         float waterDepth = p.waterDepth;
 
@@ -221,11 +247,12 @@ template <EngineVariant Variant> void airPass(GridTables& tables, PlanetParams& 
 
         // The air ahead: neighbours' heights weighted by where the air goes,
         // read as they stand now (earlier points of this pass already changed).
-        const GridTables::Links& links = tables.links[i];
-        const int neighbourCount = links.count();
+        int neighbours[6];
+        const int neighbourCount = neighbourRecords(tables, record, slot, neighbours);
+        const float* fraction = tables.fractions[i].of;
         float ahead = 0.0f;
         for (int n = 0; n < neighbourCount; ++n)
-            ahead += heightOf<Variant>(points[links.neighbour[n]]) * links.fraction[n];
+            ahead += heightOf<Variant>(points[neighbours[n]]) * fraction[n];
         // No land above the sea: all air passes over sea-level ground.
         const float capacity = noLand ? 1.0f : clampToUnit((ahead - elevationHigh) / capacityDivisor);
 
@@ -235,8 +262,8 @@ template <EngineVariant Variant> void airPass(GridTables& tables, PlanetParams& 
         moisture -= rainfall;
 
         for (int n = 0; n < neighbourCount; ++n) {
-            ClimatePoint& neighbour = points[links.neighbour[n]];
-            float incoming = neighbour.incomingMoisture + moisture * links.fraction[n];
+            ClimatePoint& neighbour = points[neighbours[n]];
+            float incoming = neighbour.incomingMoisture + moisture * fraction[n];
             if (incoming > 1.0f) {
                 pool += 1.0f - incoming;
                 incoming = 1.0f;
@@ -252,22 +279,25 @@ template <EngineVariant Variant> void airPass(GridTables& tables, PlanetParams& 
     params.moisturePool = pool;
 }
 
-template <EngineVariant Variant> void waterPass(GridTables& tables, float erosionScale)
+template <EngineVariant Variant> void waterPass(GridTables& tables, const PlanetParams& params, float erosionScale)
 {
     ClimatePoint* points = tables.climate.data();
-    const GridTables::Links* allLinks = tables.links.data();
-    const int* order = tables.iterationOrder.data();
-    constexpr size_t LinksAhead = 16; // entries: the links must be in before the points are asked for
-    constexpr size_t PointsAhead = 8; // entries
-    const size_t entries = tables.iterationOrder.size();
-    for (size_t k = 0; k < entries; ++k) {
-        if (k + LinksAhead < entries)
-            prefetchLinks(allLinks, order[k + LinksAhead]);
-        if (k + PointsAhead < entries)
-            prefetchPoints(points, allLinks[order[k + PointsAhead]], order[k + PointsAhead]);
-        const int self = order[k];
-        const GridTables::Links& links = allLinks[self];
-        const int neighbourCount = links.count();
+    const int records = static_cast<int>(tables.climate.size());
+    const GrowList<int>& list = params.iterationList;
+    const RecordSlots slots(tables.gridSize);
+    const int lastIndex = tables.gridSize - 1;
+    constexpr int Ahead = 8; // entries
+    for (int k = 0; k < list.count; ++k) {
+        if (k + Ahead < list.count)
+            prefetchAround(points, list[k + Ahead], records, tables);
+        int self = list[k];
+        const GridCoord slot = slots.slotOf(self);
+        // The list names owning slots; another copy of an edge point would
+        // still mean the same point.
+        if (slot.x == 0 || slot.y == 0 || slot.x == lastIndex || slot.y == lastIndex)
+            self = tables.recordOf(tables.referenceOf(self));
+        int neighbours[6];
+        const int neighbourCount = neighbourRecords(tables, self, slot, neighbours);
         ClimatePoint& p = points[self];
         const float moisture = p.incomingMoisture;
         float waterDepth = p.waterDepth;
@@ -277,10 +307,10 @@ template <EngineVariant Variant> void waterPass(GridTables& tables, float erosio
         float soil = p.soil;
 
         if (waterDepth != 0.0f && p.temperature > -15.0f && neighbourCount > 0) {
-            ClimatePoint* l = &points[links.neighbour[0]];
+            ClimatePoint* l = &points[neighbours[0]];
             float lowestHeight = heightOf<Variant>(*l);
             for (int n = 1; n < neighbourCount; ++n) {
-                ClimatePoint* candidate = &points[links.neighbour[n]];
+                ClimatePoint* candidate = &points[neighbours[n]];
                 const float height = heightOf<Variant>(*candidate);
                 if (height < lowestHeight) {
                     l = candidate;
@@ -355,7 +385,7 @@ GridTables& tablesForTurn(Planet& planet)
     GridTables& tables = gridTablesFor(planet);
     if (!tables.linksLoaded)
         tables.loadNeighbourLinks(planet);
-    if (tables.climate.size() != tables.walk.size())
+    if (tables.climate.size() != static_cast<size_t>(planet.recordCount()))
         tables.gatherClimate(planet);
     return tables;
 }
@@ -367,26 +397,25 @@ float setUpIterations(Planet& planet, PlanetParams& params)
     if (!planet.points)
         return 0.0f;
     GridTables& tables = gridTablesFor(planet);
-    tables.iterationSource = nullptr;                  // whatever happens below, the old order is stale
     std::vector<LatLon>().swap(tables.latLonOfRecord); // stage 0 and the temperatures are done with them
     tables.gatherClimate(planet);                      // the fields as the stages before left them
     GrowList<int>& list = params.iterationList;
     list.count = 0; // a list from an earlier set-up would name stale elevations
     if (!list.reserve(planet.recordCount()))
         throw std::bad_alloc();
-    // The sort's two arrays are given back before the links are loaded, so
-    // the set-up never holds both.
-    tables.iterationOrder = elevationOrder(tables);
-    const int count = static_cast<int>(tables.iterationOrder.size());
-    // Each entry is its own: the parts fill disjoint stretches of the room
-    // reserved above.
-    sweepInParallel(count, sweepPartsFor(count), [&](int, int begin, int end) {
-        for (int k = begin; k < end; ++k)
-            list[k] = tables.recordOf(tables.walk[static_cast<size_t>(tables.iterationOrder[static_cast<size_t>(k)])]);
-    });
-    list.count = count;
-    tables.iterationSource = list.items;
-    tables.iterationCount = list.count;
+    {
+        // The sort's arrays are given back before the neighbour tables are
+        // made, so the set-up never holds both.
+        const std::vector<int, LargeBlockAllocator<int>> order = elevationOrder(tables);
+        const int count = static_cast<int>(order.size());
+        // Each entry is its own: the parts fill disjoint stretches of the
+        // room reserved above.
+        sweepInParallel(count, sweepPartsFor(count), [&](int, int begin, int end) {
+            for (int k = begin; k < end; ++k)
+                list[k] = tables.recordOf(tables.walk[static_cast<size_t>(order[static_cast<size_t>(k)])]);
+        });
+        list.count = count;
+    }
     tables.loadNeighbourLinks(planet); // the lists stage 0 stored
     return erosionScaleFor(params);
 }
@@ -404,19 +433,19 @@ void runClimateTurnInTables(Planet& planet, PlanetParams& params, int, float ero
     if (!planet.points)
         return;
     GridTables& tables = tablesForTurn(planet);
-    matchIterationList(tables, params);
     if (params.variant == EngineVariant::Console) {
-        airPass<EngineVariant::Console>(tables, params);
-        waterPass<EngineVariant::Console>(tables, erosionScale);
+        airPass<EngineVariant::Console>(planet, tables, params);
+        waterPass<EngineVariant::Console>(tables, params, erosionScale);
     } else {
-        airPass<EngineVariant::Desktop>(tables, params);
-        waterPass<EngineVariant::Desktop>(tables, erosionScale);
+        airPass<EngineVariant::Desktop>(planet, tables, params);
+        waterPass<EngineVariant::Desktop>(tables, params, erosionScale);
     }
 }
 
 void writeClimateBack(Planet& planet)
 {
-    if (planet.points && planet.gridTables && planet.gridTables->climate.size() == planet.gridTables->walk.size())
+    if (planet.points && planet.gridTables
+        && planet.gridTables->climate.size() == static_cast<size_t>(planet.recordCount()))
         planet.gridTables->scatterClimate(planet);
 }
 

@@ -14,19 +14,42 @@
 void GridTables::loadNeighbourLinks(const Planet& planet)
 {
     linksLoaded = false; // until every list is in
-    links.resize(walk.size());
+    const int n = gridSize;
+    // The ring: whole rows 0, 1, N-2 and N-1, the two slots at each end of
+    // every other row.
+    ringRowStart.assign(static_cast<size_t>(10 * n), 0);
+    int ringSlots = 0;
+    for (int row = 0; row < 10 * n; ++row) {
+        ringRowStart[static_cast<size_t>(row)] = ringSlots;
+        const int y = row % n;
+        ringSlots += y < 2 || y > n - 3 ? n : 4;
+    }
+    ringLinks.assign(static_cast<size_t>(ringSlots), RingLinks{});
+    const auto ownerOf = [this](const GridCoord& slot, const Planet& grid) {
+        return recordOf(walk[static_cast<size_t>(walkIndexOfRecord[static_cast<size_t>(grid.recordIndex(slot))])]);
+    };
+    for (int d = 0; d < 10; ++d)
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x) {
+                if (isInner(x, y))
+                    continue;
+                const SurfacePoint& p = planet.pointAt(d, x, y);
+                RingLinks& links = ringLinks[ringIndex(d, x, y)];
+                const int stored = p.neighbourCount < 0 ? 0 : (p.neighbourCount > 6 ? 6 : p.neighbourCount);
+                for (int k = 0; k < 6; ++k)
+                    links.neighbour[k] = k < stored ? ownerOf(p.neighbours[k], planet) : -1;
+            }
+
+    fractions.resize(walk.size());
     const int count = static_cast<int>(walk.size());
-    // Each point's list is its own: the parts fill disjoint entries.
+    // Each point's fractions are its own: the parts fill disjoint entries.
     sweepInParallel(count, sweepPartsFor(count), [&](int, int begin, int end) {
         for (int i = begin; i < end; ++i) {
             const SurfacePoint& p = planet.points[recordOf(walk[static_cast<size_t>(i)])];
-            Links& l = links[static_cast<size_t>(i)];
             const int stored = p.neighbourCount < 0 ? 0 : (p.neighbourCount > 6 ? 6 : p.neighbourCount);
-            for (int k = 0; k < 6; ++k) {
-                l.neighbour[k]
-                    = k < stored ? walkIndexOfRecord[static_cast<size_t>(planet.recordIndex(p.neighbours[k]))] : -1;
-                l.fraction[k] = k < stored ? p.moveFractions[k] : 0.0f;
-            }
+            Fractions& f = fractions[static_cast<size_t>(i)];
+            for (int k = 0; k < 6; ++k)
+                f.of[k] = k < stored ? p.moveFractions[k] : 0.0f;
         }
     });
     linksLoaded = true;
@@ -34,12 +57,12 @@ void GridTables::loadNeighbourLinks(const Planet& planet)
 
 void GridTables::gatherClimate(const Planet& planet)
 {
-    climate.resize(walk.size());
-    const int count = static_cast<int>(walk.size());
+    const int count = planet.recordCount();
+    climate.resize(static_cast<size_t>(count));
     sweepInParallel(count, sweepPartsFor(count), [&](int, int begin, int end) {
-        for (int i = begin; i < end; ++i) {
-            const SurfacePoint& p = planet.points[recordOf(walk[static_cast<size_t>(i)])];
-            climate[static_cast<size_t>(i)] = {p.elevation, p.temperature, p.moisture, p.incomingMoisture, p.rainfall,
+        for (int r = begin; r < end; ++r) {
+            const SurfacePoint& p = planet.points[r];
+            climate[static_cast<size_t>(r)] = {p.elevation, p.temperature, p.moisture, p.incomingMoisture, p.rainfall,
                 p.waterDepth, p.waterFlow, p.soil};
         }
     });
@@ -51,7 +74,9 @@ void GridTables::scatterClimate(Planet& planet) const
     // Record by record, so each part writes its own stretch of memory.
     sweepInParallel(count, sweepPartsFor(count), [&](int, int begin, int end) {
         for (int r = begin; r < end; ++r) {
-            const ClimatePoint& c = climate[static_cast<size_t>(walkIndexOfRecord[static_cast<size_t>(r)])];
+            const int walkIndex = walkIndexOfRecord[static_cast<size_t>(r)];
+            const int ref = walk[static_cast<size_t>(walkIndex)];
+            const ClimatePoint& c = climate[static_cast<size_t>(recordOf(ref))];
             SurfacePoint& p = planet.points[r];
             p.moisture = c.moisture;
             p.incomingMoisture = c.incomingMoisture;
@@ -66,11 +91,10 @@ void GridTables::scatterClimate(Planet& planet) const
 void GridTables::releaseClimate()
 {
     linksLoaded = false;
-    iterationSource = nullptr;
-    iterationCount = -1;
-    decltype(links)().swap(links);
+    decltype(fractions)().swap(fractions);
     decltype(climate)().swap(climate);
-    decltype(iterationOrder)().swap(iterationOrder);
+    std::vector<RingLinks>().swap(ringLinks);
+    std::vector<int>().swap(ringRowStart);
 }
 
 const std::vector<LatLon>& GridTables::recordLatLons(const Planet& planet)
@@ -145,9 +169,11 @@ double gridTableBytesAfterTurns(std::int64_t gridSize)
 double gridTableBytesDuringTurns(std::int64_t gridSize)
 {
     const double n = static_cast<double>(gridSize);
+    const double records = 10.0 * n * n;
     const double points = 10.0 * (n - 1.0) * (n - 1.0) + 2.0;
-    return gridTableBytesAfterTurns(gridSize)
-        + points * (sizeof(GridTables::Links) + sizeof(GridTables::ClimatePoint) + sizeof(int));
+    const double ring = 10.0 * 8.0 * n; // at least the 8N - 16 ring slots of each diamond
+    return gridTableBytesAfterTurns(gridSize) + records * sizeof(GridTables::ClimatePoint)
+        + points * sizeof(GridTables::Fractions) + ring * sizeof(GridTables::RingLinks) + 10.0 * n * sizeof(int);
 }
 
 double gridTableBytesAtPeak(std::int64_t gridSize)
@@ -158,10 +184,12 @@ double gridTableBytesAtPeak(std::int64_t gridSize)
     const double shared = sharedTableBytes(n);
     // Stage 0: every record's map coordinates and longitude scale.
     const double neighbours = records * (sizeof(LatLon) + sizeof(float));
-    // The climate set-up: the iteration list (one int per record), the
-    // climate fields and the iteration order; the elevation sort (two arrays
-    // of pairs) runs before the neighbour links are loaded.
-    const double climate = records * sizeof(int) + points * (sizeof(GridTables::ClimatePoint) + sizeof(int))
-        + points * std::max(2.0 * 2.0 * sizeof(int), 1.0 * sizeof(GridTables::Links));
+    // The climate set-up: the iteration list (one int per record) and the
+    // climate fields, with first the elevation sort (two arrays of pairs and
+    // the order), given back before the neighbour tables are made.
+    const double sort = points * (2.0 * 2.0 * sizeof(int) + sizeof(int));
+    const double turns = gridTableBytesDuringTurns(gridSize) - gridTableBytesAfterTurns(gridSize)
+        - records * sizeof(GridTables::ClimatePoint);
+    const double climate = records * sizeof(int) + records * sizeof(GridTables::ClimatePoint) + std::max(sort, turns);
     return shared + std::max(neighbours, climate);
 }

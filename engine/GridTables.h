@@ -29,14 +29,16 @@ struct GridTables {
     std::vector<EdgeCopies> edgeCopies; // indexed by -1 - reference
     std::vector<int> walkIndexOfRecord; // walk position of the point each record holds
 
-    // The three tables of the turns hold plain entries, filled whole by the
+    // The tables of the turns hold plain entries, filled whole by the
     // climate set-up (see LargeBlockAllocator).
     //
-    // The climate turns' view of every point, per walk position: the fields
-    // a turn reads or writes, packed, so that a turn touches one small entry
-    // per point instead of two cache lines of a 136-byte record, and each
-    // distinct point once instead of every copy. Gathered from the records by
-    // the climate set-up; every turn writes its changes back to all copies.
+    // The climate turns' view of every point, per record: the fields a turn
+    // reads or writes, packed, so that a turn touches one small entry per
+    // point instead of two cache lines of a 136-byte record. Indexed like the
+    // records, so that a point's neighbours sit at fixed distances from it
+    // (below). Gathered from the records by the climate set-up; only the
+    // owning slot's entry of an edge point is kept current by the turns, and
+    // writeBack copies it to every copy's record.
     struct ClimatePoint {
         float elevation;        // as in SurfacePoint; constant during the turns
         float temperature;      // degrees; constant during the turns
@@ -49,15 +51,23 @@ struct GridTables {
     };
     std::vector<ClimatePoint, LargeBlockAllocator<ClimatePoint>> climate;
 
-    // The stored neighbour lists as walk positions with their move
-    // fractions, per walk position: the air pass reads them in walk order,
-    // the water pass in elevation order. A list of five ends with
-    // neighbour[5] = -1 (fraction 0); 48 bytes an entry, with no count, so
-    // that the table is as small as the lists.
-    // Filled from the records by loadNeighbourLinks (the climate set-up).
-    struct Links {
-        int neighbour[6];  // walk positions; -1 past the last neighbour
-        float fraction[6]; // moveFractions of the point
+    // The stored move fractions of every point, per walk position: the air
+    // pass reads them in walk order. Zero past the last neighbour.
+    struct Fractions {
+        float of[6];
+    };
+    std::vector<Fractions, LargeBlockAllocator<Fractions>> fractions;
+
+    // Neighbours. A slot two or more steps inside its diamond's edges (x and
+    // y in 2..N-3) is an inner slot: stage 0 stores the six lattice
+    // neighbours (x, y+1), (x+1, y+1), (x+1, y), (x, y-1), (x-1, y-1),
+    // (x-1, y), all interior, so their records lie at these fixed distances
+    // and no table is needed. Every other slot, the ring along the edges
+    // (8N - 16 slots a diamond, for N >= 5), has its stored list in ringLinks
+    // as the records of the neighbours' owning slots. Example with N = 5:
+    // only (d, 2, 2) is inner; row 2 has the ring slots x = 0, 1, 3, 4.
+    struct RingLinks {
+        int neighbour[6]; // owning records; -1 past the last neighbour
 
         int count() const
         {
@@ -67,15 +77,26 @@ struct GridTables {
             return n;
         }
     };
-    std::vector<Links, LargeBlockAllocator<Links>> links;
+    std::vector<RingLinks> ringLinks;
+    std::vector<int> ringRowStart; // per diamond * N + row: ringLinks index of the row's first ring slot
     bool linksLoaded = false;
 
-    // The iteration list as the water pass reads it: the walk position of
-    // every entry, in the list's order, and which list (its storage and
-    // length) it was made for.
-    std::vector<int, LargeBlockAllocator<int>> iterationOrder;
-    const int* iterationSource = nullptr;
-    int iterationCount = -1;
+    bool isInner(int x, int y) const { return x >= 2 && y >= 2 && x <= gridSize - 3 && y <= gridSize - 3; }
+    // Record distance of an inner slot's neighbour k, in stored order.
+    int innerOffset(int k) const
+    {
+        const int n = gridSize;
+        const int offsets[6] = {n, n + 1, 1, -n, -n - 1, -1};
+        return offsets[k];
+    }
+    // The ringLinks entry of a ring slot.
+    size_t ringIndex(int diamond, int x, int y) const
+    {
+        const int row = diamond * gridSize + y;
+        const bool wholeRow = y < 2 || y > gridSize - 3;
+        const int column = wholeRow ? x : (x < 2 ? x : x - (gridSize - 4));
+        return static_cast<size_t>(ringRowStart[static_cast<size_t>(row)] + column);
+    }
 
     int referenceOf(int record) const
     {
@@ -102,14 +123,16 @@ struct GridTables {
     std::vector<LatLon> latLonOfRecord;
     const std::vector<LatLon>& recordLatLons(const Planet& planet);
 
-    // Reads the stored neighbour lists and move fractions of every point into links.
+    // Reads the stored neighbour lists of the ring slots and the move
+    // fractions of every point (ringLinks, fractions).
     void loadNeighbourLinks(const Planet& planet);
-    // Reads the climate fields of every point into climate.
+    // Reads the climate fields of every record into climate.
     void gatherClimate(const Planet& planet);
-    // Writes the fields a turn changes from climate into every record.
+    // Writes the fields a turn changes from climate into every record, each
+    // copy of an edge point from its owning slot's entry.
     void scatterClimate(Planet& planet) const;
-    // Gives back the memory of links, climate and iteration; a later turn
-    // builds them again from the records.
+    // Gives back the memory of the turns' tables; a later turn builds them
+    // again from the records.
     void releaseClimate();
 };
 
