@@ -53,20 +53,16 @@
 namespace {
 
 // A hint that the memory at address will be read soon; no effect on results.
+// A read hint even for entries about to be written: the baseline x86-64
+// target has no write hint. On x86-64 the instruction is written out, since
+// GCC's dead-code pass drops a __builtin_prefetch whose address it can see
+// no use of nearby, which is exactly the case of a hint many points ahead.
 inline void prefetch(const void* address)
 {
-#if defined(__GNUC__) || defined(__clang__)
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    __asm__ volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(address)));
+#elif defined(__GNUC__) || defined(__clang__)
     __builtin_prefetch(address);
-#else
-    (void)address;
-#endif
-}
-
-// The same for memory that will be read and then written.
-inline void prefetchForWriting(const void* address)
-{
-#if defined(__GNUC__) || defined(__clang__)
-    __builtin_prefetch(address, 1);
 #else
     (void)address;
 #endif
@@ -167,16 +163,17 @@ int neighbourRecords(const GridTables& tables, int record, const GridCoord& slot
 
 // Asks for the entries the water pass will need a few points ahead: the
 // elevation order jumps across the planet, and waiting for each entry in
-// turn would leave the memory idle. An inner point's neighbours lie at fixed
-// distances; a ring point's few other neighbours are not worth a table read.
-void prefetchAround(const ClimatePoint* points, int record, int records, const GridTables& tables)
+// turn would leave the memory idle. An inner point and its neighbours fill
+// three runs of entries, (r - N - 1, r - N), (r - 1, r, r + 1) and
+// (r + N, r + N + 1), each within two cache lines; the ends of each run name
+// those lines. A ring point's few other neighbours are not worth a table read.
+void prefetchAround(const ClimatePoint* points, int record, int records, int gridSize)
 {
-    prefetchForWriting(&points[record]);
-    for (int k = 0; k < 6; ++k) {
-        const int neighbour = record + tables.innerOffset(k);
-        if (neighbour >= 0 && neighbour < records)
-            prefetchForWriting(&points[neighbour]);
-    }
+    const int ends[6]
+        = {record - gridSize - 1, record - gridSize, record - 1, record + 1, record + gridSize, record + gridSize + 1};
+    for (int end : ends)
+        if (end >= 0 && end < records)
+            prefetch(&points[end]);
 }
 
 template <EngineVariant Variant> float heightOf(float elevation, float soil, float waterDepth)
@@ -286,10 +283,10 @@ template <EngineVariant Variant> void waterPass(GridTables& tables, const Planet
     const GrowList<int>& list = params.iterationList;
     const RecordSlots slots(tables.gridSize);
     const int lastIndex = tables.gridSize - 1;
-    constexpr int Ahead = 8; // entries
+    constexpr int Ahead = 16; // entries
     for (int k = 0; k < list.count; ++k) {
         if (k + Ahead < list.count)
-            prefetchAround(points, list[k + Ahead], records, tables);
+            prefetchAround(points, list[k + Ahead], records, tables.gridSize);
         int self = list[k];
         const GridCoord slot = slots.slotOf(self);
         // The list names owning slots; another copy of an edge point would
