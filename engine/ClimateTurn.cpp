@@ -148,7 +148,8 @@ private:
 
 // The owning records of a point's stored neighbours (see GridTables.h):
 // inner slots at their fixed distances, ring slots from their table.
-int neighbourRecords(const GridTables& tables, int record, const GridCoord& slot, int out[6])
+[[gnu::always_inline]] inline int neighbourRecords(
+    const GridTables& tables, int record, const GridCoord& slot, int out[6])
 {
     if (tables.isInner(slot.x, slot.y)) {
         for (int k = 0; k < 6; ++k)
@@ -194,7 +195,7 @@ bool isStandingWater(const ClimatePoint& p)
     return p.waterDepth > StandingWaterDepth && p.waterDepth > StandingWaterFlowRatio * p.waterFlow;
 }
 
-template <EngineVariant Variant> void airPass(const Planet& planet, GridTables& tables, PlanetParams& params)
+template <EngineVariant Variant> void airPass(GridTables& tables, PlanetParams& params)
 {
     ClimatePoint* points = tables.climate.data();
     float pool = params.moisturePool;
@@ -202,11 +203,11 @@ template <EngineVariant Variant> void airPass(const Planet& planet, GridTables& 
     const float elevationHigh = params.elevationHigh;
     const float capacityDivisor = params.seaLevel - elevationHigh;
     const bool noLand = !(elevationHigh - params.seaLevel > 0.0f);
-    // The walk's own slots, so that each point's row and column come free.
-    UniquePointIterator walk(planet);
-    GridCoord slot;
-    for (size_t i = 0; walk.next(slot); ++i) {
-        const int record = planet.recordIndex(slot);
+    // The walk a row at a time, so that each point's row and column come free.
+    const int rowLength = tables.gridSize;
+    const int diamondSize = rowLength * rowLength;
+    size_t i = 0;
+    const auto step = [&](int record, const GridCoord& slot) {
         ClimatePoint& p = points[record];
         float moisture = p.moisture;
         float waterDepth = p.waterDepth;
@@ -272,7 +273,13 @@ template <EngineVariant Variant> void airPass(const Planet& planet, GridTables& 
         p.waterDepth = waterDepth;
         p.rainfall = rainfall;
         p.waterFlow = 0.0f;
-    }
+        ++i;
+    };
+    forEachWalkRun(tables.gridSize - 1, [&](int diamond, int y, int xFirst, int xLast) {
+        const int rowRecord = diamond * diamondSize + y * rowLength;
+        for (int x = xFirst; x <= xLast; ++x)
+            step(rowRecord + x, GridCoord{diamond, x, y});
+    });
     params.moisturePool = pool;
 }
 
@@ -431,10 +438,10 @@ void runClimateTurnInTables(Planet& planet, PlanetParams& params, int, float ero
         return;
     GridTables& tables = tablesForTurn(planet);
     if (params.variant == EngineVariant::Console) {
-        airPass<EngineVariant::Console>(planet, tables, params);
+        airPass<EngineVariant::Console>(tables, params);
         waterPass<EngineVariant::Console>(tables, params, erosionScale);
     } else {
-        airPass<EngineVariant::Desktop>(planet, tables, params);
+        airPass<EngineVariant::Desktop>(tables, params);
         waterPass<EngineVariant::Desktop>(tables, params, erosionScale);
     }
 }

@@ -169,3 +169,22 @@ private:
     GridCoord at{0, 0, 0};
     bool started = false;
 };
+
+// The same walk as runs along one row: calls run(diamond, y, xFirst, xLast)
+// for the owning slots (diamond, xFirst..xLast, y), in walk order, so that a
+// sweep can go through a row's records without asking for each slot. Diamond
+// 0 owns x 0..L of rows 0..L; diamonds 1-3 x 1..L of rows 0..L; diamonds 4
+// and 5 x 1..L of rows 0..L-1; diamonds 6-8 x 1..L of rows 1..L-1; diamond
+// 9 x 1..L-1 of rows 1..L-1 (L = lastIndex, at least 1).
+template <typename Run> void forEachWalkRun(int lastIndex, Run run)
+{
+    const int last = lastIndex;
+    for (int diamond = 0; diamond < 10; ++diamond) {
+        const int xFirst = diamond == 0 ? 0 : 1;
+        const int xLast = diamond == 9 ? last - 1 : last;
+        const int yFirst = diamond >= 6 ? 1 : 0;
+        const int yLast = diamond < 4 ? last : last - 1;
+        for (int y = yFirst; y <= yLast; ++y)
+            run(diamond, y, xFirst, xLast);
+    }
+}

@@ -160,6 +160,21 @@ TEST_P(GridSizesTest, WalkVisitsEveryDistinctPointOnce)
     EXPECT_FALSE(walk.next(slot)) << "the walk stays done";
 }
 
+TEST_P(GridSizesTest, WalkRunsSpellOutTheWalk)
+{
+    std::vector<GridCoord> runs;
+    forEachWalkRun(planet.lastIndex, [&](int diamond, int y, int xFirst, int xLast) {
+        for (int x = xFirst; x <= xLast; ++x)
+            runs.push_back({diamond, x, y});
+    });
+    std::vector<GridCoord> walked;
+    UniquePointIterator walk(planet);
+    GridCoord slot;
+    while (walk.next(slot))
+        walked.push_back(slot);
+    EXPECT_EQ(runs, walked);
+}
+
 TEST_P(GridSizesTest, StoreEverywhereAndPropagateEdgeKeepCopiesEqual)
 {
     int marker = 1;
