@@ -85,8 +85,12 @@ GlobeCamera turnedBy(const GlobeCamera& camera, double dx, double dy, double rad
     return turned;
 }
 
-void GlobeRenderer::centreOn(const LonLat& centre)
+void GlobeRenderer::centreOn(LonLat centre)
 {
+    // A camera set from outside may lie beyond the date line or a pole; the
+    // projection takes only -180..180 and -90..90.
+    centre.lonDegrees -= std::floor((centre.lonDegrees + 180.0) / 360.0) * 360.0;
+    centre.latDegrees = std::clamp(centre.latDegrees, -90.0, 90.0);
     if (projection && centre.lonDegrees == projectionCentre.lonDegrees
         && centre.latDegrees == projectionCentre.latDegrees)
         return;

@@ -94,7 +94,7 @@ private:
     struct Disc; // where the globe lies in the picture being drawn
 
     // Makes the projection for this centre unless it is the last one's.
-    void centreOn(const LonLat& centre);
+    void centreOn(LonLat centre);
     static void drawRow(Worker& worker, const GlobePixels& map, const GlobeTarget& target, const Disc& disc, int row);
 
     std::unique_ptr<Projection> projection; // null: no centre yet, or PROJ refused it
