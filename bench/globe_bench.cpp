@@ -5,6 +5,10 @@
 // A repaint or a zoom keeps the centre and reuses them. The set-up alone is
 // timed too, beside what the general projection factory would cost for the
 // same centre (it searches the extent and checks the inverse).
+//
+// The redraws report wall time and the processor time of the whole process,
+// both threads together: on a machine shared with other work the wall time
+// of two threads waits for a free core, while the processor time does not.
 #include "GlobeRenderer.h"
 #include "Projection.h"
 
@@ -59,7 +63,13 @@ static void BM_Globe600(benchmark::State& state)
     }
     countPixels(state);
 }
-BENCHMARK(BM_Globe600)->ArgName("threads")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Globe600)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 // A repaint with the centre unchanged.
 static void BM_Globe600Repaint(benchmark::State& state)
@@ -73,7 +83,12 @@ static void BM_Globe600Repaint(benchmark::State& state)
     }
     countPixels(state);
 }
-BENCHMARK(BM_Globe600Repaint)->ArgName("threads")->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Globe600Repaint)
+    ->ArgName("threads")
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 // The projection and one transform for a new centre, as a drag step makes them.
 static void BM_GlobeCentreSetUp(benchmark::State& state)
