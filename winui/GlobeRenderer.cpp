@@ -153,25 +153,26 @@ void GlobeRenderer::draw(const GlobePixels& map, const GlobeTarget& target, cons
         globeRadius(target.width, target.height, camera.zoom), globeCentreX(target.width), globeCentreY(target.height)};
     const auto width = static_cast<std::size_t>(target.width);
     workers.resize(static_cast<std::size_t>(rowThreadCount(target.height, threads)));
+    // Made on this thread before the rows start, as the map renderer makes its
+    // transforms, so that no two threads set up PROJ at once. The buffers
+    // grow only with the view.
+    for (Worker& worker : workers) {
+        if (worker.projectionNumber != projectionNumber) {
+            worker.transform = projection->newTransform();
+            worker.projectionNumber = projectionNumber;
+        }
+        if (worker.x.size() < width) {
+            worker.x.resize(width);
+            worker.y.resize(width);
+            worker.onMap.resize(width);
+            worker.column.resize(width);
+            worker.coverage.resize(width);
+        }
+    }
     forEachRowOnWorkers(
         target.height, threads,
-        [&](int row, int index) {
-            Worker& worker = workers[static_cast<std::size_t>(index)];
-            // Made here, on the worker's own thread, so the workers make theirs at once.
-            if (worker.projectionNumber != projectionNumber) {
-                worker.transform = projection->newTransform();
-                worker.projectionNumber = projectionNumber;
-            }
-            if (worker.x.size() < width) {
-                worker.x.resize(width);
-                worker.y.resize(width);
-                worker.onMap.resize(width);
-                worker.column.resize(width);
-                worker.coverage.resize(width);
-            }
-            drawRow(worker, map, target, disc, row);
-        },
-        nullptr, nullptr);
+        [&](int row, int index) { drawRow(workers[static_cast<std::size_t>(index)], map, target, disc, row); }, nullptr,
+        nullptr);
 }
 
 void drawGlobe(const GlobePixels& map, const GlobeTarget& target, const GlobeCamera& camera, int threads)
