@@ -98,8 +98,8 @@ private:
     static void drawRow(Worker& worker, const GlobePixels& map, const GlobeTarget& target, const Disc& disc, int row);
 
     std::unique_ptr<Projection> projection; // null: no centre yet, or PROJ refused it
-    LonLat projectionCentre;
-    unsigned projectionNumber = 0; // counts the projections made, so workers see a new one
+    LonLat projectionCentre;                // the centre it was made for
+    unsigned projectionNumber = 0;          // counts the projections made, so workers see a new one
     std::vector<Worker> workers;
 };
 
