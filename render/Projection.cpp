@@ -159,10 +159,10 @@ std::unique_ptr<Projection> makeProjection(const std::string& spec, std::string&
 std::unique_ptr<Projection> makeOrthographic(const LonLat& centre, std::string& error)
 {
     error.clear();
-    const std::string spec
+    const std::string name
         = std::string(OrthographicName) + ":" + exactDecimal(centre.latDegrees) + "," + exactDecimal(centre.lonDegrees);
     std::string definition;
-    if (!orthographicDefinition(spec, definition, error))
+    if (!orthographicDefinition(name, definition, error))
         return nullptr;
-    return makeProjProjectionOfExtent(spec, definition, PlaneExtent{-1.0, 1.0, -1.0, 1.0}, error);
+    return makeProjProjectionOfExtent(name, definition, PlaneExtent{-1.0, 1.0, -1.0, 1.0}, error);
 }
