@@ -1,10 +1,11 @@
 // Each row of the view goes through the projection in one call: the plane
 // points of the pixels the disc covers are gathered, the worker's transform
 // turns them into longitudes and latitudes together, and each pixel takes
-// the map pixel there. Pixels within one pixel outside the disc are the soft
-// rim: their plane point is pulled onto the disc, just inside its edge so
-// that PROJ still takes it, and their colour is dimmed by how much of them
-// the disc covers.
+// the map pixel there. The soft rim is one pixel wide, centred on the edge:
+// a pixel whose middle lies less than half a pixel outside the disc has its
+// plane point pulled onto the disc, just inside the edge so that PROJ still
+// takes it, and every rim pixel's colour is dimmed by how much of it the
+// disc covers.
 //
 // Example: a 600 x 600 view at zoom 1 has a globe of radius 270 pixels
 // centred on (300.5, 300.5); pixel (300, 300) is the plane point (0, 0), the
@@ -129,7 +130,7 @@ void GlobeRenderer::drawRow(
     worker.transform->toLonLat(worker.x.data(), worker.y.data(), count, worker.onMap.data());
     for (std::size_t i = 0; i < count; ++i) {
         if (!worker.onMap[i])
-            continue;
+            continue; // off the map: stays space
         const std::uint32_t colour = mapPixel(map, worker.x[i], worker.y[i]);
         out[worker.column[i]] = worker.coverage[i] >= 1.0 ? (colour | 0xFF000000u) : dimmed(colour, worker.coverage[i]);
     }
