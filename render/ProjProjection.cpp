@@ -249,29 +249,52 @@ bool inverseRefusesOffMapPoints(PJ* operation, const PlaneExtent& extent)
 
 } // namespace
 
+namespace {
+
+// Whether PROJ takes the string, as a projection of longitude and latitude
+// onto a plane with an inverse; error names why not.
+bool usableOperation(const ProjHandle& handle, const std::string& named, std::string& error)
+{
+    PJ* operation = handle.get();
+    if (!operation) {
+        error = named + ": PROJ refuses it: " + handle.refusal();
+        return false;
+    }
+    if (!proj_angular_input(operation, PJ_FWD) || proj_angular_output(operation, PJ_FWD)) {
+        error = named + ": not a map projection (PROJ does not take longitude and latitude to a plane with it)";
+        return false;
+    }
+    if (!proj_pj_info(operation).has_inverse) {
+        error = named + ": PROJ has no inverse for it, and a map needs one";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 std::unique_ptr<Projection> makeProjProjection(
     const std::string& name, const std::string& definition, std::string& error)
 {
     const std::string used = onTheUnitSphere(definition);
     const std::string named = "projection \"" + name + "\"";
     const ProjHandle handle(used);
+    if (!usableOperation(handle, named, error))
+        return nullptr;
     PJ* operation = handle.get();
-    if (!operation) {
-        error = named + ": PROJ refuses it: " + handle.refusal();
-        return nullptr;
-    }
-    if (!proj_angular_input(operation, PJ_FWD) || proj_angular_output(operation, PJ_FWD)) {
-        error = named + ": not a map projection (PROJ does not take longitude and latitude to a plane with it)";
-        return nullptr;
-    }
-    if (!proj_pj_info(operation).has_inverse) {
-        error = named + ": PROJ has no inverse for it, and a map needs one";
-        return nullptr;
-    }
     PlaneExtent extent;
     if (!findExtent(operation, extent)) {
         error = named + ": PROJ shows no part of the sphere with it";
         return nullptr;
     }
     return std::make_unique<ProjProjection>(name, used, extent, !inverseRefusesOffMapPoints(operation, extent));
+}
+
+std::unique_ptr<Projection> makeProjProjectionOfExtent(
+    const std::string& name, const std::string& definition, const PlaneExtent& extent, std::string& error)
+{
+    const std::string used = onTheUnitSphere(definition);
+    if (!usableOperation(ProjHandle(used), "projection \"" + name + "\"", error))
+        return nullptr;
+    return std::make_unique<ProjProjection>(name, used, extent, false);
 }

@@ -12,3 +12,11 @@
 // shows no part of the sphere.
 std::unique_ptr<Projection> makeProjProjection(
     const std::string& name, const std::string& definition, std::string& error);
+
+// The same for a projection whose shape is known, without searching for it:
+// `extent` is taken as given, and the inverse is trusted to refuse every
+// plane point off the map (no point is projected back to check). Refuses the
+// same strings as makeProjProjection, except that it cannot tell a
+// projection that shows nothing.
+std::unique_ptr<Projection> makeProjProjectionOfExtent(
+    const std::string& name, const std::string& definition, const PlaneExtent& extent, std::string& error);

@@ -5,6 +5,7 @@
 // "mollweide" and "+proj=moll" are the same map; "orthographic:30,-40" is
 // "+proj=ortho +lat_0=30 +lon_0=-40". Anything else that is not the
 // equirectangular map goes to PROJ as it is (ProjProjection.cpp).
+#include <array>
 #include <charconv>
 #include <cmath>
 
@@ -94,6 +95,14 @@ bool orthographicDefinition(const std::string& spec, std::string& definition, st
     return true;
 }
 
+// The shortest decimal that reads back as the same double.
+std::string exactDecimal(double value)
+{
+    std::array<char, 32> text{};
+    const auto [end, failure] = std::to_chars(text.data(), text.data() + text.size(), value);
+    return failure == std::errc() ? std::string(text.data(), end) : std::string("nan");
+}
+
 } // namespace
 
 bool ProjectionTransform::toLonLat(double x, double y, LonLat& out)
@@ -145,4 +154,15 @@ std::unique_ptr<Projection> makeProjection(const std::string& spec, std::string&
         && error.find("PROJ refuses it") != std::string::npos)
         error = quoted(spec) + ": not a known projection; choose " + ProjectionChoices;
     return projection;
+}
+
+std::unique_ptr<Projection> makeOrthographic(const LonLat& centre, std::string& error)
+{
+    error.clear();
+    const std::string name
+        = std::string(OrthographicName) + ":" + exactDecimal(centre.latDegrees) + "," + exactDecimal(centre.lonDegrees);
+    std::string definition;
+    if (!orthographicDefinition(name, definition, error))
+        return nullptr;
+    return makeProjProjectionOfExtent(name, definition, PlaneExtent{-1.0, 1.0, -1.0, 1.0}, error);
 }

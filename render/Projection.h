@@ -112,3 +112,14 @@ extern const char* const ProjectionChoices;
 // the string is refused; error then says why in one line naming the string,
 // e.g. projection "+proj=foo": PROJ refuses it: Unknown projection.
 std::unique_ptr<Projection> makeProjection(const std::string& spec, std::string& error);
+
+// The globe seen from above `centre`: the projection "orthographic:LAT,LON"
+// names, with the centre's numbers written exactly, made without the search
+// for its extent that makeProjection does (tens of milliseconds). On a sphere
+// of radius 1 the orthographic map is the unit disc whatever the centre, so
+// its extent is the box -1..1 both ways, and PROJ's inverse refuses every
+// plane point outside the disc by itself. Costs about as much as one
+// transform (a tenth of a millisecond), so a view turned by the mouse can make
+// one per step. Null when the centre is out of range (latitude -90..90,
+// longitude -180..180) or PROJ refuses it; error then says why.
+std::unique_ptr<Projection> makeOrthographic(const LonLat& centre, std::string& error);

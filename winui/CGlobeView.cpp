@@ -75,7 +75,7 @@ QImage CGlobeView::Render() const
     }
     const GlobeTarget target{reinterpret_cast<std::uint32_t*>(picture.bits()), picture.width(), picture.height(),
         static_cast<std::size_t>(picture.bytesPerLine()) / 4};
-    drawGlobe(source, target, camera);
+    renderer.draw(source, target, camera);
     return picture;
 }
 

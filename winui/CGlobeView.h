@@ -49,6 +49,9 @@ private:
     QPointer<CTerravoxDoc> document;
     QImage map; // the document's picture as 32-bit words, rows from the north
     GlobeCamera camera;
+    // Keeps the projection and the threads' transforms between redraws; a
+    // cache, so drawing from a const view may refresh it.
+    mutable GlobeRenderer renderer;
     QPoint lastMouse;
     bool dragging = false;
 };

@@ -83,6 +83,83 @@ TEST(MakeProjection, RefusedStringsSayWhy)
     }
 }
 
+// The globe for a given centre is the factory's "orthographic:LAT,LON" with
+// the centre written exactly, made without the extent search: the same PROJ
+// operation, so the same points on and off the disc, bit for bit.
+TEST(MakeOrthographic, IsTheFactorysGlobeForThatCentre)
+{
+    struct Case {
+        LonLat centre;
+        const char* name;
+        const char* definition;
+    };
+    const Case cases[] = {
+        {{-40.0, 30.0}, "orthographic:30,-40", "+proj=ortho +lat_0=30 +lon_0=-40 +R=1"},
+        {{0.1 + 0.2, -12.25}, "orthographic:-12.25,0.30000000000000004",
+            "+proj=ortho +lat_0=-12.25 +lon_0=0.30000000000000004 +R=1"},
+        {{180.0, 90.0}, "orthographic:90,180", "+proj=ortho +lat_0=90 +lon_0=180 +R=1"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        const std::unique_ptr<Projection> globe = makeOrthographic(c.centre, error);
+        ASSERT_TRUE(globe) << c.name << ": " << error;
+        EXPECT_EQ(globe->name(), c.name);
+        EXPECT_EQ(globe->definition(), c.definition);
+        const std::unique_ptr<Projection> searched = made(c.name);
+        ASSERT_TRUE(searched);
+        EXPECT_EQ(searched->definition(), globe->definition());
+        // The search steps half a degree, so it finds the disc's box to within
+        // about 1 - cos(0.25 degree).
+        const PlaneExtent e = globe->extent();
+        const PlaneExtent f = searched->extent();
+        EXPECT_EQ(e.west, -1.0);
+        EXPECT_EQ(e.east, 1.0);
+        EXPECT_EQ(e.south, -1.0);
+        EXPECT_EQ(e.north, 1.0);
+        for (double d : {f.west + 1.0, f.east - 1.0, f.south + 1.0, f.north - 1.0})
+            EXPECT_LT(std::fabs(d), 1e-4) << c.name;
+
+        // Points across the disc and just beyond its edge, in steps of 0.05.
+        std::vector<double> x, y;
+        for (int i = -21; i <= 21; ++i)
+            for (int j = -21; j <= 21; ++j) {
+                x.push_back(i * 0.05 * (1.0 + 1e-9));
+                y.push_back(j * 0.05);
+            }
+        std::vector<double> sx = x, sy = y;
+        std::vector<std::uint8_t> onGlobe(x.size()), onSearched(x.size());
+        globe->newTransform()->toLonLat(x.data(), y.data(), x.size(), onGlobe.data());
+        searched->newTransform()->toLonLat(sx.data(), sy.data(), sx.size(), onSearched.data());
+        int off = 0;
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            ASSERT_EQ(onGlobe[i], onSearched[i]) << c.name << " point " << i;
+            off += onGlobe[i] == 0;
+            if (onGlobe[i]) { // Strict equality is demanded here.
+                EXPECT_EQ(x[i], sx[i]) << c.name << " point " << i;
+                EXPECT_EQ(y[i], sy[i]) << c.name << " point " << i;
+            }
+        }
+        EXPECT_GT(off, 0) << c.name;
+    }
+
+    // A centre out of range is refused, naming the centre as written.
+    struct Refused {
+        LonLat centre;
+        const char* reason;
+    };
+    const Refused refused[] = {
+        {{0.0, 95.0}, "latitude must lie within -90..90"},
+        {{200.0, 0.0}, "longitude within -180..180"},
+        {{std::nan(""), 0.0}, "LAT,LON"},
+    };
+    for (const Refused& r : refused) {
+        std::string error;
+        EXPECT_FALSE(makeOrthographic(r.centre, error));
+        EXPECT_NE(error.find("projection \"orthographic:"), std::string::npos) << error;
+        EXPECT_NE(error.find(r.reason), std::string::npos) << error;
+    }
+}
+
 // Every grid record holds its own position: moisture, elevation and
 // temperature grow with x, y and z, so the moisture, elevation and
 // temperature panels spell out which point of the sphere a pixel shows. No

@@ -1,5 +1,7 @@
-// The globe: what it draws (the centre, the turn of a drag, the space around)
-// and how its window follows its document (a new bitmap, closing).
+// The globe: what it draws (the centre, points where the orthographic
+// projection puts them, the turn of a drag, the soft rim, the space around),
+// that a renderer kept between redraws draws what a fresh one draws, and how
+// its window follows its document (a new bitmap, closing).
 #include "AppFixture.h"
 #include "CChildFrame.h"
 #include "CGlobeView.h"
@@ -8,6 +10,7 @@
 #include "CommandIds.h"
 #include "DibImage.h"
 #include "GlobeRenderer.h"
+#include "Projection.h"
 
 #include <QAction>
 #include <QMdiArea>
@@ -54,6 +57,11 @@ std::vector<std::uint32_t> draw(const std::vector<std::uint32_t>& map, int size,
     return out;
 }
 
+std::uint32_t channel(std::uint32_t colour, int shift)
+{
+    return (colour >> shift) & 0xFFu;
+}
+
 QList<QMdiSubWindow*> globeWindows(const AppFixture& fixture)
 {
     QList<QMdiSubWindow*> globes;
@@ -94,6 +102,75 @@ private slots:
         QCOMPARE(out[static_cast<std::size_t>(size / 2) * size + size / 2], degreeMapPixel(lon, lat));
     }
 
+    // Where PROJ's forward orthographic transform, taken from the projection
+    // factory's own spelling of the camera's centre, puts a point, the globe
+    // shows that point's map pixel: the drawing's inverse mapping is the
+    // projection's, east to the right and north up. The points lie in the
+    // middle of their degree-map pixels and the view is large (radius 720
+    // pixels), so a view pixel's middle stays well within the map pixel.
+    void pixelsShowWhatTheProjectionPutsThere_data()
+    {
+        QTest::addColumn<int>("cameraLon");
+        QTest::addColumn<int>("cameraLat");
+        QTest::addColumn<double>("lon");
+        QTest::addColumn<double>("lat");
+        QTest::newRow("north-east of the centre") << -30 << 25 << -10.5 << 35.5;
+        QTest::newRow("south-west of the centre") << -30 << 25 << -45.5 << 10.5;
+        QTest::newRow("across the date line") << 170 << -10 << -170.5 << 0.5;
+        QTest::newRow("high camera, below it") << 100 << 80 << 120.5 << 60.5;
+        QTest::newRow("high camera, beyond the pole") << 100 << 80 << -80.5 << 75.5;
+        QTest::newRow("above the north pole") << 0 << 90 << 135.5 << 65.5;
+        QTest::newRow("below the south pole") << -120 << -90 << 10.5 << -70.5;
+    }
+    void pixelsShowWhatTheProjectionPutsThere()
+    {
+        QFETCH(int, cameraLon);
+        QFETCH(int, cameraLat);
+        QFETCH(double, lon);
+        QFETCH(double, lat);
+        const int size = 800;
+        const GlobeCamera camera{double(cameraLon), double(cameraLat), 2.0};
+        const auto out = draw(degreeMap(), size, camera);
+
+        std::string error;
+        const auto projection
+            = makeProjection("orthographic:" + std::to_string(cameraLat) + "," + std::to_string(cameraLon), error);
+        QVERIFY2(projection, error.c_str());
+        const auto transform = projection->newTransform();
+        QVERIFY(transform);
+        double x = 0.0;
+        double y = 0.0;
+        QVERIFY(transform->toPlane({lon, lat}, x, y));
+        const double radius = globeRadius(size, size, camera.zoom);
+        const int column = static_cast<int>(std::floor(globeCentreX(size) + x * radius));
+        const int row = static_cast<int>(std::floor(globeCentreY(size) - y * radius));
+        QVERIFY(column >= 0 && column < size && row >= 0 && row < size);
+        QCOMPARE(out[static_cast<std::size_t>(row) * size + column], degreeMapPixel(lon, lat));
+    }
+
+    // A renderer keeps its projection and its threads' transforms between
+    // redraws; whatever came before, a redraw is the picture a fresh renderer
+    // draws. Strict equality is demanded: the same arithmetic either way.
+    void keptRendererDrawsWhatAFreshOneDraws()
+    {
+        const auto map = degreeMap();
+        const int size = 160;
+        const auto fresh = [&](const GlobeCamera& camera) { return draw(map, size, camera); };
+        GlobeRenderer renderer;
+        std::vector<std::uint32_t> out(static_cast<std::size_t>(size) * size);
+        const auto redraw = [&](const GlobeCamera& camera) {
+            renderer.draw({map.data(), MapWidth, MapHeight, MapWidth}, {out.data(), size, size, size}, camera, 2);
+            return out;
+        };
+        // The steps of a drag, a zoom, a repaint, a drag back to the start.
+        const GlobeCamera steps[] = {{10.0, 20.0, 1.0}, {12.5, 21.0, 1.0}, {12.5, 21.0, 1.7}, {12.5, 21.0, 1.7},
+            {10.0, 20.0, 1.7}, {10.0, 20.0, 1.0}};
+        for (const GlobeCamera& camera : steps)
+            QVERIFY(redraw(camera) == fresh(camera));
+        // A camera set beyond the date line is the same centre within it.
+        QVERIFY(redraw({190.0, 20.0, 1.0}) == fresh({-170.0, 20.0, 1.0}));
+    }
+
     void offGlobePixelsAreSpace()
     {
         const int size = 200;
@@ -112,6 +189,18 @@ private slots:
                     QVERIFY(pixel != GlobeSpace);
             }
         QVERIFY(rim > 0);
+        // The rim shows the disc's edge dimmed by how much of it the disc
+        // covers. With a radius of 89.75 pixels the bottom pixel of the middle
+        // column has its middle a quarter pixel beyond the edge, so a quarter
+        // covered, and shows the edge point below the centre (10.5 E, 20.5 N),
+        // 90 degrees south along its meridian, at a quarter of its brightness.
+        const double rimZoom = 89.75 / globeRadius(size, size, 1.0);
+        const auto rimView = draw(degreeMap(), size, {10.5, 20.5, rimZoom});
+        const std::uint32_t edge = degreeMapPixel(10.5, 20.5 - 90.0);
+        const auto bottomRow = static_cast<std::size_t>(globeCentreY(size) + 90.0);
+        const std::uint32_t rimPixel = rimView[bottomRow * size + size / 2];
+        for (int shift : {0, 8, 16})
+            QVERIFY(std::abs(int(channel(rimPixel, shift)) - int(channel(edge, shift)) / 4) <= 1);
         // Nothing drawn at all without a map.
         const std::vector<std::uint32_t> empty;
         std::vector<std::uint32_t> blank(16, 0);
