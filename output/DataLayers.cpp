@@ -7,6 +7,7 @@
 
 #include "DirectionTable.h"
 #include "RowWorkers.h"
+#include "SampleGrid.h"
 #include "SampleLocator.h"
 
 namespace {
@@ -35,6 +36,16 @@ double DataLayers::bytesNeeded(int w, int h)
 
 bool DataLayers::sample(const Planet& planet, int w, int h, int threads)
 {
+    return sampleFrom(planet, nullptr, w, h, threads);
+}
+
+bool DataLayers::sample(const Planet& shape, const SampleGrid& grid, int w, int h, int threads)
+{
+    return sampleFrom(shape, &grid, w, h, threads);
+}
+
+bool DataLayers::sampleFrom(const Planet& planet, const SampleGrid* grid, int w, int h, int threads)
+{
     try {
         values.assign(static_cast<std::size_t>(LayerCount) * w * h, 0.0f);
     } catch (const std::bad_alloc&) {
@@ -44,7 +55,7 @@ bool DataLayers::sample(const Planet& planet, int w, int h, int threads)
     }
     width = w;
     height = h;
-    if (!planet.points || w == 0)
+    if (!hasSampleValues(grid, planet) || w == 0)
         return true;
     // MapRenderer::locateSample builds these faces on every call; the
     // lattice builds them once.
@@ -56,7 +67,7 @@ bool DataLayers::sample(const Planet& planet, int w, int h, int threads)
             const float v = DirectionTable::rowLatitude(y, h);
             for (int x = 0; x < w; ++x) {
                 const float u = DirectionTable::columnLongitude(x, w);
-                const SurfacePoint p = planet.interpolate(locator.locate(Planet::directionAt(v, u), v, u));
+                const SurfacePoint p = interpolateSample(grid, planet, locator.locate(Planet::directionAt(v, u), v, u));
                 float* cell = values.data() + static_cast<std::size_t>(y) * w + x;
                 const float layerValues[LayerCount]
                     = {p.elevation, p.temperature, p.moisture, p.rainfall, p.waterDepth, p.waterFlow, p.soil};

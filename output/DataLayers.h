@@ -12,6 +12,8 @@
 
 #include "Planet.h"
 
+class SampleGrid;
+
 // The layers in the order of the GeoTIFF bands.
 enum class Layer { Elevation, Temperature, Moisture, Rainfall, WaterDepth, WaterFlow, Soil };
 inline constexpr int LayerCount = 7;
@@ -34,6 +36,10 @@ public:
     // threads (0: every core); the same values for any count. False (nothing
     // kept) when the planes cannot be allocated.
     bool sample(const Planet& planet, int w, int h, int threads);
+    // The same from a planet's packed values (a kept planet, whose grid is
+    // released): shape gives the grid's size and geometry, its records are
+    // not read. The same values as sampling the planet they came from.
+    bool sample(const Planet& shape, const SampleGrid& values, int w, int h, int threads);
 
     // Value of one layer at cell (x, y); no bounds check.
     float at(Layer layer, int x, int y) const
@@ -45,5 +51,8 @@ public:
     static double bytesNeeded(int w, int h);
 
 private:
+    // grid null: the planet's records.
+    bool sampleFrom(const Planet& planet, const SampleGrid* grid, int w, int h, int threads);
+
     std::vector<float> values; // layer planes one after the other, rows of constant y, x fastest
 };

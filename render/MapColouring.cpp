@@ -20,6 +20,7 @@
 
 #include "MapColouring.h"
 #include "MapRenderer.h"
+#include "SampleGrid.h"
 #include "Stages.h"
 
 namespace {
@@ -65,7 +66,7 @@ float flowShare(float flow, const ColourScales& scales)
 
 } // namespace
 
-ColourScales ColourScales::from(const PlanetParams& params, const Planet& planet)
+ColourScales ColourScales::from(const PlanetParams& params, const Planet& planet, const SampleGrid* values)
 {
     ColourScales scales;
     scales.elevationLow = params.elevationLow;
@@ -78,7 +79,9 @@ ColourScales ColourScales::from(const PlanetParams& params, const Planet& planet
     scales.temperatureSpan = params.temperatureHigh - params.temperatureLow;
     scales.riverFlowHigh = ::riverFlowHigh;
     scales.largestRainfall = params.rainfall;
-    if (!(scales.largestRainfall > 0.0f)) {
+    if (!(scales.largestRainfall > 0.0f) && values) {
+        scales.largestRainfall = values->largestRainfall();
+    } else if (!(scales.largestRainfall > 0.0f)) {
         scales.largestRainfall = 0.0f;
         for (int i = 0; i < planet.recordCount(); ++i)
             scales.largestRainfall = std::max(scales.largestRainfall, planet.points[i].rainfall);

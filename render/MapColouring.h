@@ -3,6 +3,8 @@
 #include "MapImages.h"
 #include "Planet.h"
 
+class SampleGrid;
+
 // What the colouring needs from the planet's statistics, worked out once per
 // render. Spans that are 0 (a flat planet, one temperature everywhere, no
 // rain) are flagged here so that no pixel ever divides by them.
@@ -18,8 +20,9 @@ struct ColourScales {
 
     // From the parameters record and the process-wide river thresholds. The
     // largest rainfall is recorded only by the rivers stage; until then
-    // (maps drawn between climate turns) it is taken from the grid itself.
-    static ColourScales from(const PlanetParams& params, const Planet& planet);
+    // (maps drawn between climate turns) it is taken from the grid itself:
+    // from its packed values when given, else from the planet's records.
+    static ColourScales from(const PlanetParams& params, const Planet& planet, const SampleGrid* values = nullptr);
 };
 
 // Palette of the ground map.

@@ -86,21 +86,33 @@ double MapRenderer::bytesNeeded(int width, int height, bool projected)
 bool MapRenderer::drawMaps(
     MapImages& maps, int width, int height, float altShadeMul, const PlanetParams& params, const Planet& planet) const
 {
+    SampleGrid grid;
+    const bool packed = width > 0 && height > 0 && grid.fill(planet);
+    return drawFrom(maps, width, height, altShadeMul, params, planet, packed ? &grid : nullptr);
+}
+
+bool MapRenderer::drawMaps(MapImages& maps, int width, int height, float altShadeMul, const PlanetParams& params,
+    const Planet& shape, const SampleGrid& values) const
+{
+    return drawFrom(maps, width, height, altShadeMul, params, shape, &values);
+}
+
+bool MapRenderer::drawFrom(MapImages& maps, int width, int height, float altShadeMul, const PlanetParams& params,
+    const Planet& planet, const SampleGrid* values) const
+{
     if (options.projection && !options.projection->isEquirectangular())
-        return drawProjectedMaps(maps, width, height, altShadeMul, params, planet);
+        return drawProjectedMaps(maps, width, height, altShadeMul, params, planet, values);
     maps.coverage.clear();
     if (!maps.allocate(width, height))
         return false;
     const int w = maps.ground.width;
     const int h = maps.ground.height;
-    const ColourScales scales = ColourScales::from(params, planet);
+    const ColourScales scales = ColourScales::from(params, planet, values);
     const SampleLocator locator(planet);
     const DirectionTable directions(w);
-    SampleGrid grid;
-    const bool packed = w > 0 && h > 0 && grid.fill(planet);
-    const RowJob job{maps, planet, packed ? &grid : nullptr, locator, directions, scales, altShadeMul, w, h};
+    const RowJob job{maps, planet, values, locator, directions, scales, altShadeMul, w, h};
     // A planet without records (never configured) leaves the maps black.
-    const bool sampled = w > 0 && planet.points;
+    const bool sampled = w > 0 && hasSampleValues(values, planet);
     forEachRow(
         h, options.threads,
         [&job, sampled](int y) {
@@ -114,8 +126,8 @@ bool MapRenderer::drawMaps(
     return true;
 }
 
-bool MapRenderer::drawProjectedMaps(
-    MapImages& maps, int width, int height, float altShadeMul, const PlanetParams& params, const Planet& planet) const
+bool MapRenderer::drawProjectedMaps(MapImages& maps, int width, int height, float altShadeMul,
+    const PlanetParams& params, const Planet& planet, const SampleGrid* values) const
 {
     if (!maps.allocate(width, height))
         return false;
@@ -135,13 +147,11 @@ bool MapRenderer::drawProjectedMaps(
         return false;
     }
     const MapFrame frame{options.projection->extent(), w, h};
-    const ColourScales scales = ColourScales::from(params, planet);
+    const ColourScales scales = ColourScales::from(params, planet, values);
     const SampleLocator locator(planet);
-    SampleGrid grid;
-    const bool packed = w > 0 && h > 0 && grid.fill(planet);
-    const ProjectedRows rows{maps, planet, packed ? &grid : nullptr, locator, scales, altShadeMul, frame};
+    const ProjectedRows rows{maps, planet, values, locator, scales, altShadeMul, frame};
     // A planet without records (never configured) leaves the maps black.
-    const bool sampled = w > 0 && planet.points;
+    const bool sampled = w > 0 && hasSampleValues(values, planet);
     // A band needs a few rows of coordinates; should even those be refused,
     // the render fails as if the pictures had been.
     std::atomic<bool> outOfMemory{false};

@@ -10,6 +10,7 @@
 
 struct MapImages;
 struct ColourScales;
+class SampleGrid;
 
 struct RenderOptions {
     BitmapLayout layout = BitmapLayout::Console; // header of the written files
@@ -59,6 +60,12 @@ public:
     // coverage and PROJ's objects).
     bool drawMaps(MapImages& maps, int width, int height, float altShadeMul, const PlanetParams& params,
         const Planet& planet) const;
+    // The same maps from a planet's packed values (a kept planet, whose grid
+    // is released): shape gives the grid's size and geometry, its records
+    // are not read. The same bytes as drawing the planet the values came
+    // from.
+    bool drawMaps(MapImages& maps, int width, int height, float altShadeMul, const PlanetParams& params,
+        const Planet& shape, const SampleGrid& values) const;
 
     // Bytes one render of a width x height map holds at once; a projected
     // map (not the built-in one) also holds its coverage.
@@ -75,8 +82,11 @@ public:
         float altShadeMul, const ColourScales& scales);
 
 private:
+    // values null: sample the planet's records.
+    bool drawFrom(MapImages& maps, int width, int height, float altShadeMul, const PlanetParams& params,
+        const Planet& planet, const SampleGrid* values) const;
     bool drawProjectedMaps(MapImages& maps, int width, int height, float altShadeMul, const PlanetParams& params,
-        const Planet& planet) const;
+        const Planet& planet, const SampleGrid* values) const;
 
     RenderOptions options;
 };

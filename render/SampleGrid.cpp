@@ -3,6 +3,7 @@
 // planet. Interpolation then reads 36-byte slots; weights, the order of the
 // corners, the skipped zero-weight corners and the order of the sums are
 // those of Planet::interpolate, so the results agree to the bit.
+#include <algorithm>
 #include <new>
 
 #include "SampleGrid.h"
@@ -12,10 +13,12 @@ bool SampleGrid::fill(const Planet& planet)
     pointsPerDiamond = planet.pointsPerDiamond;
     gridSize = planet.gridSize;
     const int count = planet.points ? planet.recordCount() : 0;
+    slotsHeld = 0;
     // Every slot is written below, so the storage is not cleared first.
     values.reset(new (std::nothrow) Values[static_cast<std::size_t>(count > 0 ? count : 1)]);
     if (!values)
         return false;
+    slotsHeld = count;
     for (int i = 0; i < count; ++i) {
         copySampledValues(values[static_cast<std::size_t>(i)], planet.points[i]);
     }
@@ -40,4 +43,17 @@ SurfacePoint SampleGrid::interpolate(const GridSample& s) const
     SurfacePoint result;
     copySampledValues(result, sum);
     return result;
+}
+
+float SampleGrid::largestRainfall() const
+{
+    float largest = 0.0f;
+    for (int i = 0; i < slotsHeld; ++i)
+        largest = std::max(largest, values[static_cast<std::size_t>(i)].rainfall);
+    return largest;
+}
+
+double SampleGrid::bytesNeeded(std::int64_t gridSize)
+{
+    return 10.0 * static_cast<double>(gridSize) * static_cast<double>(gridSize) * sizeof(Values);
 }

@@ -1,13 +1,16 @@
 #pragma once
 // The grid values a map needs, packed for sampling.
+#include <cstdint>
 #include <memory>
 
 #include "Planet.h"
 
 // The nine interpolated fields of every grid record, side by side: 36 bytes a
 // slot instead of a whole record, so the thousands of samples of one map row
-// touch a quarter of the memory. Filled once per render; interpolates with
-// the very arithmetic of Planet::interpolate and gives the same bits.
+// touch a quarter of the memory. Filled once per render, or kept with a
+// finished planet whose grid has been released (the renderer and the data
+// layers then read only these values and the grid's shape); interpolates
+// with the very arithmetic of Planet::interpolate and gives the same bits.
 class SampleGrid {
 public:
     // False when the copy cannot be allocated (the planet is used directly
@@ -17,11 +20,23 @@ public:
     // Planet::interpolate on the packed values.
     SurfacePoint interpolate(const GridSample& s) const;
 
+    // Slots held: the planet's recordCount(), 0 for an empty grid.
+    int slotCount() const { return slotsHeld; }
+    bool empty() const { return slotsHeld == 0; }
+
+    // The largest rainfall of any slot (0 for an empty grid), the same value
+    // as a scan of the planet's records.
+    float largestRainfall() const;
+
+    // Bytes the values of a grid of this size hold (N = gridSize).
+    static double bytesNeeded(std::int64_t gridSize);
+
 private:
     struct Values {
         float roughness, elevation, temperature, moisture, incomingMoisture, rainfall, waterDepth, waterFlow, soil;
     };
-    std::unique_ptr<Values[]> values; // record order of the planet, recordCount() slots
+    std::unique_ptr<Values[]> values; // record order of the planet, slotsHeld entries
+    int slotsHeld = 0;
     int pointsPerDiamond = 0;
     int gridSize = 0;
 };
@@ -31,4 +46,11 @@ private:
 inline SurfacePoint interpolateSample(const SampleGrid* grid, const Planet& planet, const GridSample& s)
 {
     return grid ? grid->interpolate(s) : planet.interpolate(s);
+}
+
+// Whether there is anything to sample: the packed values when given, else the
+// planet's records.
+inline bool hasSampleValues(const SampleGrid* grid, const Planet& planet)
+{
+    return grid ? !grid->empty() : planet.points != nullptr;
 }
