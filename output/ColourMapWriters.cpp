@@ -90,7 +90,7 @@ bool BitmapWriter::write(const std::string& path, const RunProducts& products, s
     int error = 0;
     if (pictureOf(*products.maps, picture).save(path.c_str(), products.request.bitmapLayout(), &error))
         return true;
-    reason = error ? std::strerror(error) : "write failed";
+    reason = error ? std::strerror(error) : UnknownWriteReason;
     return false;
 }
 

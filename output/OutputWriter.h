@@ -12,6 +12,9 @@
 #include "Planet.h"
 
 class DataLayers;
+
+// A writer's reason when the system gave none.
+inline constexpr const char* UnknownWriteReason = "write failed";
 class Projection;
 struct MapImages;
 

@@ -16,7 +16,7 @@ std::string reasonFor(int error)
 {
     if (error == ReplacementFile::NotRegularFile)
         return "not a regular file";
-    return error != 0 ? std::strerror(error) : "write failed";
+    return error != 0 ? std::strerror(error) : UnknownWriteReason;
 }
 
 // Writes one file as a replacement file beside its final one (links
@@ -35,7 +35,12 @@ RunOutcome writeFile(const OutputWriter& writer, const std::string& folder, cons
             return {};
         reason = reasonFor(file.error());
     }
-    return {RunOutcome::Failure::CannotWrite, "Cannot write \"" + finalPath + "\": " + reason};
+    RunOutcome outcome;
+    outcome.failure = RunOutcome::Failure::CannotWrite;
+    outcome.message = "Cannot write \"" + finalPath + "\": " + reason;
+    outcome.path = finalPath;
+    outcome.reason = reason;
+    return outcome;
 }
 
 } // namespace
@@ -88,6 +93,8 @@ RunOutcome writeFiles(const std::vector<std::shared_ptr<const OutputWriter>>& wr
                 std::filesystem::remove(
                     std::filesystem::path(folder) / writers[static_cast<std::size_t>(later)]->fileName(), ignored);
             }
+        // Every file before the first failing one was taken before it and completed.
+        written[static_cast<std::size_t>(i)].filesWritten = i;
         return written[static_cast<std::size_t>(i)];
     }
     return {};

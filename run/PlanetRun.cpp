@@ -1,11 +1,19 @@
 // The run's progress: the engine's generation counts for the first 80 % of
 // the whole, drawing (each renderer message and the layer sampling one equal
-// step) for the next 15 %, writing (one step per file) for the last 5 %.
-// These shares only steer a progress bar's estimate of the time left.
+// step) for the next 15 %, writing (one step per file) for the last 5 %. A
+// run of a kept planet has no generation: drawing and writing then share the
+// whole in the same proportion (75 % and 25 %). These shares only steer a
+// progress bar's estimate of the time left.
+//
+// A run that keeps its planet copies the planet's values once generation is
+// done, releases the grid, and draws from the copy: the same path as a later
+// run of the kept planet, and the grid and the maps are never held at once.
 #include "PlanetRun.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include <sys/stat.h>
@@ -27,9 +35,12 @@ constexpr const char* SamplingMessage = "Sampling layers";
 // reporter, which this thread's relay points at while a run works.
 class ProgressRelay {
 public:
-    ProgressRelay(const RunProgressCallback& callback, int drawSteps)
+    // generates false: a run of a kept planet, which starts drawing at 0.
+    ProgressRelay(const RunProgressCallback& callback, int drawSteps, bool generates)
         : reporter(callback)
         , steps(drawSteps)
+        , generateShare(generates ? GenerateShare : 0.0f)
+        , drawShare(generates ? DrawShare : DrawShare / (1.0f - GenerateShare))
     {
         active = this;
     }
@@ -54,13 +65,13 @@ public:
             ++drawStep;
         }
         const float step = (static_cast<float>(drawStep - 1) + fraction) / static_cast<float>(steps);
-        send(RunProgress::Phase::Draw, message, fraction, GenerateShare + DrawShare * step);
+        send(RunProgress::Phase::Draw, message, fraction, generateShare + drawShare * step);
     }
     void write(const char* message, int file, int files)
     {
         const float fraction = static_cast<float>(file) / static_cast<float>(files);
         send(RunProgress::Phase::Write, message, fraction,
-            GenerateShare + DrawShare + (1.0f - GenerateShare - DrawShare) * fraction);
+            generateShare + drawShare + (1.0f - generateShare - drawShare) * fraction);
     }
 
 private:
@@ -76,6 +87,8 @@ private:
     static thread_local ProgressRelay* active;
     const RunProgressCallback& reporter;
     int steps;
+    float generateShare;
+    float drawShare;
     int drawStep = 0;
     const char* drawMessage = nullptr;
     float lastOverall = 0.0f;
@@ -113,6 +126,24 @@ PlanetRun::PlanetRun(RunRequest request)
     }
 }
 
+PlanetRun::PlanetRun(std::shared_ptr<const KeptPlanet> planet, RunRequest request)
+    : asked(std::move(request))
+    , kept(std::move(planet))
+{
+    const std::string projectionName = asked.map.projection;
+    asked.map = kept->map();
+    asked.map.projection = projectionName;
+    asked.frameCallback = nullptr;
+    asked.frameContext = nullptr;
+    asked.keepPlanet = false;
+    projection = makeProjection(asked.map.projection, projectionError);
+}
+
+double PlanetRun::availableMemory() const
+{
+    return asked.availableMemory ? asked.availableMemory() : Planet::availableMemory();
+}
+
 bool PlanetRun::needsMaps() const
 {
     for (const auto& writer : asked.writers)
@@ -138,18 +169,24 @@ int PlanetRun::colourMapHeight() const
 
 double PlanetRun::bytesNeeded() const
 {
+    const double maps = MapRenderer::bytesNeeded(
+        asked.map.mapWidth, colourMapHeight(), projection && !projection->isEquirectangular());
+    const double layers = needsLayers() ? DataLayers::bytesNeeded(asked.map.mapWidth, asked.map.mapHeight) : 0.0;
+    if (kept)
+        return (needsMaps() ? maps : 0.0) + layers;
     const std::int64_t gridSize = Planet::gridSizeFor(asked.map.mapWidth, asked.map.zoom);
     if (gridSize == 0)
         return 0.0;
     // Frames are drawn during the climate turns, final maps and layers after
     // generation, when the grid's tables have shrunk.
-    const double maps = MapRenderer::bytesNeeded(
-        asked.map.mapWidth, colourMapHeight(), projection && !projection->isEquirectangular());
     const bool frames = asked.frameCallback && asked.map.variant == EngineVariant::Console;
-    double after = needsMaps() || frames ? maps : 0.0;
-    if (needsLayers())
-        after += DataLayers::bytesNeeded(asked.map.mapWidth, asked.map.mapHeight);
-    return Planet::bytesNeeded(gridSize, frames ? maps : 0.0, after);
+    const double after = (needsMaps() || frames ? maps : 0.0) + layers;
+    if (!asked.keepPlanet)
+        return Planet::bytesNeeded(gridSize, frames ? maps : 0.0, after);
+    // The kept copy is made beside the whole grid; the grid then goes before
+    // the maps and layers are made beside the copy.
+    const double keptBytes = KeptPlanet::bytesNeeded(gridSize, asked.map.riverFraction);
+    return std::max(Planet::bytesNeeded(gridSize, frames ? maps : 0.0, keptBytes), keptBytes + after);
 }
 
 namespace {
@@ -165,6 +202,30 @@ RunOutcome failed(RunOutcome::Failure failure, RunOutcome::Step step, std::strin
 
 } // namespace
 
+RunOutcome PlanetRun::makePlanet()
+{
+    const MapRequest& map = asked.map;
+    seedRandom(map.seed);
+    if (world.configure(map.mapWidth, map.zoom) != ConfigureResult::Ok)
+        return failed(
+            RunOutcome::Failure::OutOfMemory, RunOutcome::Step::Configure, "Not enough memory for the planet's grid");
+    // A stage that ran out of memory leaves a planet that only looks
+    // finished: no maps or files of it.
+    const bool generated = asked.generate ? asked.generate(world, parameters, ProgressRelay::engineReport)
+                                          : world.generate(parameters, ProgressRelay::engineReport);
+    if (!generated)
+        return failed(
+            RunOutcome::Failure::OutOfMemory, RunOutcome::Step::Generate, "Not enough memory to generate the planet");
+    if (asked.keepPlanet) {
+        kept = KeptPlanet::keep(world, parameters, map);
+        if (!kept)
+            return failed(
+                RunOutcome::Failure::OutOfMemory, RunOutcome::Step::Keep, "Not enough memory to keep the planet");
+        world.release();
+    }
+    return {};
+}
+
 RunOutcome PlanetRun::execute(const RunProgressCallback& progress)
 {
     const MapRequest& map = asked.map;
@@ -172,12 +233,12 @@ RunOutcome PlanetRun::execute(const RunProgressCallback& progress)
         return failed(RunOutcome::Failure::BadProjection, RunOutcome::Step::None, projectionError);
     const double needed = bytesNeeded();
     char text[200];
-    if (needed == 0.0) {
+    if (needed == 0.0 && !kept) {
         std::snprintf(text, sizeof text, "A %d pixel map at zoom %g needs a grid too large to address", map.mapWidth,
             static_cast<double>(map.zoom));
         return failed(RunOutcome::Failure::TooLarge, RunOutcome::Step::MemoryCheck, text);
     }
-    const double available = Planet::availableMemory();
+    const double available = availableMemory();
     if (needed > available) {
         std::snprintf(text, sizeof text, "Not enough memory: this run needs %.0f MiB, %.0f MiB are available",
             needed / 1048576.0, available / 1048576.0);
@@ -187,48 +248,55 @@ RunOutcome PlanetRun::execute(const RunProgressCallback& progress)
         return outcome;
     }
 
-    seedRandom(map.seed);
-    if (world.configure(map.mapWidth, map.zoom) != ConfigureResult::Ok)
-        return failed(
-            RunOutcome::Failure::OutOfMemory, RunOutcome::Step::Configure, "Not enough memory for the planet's grid");
-
     const bool drawsMaps = needsMaps();
     const bool samplesLayers = needsLayers();
-    ProgressRelay relay(progress, (drawsMaps ? 3 : 0) + (samplesLayers ? 1 : 0));
-    // A stage that ran out of memory leaves a planet that only looks
-    // finished: no maps or files of it.
-    if (!world.generate(parameters, ProgressRelay::engineReport))
-        return failed(
-            RunOutcome::Failure::OutOfMemory, RunOutcome::Step::Generate, "Not enough memory to generate the planet");
+    ProgressRelay relay(progress, (drawsMaps ? 3 : 0) + (samplesLayers ? 1 : 0), !kept);
+    if (!kept) {
+        if (RunOutcome made = makePlanet(); !made)
+            return made;
+    }
+    // What is drawn and written: the kept planet's packed values (with its
+    // river thresholds in place while it is drawn), or the planet itself.
+    const Planet& shape = kept ? kept->shape() : world;
+    const PlanetParams& params = kept ? kept->params() : parameters;
+    std::optional<RiverThresholdsOf> thresholds;
+    if (kept)
+        thresholds.emplace(*kept);
 
-    MapImages maps;
     if (drawsMaps) {
         RenderOptions options;
         options.layout = map.bitmapLayout();
         options.progress = ProgressRelay::drawReport;
         options.threads = asked.threads;
         options.projection = projection.get();
-        if (!MapRenderer(options).drawMaps(maps, map.mapWidth, colourMapHeight(), map.altShadeMul, parameters, world))
+        const MapRenderer renderer(options);
+        const bool made = kept
+            ? renderer.drawMaps(drawn, map.mapWidth, colourMapHeight(), map.altShadeMul, params, shape, kept->values())
+            : renderer.drawMaps(drawn, map.mapWidth, colourMapHeight(), map.altShadeMul, params, shape);
+        if (!made)
             return failed(
                 RunOutcome::Failure::OutOfMemory, RunOutcome::Step::Draw, "Not enough memory to draw the maps");
     }
     DataLayers layers;
     if (samplesLayers) {
         relay.draw(0.0f, SamplingMessage);
-        if (!layers.sample(world, map.mapWidth, map.mapHeight, asked.threads))
+        const bool sampled = kept ? layers.sample(shape, kept->values(), map.mapWidth, map.mapHeight, asked.threads)
+                                  : layers.sample(shape, map.mapWidth, map.mapHeight, asked.threads);
+        if (!sampled)
             return failed(RunOutcome::Failure::OutOfMemory, RunOutcome::Step::Sample,
                 "Not enough memory to sample the data layers");
         relay.draw(1.0f, SamplingMessage);
     }
 
     RunProducts products{
-        map, parameters, world, *projection, drawsMaps ? &maps : nullptr, samplesLayers ? &layers : nullptr, {}};
+        map, params, shape, *projection, drawsMaps ? &drawn : nullptr, samplesLayers ? &layers : nullptr, {}};
     products.files = nlohmann::ordered_json::object();
     for (const auto& writer : asked.writers)
         products.files[writer->fileName()] = writer->description(products);
     const int files = static_cast<int>(asked.writers.size());
     const auto report = [&relay](const char* message, int written, int total) { relay.write(message, written, total); };
-    if (RunOutcome written = writeFiles(asked.writers, asked.folder, products, asked.threads, report); !written) {
+    const int writeThreads = asked.writeInOrder ? 1 : asked.threads;
+    if (RunOutcome written = writeFiles(asked.writers, asked.folder, products, writeThreads, report); !written) {
         written.step = RunOutcome::Step::Write;
         return written;
     }

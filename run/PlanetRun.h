@@ -19,13 +19,19 @@
 //   reporter prints the dot lines from the Generate reports alone (their
 //   fraction and message are the engine's own).
 // - Terravox: desktop variant (58-byte bitmaps follow from it), the same two
-//   BitmapWriters under its file names, folder "."; its reporter steps the
-//   progress window from every report's message and fraction.
+//   BitmapWriters under its file names, folder "" (the current directory),
+//   written in order; it keeps the planet (keepPlanet) so that its document
+//   can export it later through a PlanetRun made from the kept planet,
+//   which draws and writes without running the engine again. Its reporter
+//   steps the progress window from the Generate and Draw reports' message
+//   and fraction.
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "KeptPlanet.h"
+#include "MapImages.h"
 #include "MapRequest.h"
 #include "OutputWriter.h"
 #include "Planet.h"
@@ -41,6 +47,17 @@ struct RunRequest {
     // and params().
     FrameCallback frameCallback = nullptr;
     void* frameContext = nullptr;
+    // Keep the finished planet (KeptPlanet.h) and release the grid before
+    // drawing; keptPlanet() hands it out afterwards. The memory check counts it.
+    bool keepPlanet = false;
+    // Write the files one after another on the calling thread, none started
+    // after the first failure, so the files after a failing one are never
+    // touched.
+    bool writeInOrder = false;
+    // The engine's generation and the memory figure; empty means
+    // Planet::generate and Planet::availableMemory. Front ends' tests set them.
+    std::function<bool(Planet& planet, PlanetParams& params, ProgressCallback progress)> generate;
+    std::function<double()> availableMemory;
 };
 
 struct RunProgress {
@@ -65,12 +82,15 @@ struct RunOutcome {
         CannotWrite    // a file could not be written; message names it
     };
     // The step that failed, so a front end can word its own message.
-    enum class Step { None, MemoryCheck, Configure, Generate, Draw, Sample, Write };
+    enum class Step { None, MemoryCheck, Configure, Generate, Keep, Draw, Sample, Write };
     Failure failure = Failure::None;
     std::string message; // one line for the user, empty on success
     Step step = Step::None;
     double bytesNeeded = 0.0;    // MemoryCheck: what the run needs
     double bytesAvailable = 0.0; // MemoryCheck: what the system gives
+    std::string path;            // Write: the file that failed, as written (folder / file name)
+    std::string reason;          // Write: why, in the system's words, or UnknownWriteReason
+    int filesWritten = 0;        // Write: files complete before it, in the writers' order
 
     explicit operator bool() const { return failure == Failure::None; }
 };
@@ -84,14 +104,28 @@ public:
     // The colour maps' projection is made here from request.map.projection;
     // a name it refuses makes execute fail (front ends check it first).
     explicit PlanetRun(RunRequest request);
+    // A run of a kept planet: execute draws, samples and writes it without
+    // seeding, configuring or generating. request.map gives only the colour
+    // maps' projection; the rest of the map request is the planet's own
+    // (planet->map()), so the files describe the planet they show. Its
+    // frame callback, keepPlanet and engine hooks are not used.
+    PlanetRun(std::shared_ptr<const KeptPlanet> planet, RunRequest request);
 
     Planet& planet() { return world; }
     PlanetParams& params() { return parameters; }
     const RunRequest& request() const { return asked; }
+    // The kept planet: the one the run was made from, or after a run with
+    // keepPlanet the one it made; null otherwise.
+    std::shared_ptr<const KeptPlanet> keptPlanet() const { return kept; }
+    // The colour maps the run drew, kept until the run goes (a front end
+    // shows a map whose file could not be written); empty pictures when none.
+    const MapImages& maps() const { return drawn; }
 
     // Bytes the run holds at once at its peak: the grid and its tables, the
-    // frames drawn during the climate turns, the maps and the layers its
-    // writers need after generation. 0 when the grid cannot be addressed.
+    // frames drawn during the climate turns, the kept planet, the maps and
+    // the layers its writers need after generation. 0 when the grid cannot
+    // be addressed. A run of a kept planet counts the maps and layers alone
+    // (the planet is held already).
     double bytesNeeded() const;
 
     // The whole run, once per PlanetRun (the parameters are filled when it is
@@ -101,6 +135,9 @@ public:
     RunOutcome execute(const RunProgressCallback& progress = {});
 
 private:
+    // Seeding, configure, generate, and keeping the planet when asked.
+    RunOutcome makePlanet();
+    double availableMemory() const;
     bool needsMaps() const;
     bool needsLayers() const;
     // Rows of the colour maps: the request's height for the equirectangular
@@ -112,4 +149,6 @@ private:
     std::string projectionError;
     Planet world;
     PlanetParams parameters;
+    std::shared_ptr<const KeptPlanet> kept;
+    MapImages drawn;
 };
