@@ -56,6 +56,9 @@ RunOutcome writeFiles(const std::vector<std::shared_ptr<const OutputWriter>>& wr
     // by one: after a failure no further file is started, and files after
     // the first failing one that the other thread completed are removed.
     std::vector<RunOutcome> written(static_cast<std::size_t>(files));
+    // Files whose writing completed; each entry is set by the one thread
+    // that wrote that file and read after both have finished.
+    std::vector<char> completed(static_cast<std::size_t>(files), 0);
     std::atomic<int> next{0};
     std::atomic<int> done{0};
     std::atomic<bool> failed{false};
@@ -70,6 +73,8 @@ RunOutcome writeFiles(const std::vector<std::shared_ptr<const OutputWriter>>& wr
             outcome = writeFile(writer, folder, products);
             if (!outcome)
                 failed = true;
+            else
+                completed[static_cast<std::size_t>(i)] = 1;
             ++done;
         }
     };
@@ -87,8 +92,9 @@ RunOutcome writeFiles(const std::vector<std::shared_ptr<const OutputWriter>>& wr
     for (int i = 0; i < files; ++i) {
         if (written[static_cast<std::size_t>(i)])
             continue;
-        for (int later = i + 1; later < files && later < next; ++later)
-            if (written[static_cast<std::size_t>(later)]) {
+        // Only files this call wrote: one never started keeps what it held.
+        for (int later = i + 1; later < files; ++later)
+            if (completed[static_cast<std::size_t>(later)]) {
                 std::error_code ignored;
                 std::filesystem::remove(
                     std::filesystem::path(folder) / writers[static_cast<std::size_t>(later)]->fileName(), ignored);
