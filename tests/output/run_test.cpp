@@ -8,6 +8,7 @@
 
 #include "ColourMapWriters.h"
 #include "PlanetRun.h"
+#include "Stages.h"
 #include "Writers.h"
 #include "render/TempFolder.h"
 
@@ -138,6 +139,108 @@ TEST(PlanetRunTest, GridTooLargeIsRefusedBeforeAnyWork)
     EXPECT_TRUE(
         outcome.failure == RunOutcome::Failure::TooLarge || outcome.failure == RunOutcome::Failure::OutOfMemory);
     EXPECT_TRUE(filesIn(folder.path).empty());
+}
+
+// Every file of a kept planet's run is the file a full run of the same
+// settings writes, in the built-in map and through PROJ, even after another
+// planet has replaced the engine's river thresholds; the run that keeps the
+// planet draws from its copy and writes the same files too.
+class KeptPlanetRunTest : public ::testing::TestWithParam<const char*> { };
+
+TEST_P(KeptPlanetRunTest, WritesWhatAFullRunWrites)
+{
+    const std::vector<OutputFormat> formats = {OutputFormat::Png, OutputFormat::Bmp, OutputFormat::Heightmap,
+        OutputFormat::GeoTiff, OutputFormat::GeoJson, OutputFormat::Json};
+    TempFolder full;
+    TempFolder keeping;
+    TempFolder fromKept;
+    RunRequest request = smallRequest(full.path, formats);
+    request.map.variant = EngineVariant::Desktop;
+    request.map.projection = GetParam();
+    ASSERT_TRUE(PlanetRun(request).execute());
+
+    request.folder = keeping.path;
+    request.keepPlanet = true;
+    PlanetRun keeper(request);
+    ASSERT_TRUE(keeper.execute());
+    const std::shared_ptr<const KeptPlanet> kept = keeper.keptPlanet();
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(keeper.planet().points, nullptr); // the grid went once the planet was kept
+    EXPECT_EQ(kept->values().slotCount(), 10 * kept->shape().pointsPerDiamond);
+
+    RunRequest other = smallRequest("", {});
+    other.map.seed = 7;
+    ASSERT_TRUE(PlanetRun(other).execute());
+    const float otherLow = riverFlowLow;
+    ASSERT_NE(otherLow, kept->riverFlowLow());
+
+    RunRequest again;
+    again.map.projection = GetParam(); // the rest is the planet's own
+    again.folder = fromKept.path;
+    again.writers = writersFor(formats);
+    std::vector<RunProgress> reports;
+    ASSERT_TRUE(PlanetRun(kept, again).execute([&reports](const RunProgress& r) { reports.push_back(r); }));
+    EXPECT_EQ(riverFlowLow, otherLow); // put back after drawing
+    ASSERT_FALSE(reports.empty());
+    EXPECT_NE(reports.front().phase, RunProgress::Phase::Generate);
+    EXPECT_EQ(reports.back().overall, 1.0f);
+
+    const std::vector<std::string> names = filesIn(full.path);
+    ASSERT_EQ(names.size(), 8u);
+    EXPECT_EQ(filesIn(keeping.path), names);
+    EXPECT_EQ(filesIn(fromKept.path), names);
+    for (const std::string& name : names) {
+        EXPECT_EQ(bytesOf(keeping.file(name)), bytesOf(full.file(name))) << name;
+        EXPECT_EQ(bytesOf(fromKept.file(name)), bytesOf(full.file(name))) << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Projections, KeptPlanetRunTest, ::testing::Values("equirectangular", "mollweide"));
+
+// A front end's tests replace the engine and the memory figure.
+TEST(PlanetRunTest, InjectedEngineAndMemoryFigureAreUsed)
+{
+    TempFolder folder;
+    RunRequest request = smallRequest(folder.path, {OutputFormat::Bmp});
+    request.availableMemory = [] { return 1024.0; };
+    PlanetRun starved(request);
+    const RunOutcome refused = starved.execute();
+    EXPECT_EQ(refused.step, RunOutcome::Step::MemoryCheck);
+    EXPECT_EQ(refused.bytesNeeded, starved.bytesNeeded());
+    EXPECT_EQ(refused.bytesAvailable, 1024.0);
+
+    request.availableMemory = {};
+    int calls = 0;
+    request.generate = [&calls](Planet&, PlanetParams&, ProgressCallback) { return ++calls, false; };
+    const RunOutcome failed = PlanetRun(request).execute();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(failed.step, RunOutcome::Step::Generate);
+    EXPECT_EQ(failed.failure, RunOutcome::Failure::OutOfMemory);
+    EXPECT_TRUE(filesIn(folder.path).empty());
+}
+
+// Written in order, a failure leaves the files after it as they were and
+// says which file failed, why, and how many were written before it.
+TEST(PlanetRunTest, InOrderWritingStopsAtTheFailingFile)
+{
+    for (const bool failFirst : {true, false}) {
+        TempFolder folder;
+        std::ofstream(folder.file("composite.bmp")) << "old";
+        RunRequest request = smallRequest(folder.path, {});
+        const auto ground = std::make_shared<BitmapWriter>(MapPicture::Ground, "ground.bmp");
+        const auto broken = std::make_shared<FailingWriter>();
+        request.writers = {failFirst ? std::shared_ptr<const OutputWriter>(broken) : ground,
+            failFirst ? std::shared_ptr<const OutputWriter>(ground) : broken,
+            std::make_shared<BitmapWriter>(MapPicture::Composite, "composite.bmp")};
+        request.writeInOrder = true;
+        const RunOutcome outcome = PlanetRun(request).execute();
+        EXPECT_EQ(outcome.step, RunOutcome::Step::Write);
+        EXPECT_EQ(outcome.path, folder.path + "/broken.dat");
+        EXPECT_EQ(outcome.reason, "No space left on device");
+        EXPECT_EQ(outcome.filesWritten, failFirst ? 0 : 1);
+        EXPECT_EQ(bytesOf(folder.file("composite.bmp")), "old");
+        EXPECT_EQ(std::filesystem::exists(folder.file("ground.bmp")), !failFirst);
+    }
 }
 
 } // namespace
