@@ -41,9 +41,9 @@ bool CTerravoxDoc::OnNewDocument(PlanetSettings& applicationSettings, QWidget* m
     GenerationResult result = runNewPlanetCommand(applicationSettings, settings, mainWindow, check);
     if (!result.made)
         return false;
-    // The document keeps the settings the planet was made from, so that its
-    // data can be exported, written or not.
-    planetMade = true;
+    // The document keeps the planet, so that its data can be exported,
+    // written or not.
+    planet = std::move(result.planet);
     if (result.groundWritten) {
         OnOpenDocument(QFile::decodeName(settings.fileName));
         return true;

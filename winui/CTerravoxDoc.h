@@ -16,6 +16,8 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
 class CTerravoxView;
 
 class CTerravoxDoc : public QObject {
@@ -70,9 +72,11 @@ public:
     void SetTitle(const QString& newTitle);
 
     PlanetSettings& Settings() { return settings; }
-    // True for a document File New made: Settings() then hold the settings and
-    // the seed of its planet, from which Export Planet makes the planet again.
-    bool IsPlanet() const { return planetMade; }
+    // True for a document File New made: it then holds the generated planet
+    // (its values, statistics and rivers, not its grid), which Export Planet
+    // draws and writes without generating it again.
+    bool IsPlanet() const { return planet != nullptr; }
+    const std::shared_ptr<const KeptPlanet>& GetPlanet() const { return planet; }
     CDib& Dib() { return dib; }
     const CDib& Dib() const { return dib; }
     // The bitmap decoded for drawing; null without a bitmap.
@@ -93,7 +97,7 @@ signals:
 
 private:
     PlanetSettings settings;
-    bool planetMade = false;
+    std::shared_ptr<const KeptPlanet> planet; // null: not made by File New
     CDib dib;
     QImage image;
     bool modified = false;

@@ -3,10 +3,8 @@
 #include "CExportDlg.h"
 #include "CProgressWindow.h"
 #include "CTerravoxDoc.h"
-#include "GeneratePlanetMaps.h"
 #include "GenerationMonitor.h"
 #include "MessageSink.h"
-#include "PlanetSettings.h"
 
 #include <QFile>
 #include <QFileDialog>
@@ -16,24 +14,14 @@
 
 #include <cmath>
 
-MapRequest planetMapRequest(const PlanetSettings& settings, const std::string& projection)
-{
-    PlanetParams params;
-    fillPlanetParams(params, settings);
-    MapRequest map;
-    map.seed = settings.seed;
-    map.mapWidth = settings.width;
-    map.mapHeight = settings.width / 2;
-    map.zoom = settings.zoom;
-    map.takeFrom(params);
-    map.altShadeMul = settings.altitudeShading;
-    map.projection = projection;
-    return map;
-}
-
-RunOutcome exportPlanet(const PlanetSettings& settings, const PlanetExport& choice, QWidget* parent)
+RunOutcome exportPlanet(const std::shared_ptr<const KeptPlanet>& planet, const PlanetExport& choice, QWidget* parent)
 {
     RunOutcome outcome;
+    if (!planet) {
+        outcome.failure = RunOutcome::Failure::CannotWrite;
+        outcome.message = "the document holds no planet";
+        return outcome;
+    }
     if (GenerationMonitor::instance().isGenerating()) {
         outcome.failure = RunOutcome::Failure::CannotWrite;
         outcome.message = "a planet is being generated";
@@ -46,7 +34,7 @@ RunOutcome exportPlanet(const PlanetSettings& settings, const PlanetExport& choi
         return outcome;
     }
     RunRequest request;
-    request.map = planetMapRequest(settings, choice.projection);
+    request.map.projection = choice.projection; // the rest is the planet's own
     request.folder = folder;
     request.writers = writersFor(choice.formats);
 
@@ -59,7 +47,7 @@ RunOutcome exportPlanet(const PlanetSettings& settings, const PlanetExport& choi
     progress->setText(QStringLiteral("Initializing"));
     int shown = -1;
     const char* lastMessage = nullptr;
-    outcome = PlanetRun(std::move(request)).execute([&](const RunProgress& step) {
+    outcome = PlanetRun(planet, std::move(request)).execute([&](const RunProgress& step) {
         if (!progress)
             return;
         const int percent = static_cast<int>(std::floor(step.overall * 100.0f));
@@ -122,7 +110,7 @@ void runExportPlanet(QWidget* parent, CTerravoxDoc* document)
     CExportDlg dialog(parent);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    const RunOutcome outcome = exportPlanet(document->Settings(), dialog.Choice(), parent);
+    const RunOutcome outcome = exportPlanet(document->GetPlanet(), dialog.Choice(), parent);
     if (!outcome)
         showMessage(parent, QMessageBox::Warning, QString::fromStdString(outcome.message));
 }

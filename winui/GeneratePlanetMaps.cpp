@@ -1,19 +1,21 @@
 // File New's generation routine and the progress adapter it hands the engine.
 //
-// Order of work: refuse when a generation is already running or the grid and
-// the maps would not fit in the memory free now (nothing is allocated before
-// that check); open the progress window and let it be painted; then, on a
-// worker thread, fill the engine parameters from the settings, seed the
-// random source, configure and generate the planet, draw and write the two
-// maps, while the user-interface thread shows the worker's reports and keeps
-// every window alive; close the progress window; show the time.
+// Order of work: refuse when a generation is already running or the run
+// would not fit in the memory free now (nothing is allocated before that
+// check); open the progress window and let it be painted; then, on a worker
+// thread, let the run service (PlanetRun.h) seed, configure and generate the
+// planet, keep it for the document, draw the two maps and write them, while
+// the user-interface thread shows the worker's reports and keeps every
+// window alive; close the progress window; show the time.
 //
-// The adapter turns the engine's (fraction, stage message) reports into bar
-// steps: a new message clears the window and restarts the bar from 0, and the
-// bar then advances one step per whole percent, with a pass through the event
-// queue after each step. Example: "Iterating" at 0.08 after "Setting up
-// iterations" clears the bar and steps it 8 times; a later 0.0809 steps
-// nothing more, 0.17 steps 9 more.
+// The adapter turns the engine's and the renderer's (fraction, stage
+// message) reports into bar steps: a new message clears the window and
+// restarts the bar from 0, and the bar then advances one step per whole
+// percent, with a pass through the event queue after each step. Example:
+// "Iterating" at 0.08 after "Setting up iterations" clears the bar and steps
+// it 8 times; a later 0.0809 steps nothing more, 0.17 steps 9 more. The run's
+// reports of its file writing are not shown: the files take no time worth a
+// bar.
 #include "GeneratePlanetMaps.h"
 
 #include <QCoreApplication>
@@ -36,14 +38,12 @@
 
 #include "BitmapLayout.h"
 #include "CProgressWindow.h"
+#include "ColourMapWriters.h"
 #include "GenerationMonitor.h"
 #include "Image.h"
 #include "MapImages.h"
-#include "MapRenderer.h"
 #include "Planet.h"
 #include "PlanetSettings.h"
-#include "RandomSource.h"
-#include "ReplacementFile.h"
 
 namespace {
 const QString AppCaption = QStringLiteral("Terravox");
@@ -126,25 +126,29 @@ QString memoryRefusal(double needed, double available)
         .arg(megabytes(needed), megabytes(available));
 }
 
-QString writeFailure(const std::string& fileName, int systemError)
+// The run service's write failure in Terravox's words: the whole path, the
+// system's reason.
+QString writeFailure(const RunOutcome& outcome)
 {
-    QString reason = QStringLiteral("unknown error");
-    if (systemError == ReplacementFile::NotRegularFile)
-        reason = QStringLiteral("not a regular file");
-    else if (systemError != 0)
-        reason = QString::fromLocal8Bit(std::strerror(systemError));
-    const QString path = QDir::toNativeSeparators(QFileInfo(QFile::decodeName(fileName.c_str())).absoluteFilePath());
+    const QString reason = outcome.reason.empty() || outcome.reason == UnknownWriteReason
+        ? QStringLiteral("unknown error")
+        : QString::fromLocal8Bit(outcome.reason.c_str());
+    const QString path
+        = QDir::toNativeSeparators(QFileInfo(QFile::decodeName(outcome.path.c_str())).absoluteFilePath());
     return QStringLiteral("Cannot write \"%1\": %2.").arg(path, reason);
 }
 
-// What the worker thread made.
-struct WorkerOutcome {
-    enum class Failure { None, TooLarge, Engine, Drawing, Writing };
-    Failure failure = Failure::None;
-    bool groundWritten = false;
-    std::string fileName; // the file that could not be written
-    int systemError = 0;
-};
+// The memory refusal for a run that needs `needed` bytes (0: its grid is too
+// large to build at all).
+QString memoryRefusalText(const PlanetSettings& settings, double needed, double available)
+{
+    if (needed == 0.0)
+        return QStringLiteral("A map %1 pixels wide at zoom %2 needs a larger grid than Terravox can "
+                              "build.\nChoose a smaller map size or a larger zoom.")
+            .arg(settings.width)
+            .arg(static_cast<double>(settings.zoom));
+    return memoryRefusal(needed, available);
+}
 
 void refuse(QWidget* mainWindow, const QString& text)
 {
@@ -186,6 +190,37 @@ void fillPlanetParams(PlanetParams& params, const PlanetSettings& settings)
     params.variant = EngineVariant::Desktop;
 }
 
+MapRequest planetMapRequest(const PlanetSettings& settings, const std::string& projection)
+{
+    PlanetParams params;
+    fillPlanetParams(params, settings);
+    MapRequest map;
+    map.seed = settings.seed;
+    map.mapWidth = settings.width;
+    map.mapHeight = settings.width / 2;
+    map.zoom = settings.zoom;
+    map.takeFrom(params);
+    map.altShadeMul = settings.altitudeShading;
+    map.projection = projection;
+    return map;
+}
+
+RunRequest fileNewRequest(const PlanetSettings& settings)
+{
+    RunRequest request;
+    request.map = planetMapRequest(settings, "equirectangular");
+    request.folder = ""; // the names as given: relative to the current directory
+    const std::string groundFileName(settings.fileName, strnlen(settings.fileName, sizeof settings.fileName));
+    request.writers = {std::make_shared<BitmapWriter>(MapPicture::Ground, groundFileName),
+        std::make_shared<BitmapWriter>(MapPicture::Composite, CompositeFileName)};
+    request.keepPlanet = true;
+    // A composite after a ground map that failed is not even tried.
+    request.writeInOrder = true;
+    request.generate = fileNewHooks().generate;
+    request.availableMemory = fileNewHooks().availableMemory;
+    return request;
+}
+
 void setActiveProgressWindow(CProgressWindow* window)
 {
     activeWindow = window;
@@ -221,18 +256,10 @@ void ReportGuiProgress(float fraction, const char* message)
 
 QString memoryRefusalFor(const PlanetSettings& settings)
 {
-    const int width = settings.width; // pixels
-    const int height = width / 2;     // pixels
-    const std::int64_t gridSize = Planet::gridSizeFor(width, settings.zoom);
-    if (gridSize == 0)
-        return QStringLiteral("A map %1 pixels wide at zoom %2 needs a larger grid than Terravox can "
-                              "build.\nChoose a smaller map size or a larger zoom.")
-            .arg(width)
-            .arg(static_cast<double>(settings.zoom));
-    const double needed = Planet::bytesNeeded(gridSize) + MapRenderer::bytesNeeded(width, height);
+    const double needed = PlanetRun(fileNewRequest(settings)).bytesNeeded();
     const double available = fileNewHooks().availableMemory();
-    if (needed > available)
-        return memoryRefusal(needed, available);
+    if (needed == 0.0 || needed > available)
+        return memoryRefusalText(settings, needed, available);
     return {};
 }
 
@@ -288,11 +315,7 @@ GenerationResult GeneratePlanetMaps(const PlanetSettings& settings, QWidget* mai
         return result;
     }
 
-    const int width = settings.width; // pixels
-    const int height = width / 2;     // pixels
     GenerationMonitor::Scope generating;
-    const std::string groundFileName(settings.fileName, strnlen(settings.fileName, sizeof settings.fileName));
-
     QPointer<CProgressWindow> progress
         = new CProgressWindow(mainWindow, QStringLiteral("Terravox : New Progress"), false, false);
     progress->setClock(fileNewSeconds); // the clock of File New, which tests may set
@@ -315,11 +338,9 @@ GenerationResult GeneratePlanetMaps(const PlanetSettings& settings, QWidget* mai
     }
     const std::int64_t start = fileNewSeconds();
 
-    PlanetParams params;
-    fillPlanetParams(params, settings);
-    Planet planet;
-    MapImages maps;
-    WorkerOutcome outcome;
+    PlanetRun run(fileNewRequest(settings));
+    RunOutcome outcome;
+    bool outOfMemory = false; // an allocation threw inside the run
     {
         ActiveProgressWindow active(progress);
         QObject wakeTarget;
@@ -331,34 +352,14 @@ GenerationResult GeneratePlanetMaps(const PlanetSettings& settings, QWidget* mai
             workerReports.wakeTarget = &wakeTarget;
         }
         std::atomic<bool> done{false};
-        const auto generate = fileNewHooks().generate;
         std::thread worker([&] {
             try {
-                seedRandom(settings.seed);
-                if (planet.configure(width, settings.zoom) != ConfigureResult::Ok)
-                    outcome.failure = WorkerOutcome::Failure::TooLarge;
-                else if (!generate(planet, params, reportFromWorker))
-                    outcome.failure = WorkerOutcome::Failure::Engine;
-                else if (!MapRenderer(RenderOptions{BitmapLayout::Desktop, reportFromWorker})
-                              .drawMaps(maps, width, height, settings.altitudeShading, params, planet))
-                    outcome.failure = WorkerOutcome::Failure::Drawing;
-                else {
-                    const std::pair<const char*, const Image*> files[]
-                        = {{groundFileName.c_str(), &maps.ground}, {CompositeFileName, &maps.composite}};
-                    for (const auto& [name, image] : files) {
-                        int error = 0;
-                        if (!image->save(name, BitmapLayout::Desktop, &error)) {
-                            outcome.failure = WorkerOutcome::Failure::Writing;
-                            outcome.fileName = name;
-                            outcome.systemError = error;
-                            break;
-                        }
-                        if (image == &maps.ground)
-                            outcome.groundWritten = true;
-                    }
-                }
+                outcome = run.execute([](const RunProgress& report) {
+                    if (report.phase != RunProgress::Phase::Write)
+                        reportFromWorker(report.fraction, report.message);
+                });
             } catch (const std::bad_alloc&) {
-                outcome.failure = WorkerOutcome::Failure::Engine;
+                outOfMemory = true;
             }
             std::lock_guard lock(workerReports.mutex);
             done = true;
@@ -395,39 +396,48 @@ GenerationResult GeneratePlanetMaps(const PlanetSettings& settings, QWidget* mai
     }
     delete progress.data();
 
-    switch (outcome.failure) {
-    case WorkerOutcome::Failure::None:
-    case WorkerOutcome::Failure::Writing:
-        break;
-    case WorkerOutcome::Failure::TooLarge:
-        refuse(mainWindow,
-            memoryRefusal(Planet::bytesNeeded(Planet::gridSizeFor(width, settings.zoom))
-                    + MapRenderer::bytesNeeded(width, height),
-                Planet::availableMemory()));
-        return result;
-    case WorkerOutcome::Failure::Engine:
+    if (outOfMemory) {
         refuse(mainWindow, QStringLiteral("Not enough memory to generate the planet"));
         return result;
-    case WorkerOutcome::Failure::Drawing:
+    }
+    switch (outcome.step) {
+    case RunOutcome::Step::None:
+    case RunOutcome::Step::Write:
+        break;
+    case RunOutcome::Step::MemoryCheck:
+    case RunOutcome::Step::Configure:
+        refuse(mainWindow, memoryRefusalText(settings, run.bytesNeeded(), fileNewHooks().availableMemory()));
+        return result;
+    case RunOutcome::Step::Generate:
+        refuse(mainWindow, QStringLiteral("Not enough memory to generate the planet"));
+        return result;
+    case RunOutcome::Step::Keep:
+        refuse(mainWindow, QStringLiteral("There is not enough memory to keep the planet."));
+        return result;
+    case RunOutcome::Step::Draw:
+    case RunOutcome::Step::Sample:
         refuse(mainWindow, QStringLiteral("There is not enough memory to draw the maps."));
         return result;
     }
 
     result.made = true;
-    result.groundWritten = outcome.groundWritten;
-    result.written = outcome.failure == WorkerOutcome::Failure::None;
+    result.planet = run.keptPlanet();
+    result.written = static_cast<bool>(outcome);
+    result.groundWritten = result.written || outcome.filesWritten >= 1; // the ground map is written first
     if (!result.written) {
-        QString text = writeFailure(outcome.fileName, outcome.systemError);
+        QString text = writeFailure(outcome);
         if (!result.groundWritten) {
-            if (imageToDib(maps.ground, result.ground))
+            if (imageToDib(run.maps().ground, result.ground))
                 text += QStringLiteral("\n\nThe ground-cover map is opened as an untitled document: save it "
                                        "elsewhere to keep it.");
             else
                 result.made = false;
         }
         refuse(mainWindow, text);
-        if (!result.made)
+        if (!result.made) {
+            result.planet.reset();
             return result;
+        }
     }
     showFileNewMessage(
         nullptr, QStringLiteral("Terravox : Time"), elapsedTimeText(fileNewSeconds() - start), QMessageBox::NoIcon);

@@ -1,6 +1,8 @@
 #pragma once
 // The generation routine of File New: from the settings to "grnd.bmp" and
 // "all.bmp", with a progress window while it runs and the elapsed time after.
+// The run itself is the run service's (PlanetRun.h), as for the other front
+// ends; it keeps the planet for the document's exports.
 //
 // The engine, the drawing and the writing run on a worker thread while the
 // user-interface thread waits in an event loop, so the windows are painted
@@ -13,10 +15,15 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <string>
 
 #include "CDib.h"
+#include "KeptPlanet.h"
+#include "MapRequest.h"
 #include "MessageSink.h"
 #include "PlanetParams.h"
+#include "PlanetRun.h"
 
 class CProgressWindow;
 class Image;
@@ -44,9 +51,18 @@ std::int64_t fileNewSeconds();
 
 void fillPlanetParams(PlanetParams& params, const PlanetSettings& settings);
 
+// The run-service request of the planet the desktop makes from these
+// settings: the desktop engine variant and the parameters of fillPlanetParams.
+MapRequest planetMapRequest(const PlanetSettings& settings, const std::string& projection);
+
+// File New's run of these settings: the two bitmaps in the current
+// directory, written in order, the planet kept, File New's hooks for the
+// engine and the memory figure.
+RunRequest fileNewRequest(const PlanetSettings& settings);
+
 // Why the planet of these settings cannot be made on this machine (its grid
-// is too large to build, or it would not fit in the memory free now); empty
-// when it can.
+// is too large to build, or File New's run, the kept planet included, would
+// not fit in the memory free now); empty when it can.
 QString memoryRefusalFor(const PlanetSettings& settings);
 
 // The absolute paths File New writes for these settings: the ground-cover
@@ -59,10 +75,11 @@ bool imageToDib(const Image& image, CDib& dib);
 
 // What became of a generation.
 struct GenerationResult {
-    bool made = false;          // the planet was generated and its maps drawn
-    bool groundWritten = false; // the ground-cover file is on disk
-    bool written = false;       // both files are on disk
-    CDib ground;                // made but the ground-cover file not written: the map
+    bool made = false;                        // the planet was generated and its maps drawn
+    bool groundWritten = false;               // the ground-cover file is on disk
+    bool written = false;                     // both files are on disk
+    CDib ground;                              // made but the ground-cover file not written: the map
+    std::shared_ptr<const KeptPlanet> planet; // made: the planet, for its document's exports
     explicit operator bool() const { return written; }
 };
 

@@ -8,6 +8,7 @@
 #include "DibImage.h"
 #include "ExportCommands.h"
 #include "GeneratePlanetMaps.h"
+#include "Planet.h"
 #include "PlanetSettings.h"
 
 #include <QAction>
@@ -53,20 +54,43 @@ private slots:
         Messages::install();
     }
 
-    // The planet as `geoweave --variant desktop` makes it from the same
-    // settings: the default planet, drawn small, in another projection.
-    void planetExportIsWhatTheRunServiceWrites()
+    // The planet File New keeps, exported, is the planet as `geoweave
+    // --variant desktop` makes it from the same settings, in the built-in map
+    // and through PROJ: the default planet, drawn small. The engine runs for
+    // File New only.
+    void keptPlanetExportIsWhatGeoweaveWrites_data()
     {
+        QTest::addColumn<QString>("projection");
+        QTest::newRow("equirectangular") << "equirectangular";
+        QTest::newRow("mollweide") << "mollweide";
+    }
+    void keptPlanetExportIsWhatGeoweaveWrites()
+    {
+        QFETCH(QString, projection);
+        const QString previous = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+        const FileNewHooks savedHooks = fileNewHooks();
+        int generated = 0;
+        fileNewHooks().generate = [&generated, engine = savedHooks.generate](
+                                      Planet& planet, PlanetParams& params, ProgressCallback progress) {
+            ++generated;
+            return engine(planet, params, progress);
+        };
         PlanetSettings settings;
         settings.width = 64;
         settings.iterations = 4;
+        const GenerationResult made = GeneratePlanetMaps(settings, nullptr);
+        QVERIFY(made && made.planet);
         PlanetExport choice;
-        choice.projection = "mollweide";
+        choice.projection = projection.toStdString();
         choice.formats = {OutputFormat::Png, OutputFormat::Bmp, OutputFormat::Heightmap, OutputFormat::GeoTiff,
             OutputFormat::GeoJson, OutputFormat::Json};
-        choice.folder = dir.filePath(QStringLiteral("exported/planet")); // made when missing
-        const RunOutcome exported = exportPlanet(settings, choice, nullptr);
+        choice.folder = dir.filePath(projection + QStringLiteral("/exported/planet")); // made when missing
+        const RunOutcome exported = exportPlanet(made.planet, choice, nullptr);
+        fileNewHooks() = savedHooks;
+        QDir::setCurrent(previous);
         QVERIFY2(exported, exported.message.c_str());
+        QCOMPARE(generated, 1);
 
         RunRequest request;
         request.map.seed = 19800518;
@@ -81,8 +105,8 @@ private slots:
         request.map.moistureDraw = 0.02f;
         request.map.altShadeMul = 1.0f;
         request.map.variant = EngineVariant::Desktop;
-        request.map.projection = "mollweide";
-        const QString reference = dir.filePath(QStringLiteral("reference"));
+        request.map.projection = projection.toStdString();
+        const QString reference = dir.filePath(projection + QStringLiteral("/reference"));
         QVERIFY(QDir().mkpath(reference));
         request.folder = reference.toStdString();
         request.writers = writersFor(choice.formats);
@@ -98,13 +122,20 @@ private slots:
                 qPrintable(file));
     }
 
-    // The document File New opened exports the planet it shows: the same
-    // settings and seed give the same ground-cover map and composite.
+    // The document File New opened exports the planet it shows: its
+    // ground-cover map and composite are the files File New wrote.
     void planetDocumentExportsItsOwnPlanet()
     {
         const QString previous = QDir::currentPath();
         QDir::setCurrent(dir.path());
         const MessageHandler savedHandler = setMessageHandler(&Messages::record);
+        const FileNewHooks savedHooks = fileNewHooks();
+        int generated = 0;
+        fileNewHooks().generate = [&generated, engine = savedHooks.generate](
+                                      Planet& planet, PlanetParams& params, ProgressCallback progress) {
+            ++generated;
+            return engine(planet, params, progress);
+        };
         {
             AppFixture fixture;
             generateFromTheNextDialog();
@@ -118,12 +149,13 @@ private slots:
             PlanetExport choice;
             choice.formats = {OutputFormat::Bmp};
             choice.folder = dir.filePath(QStringLiteral("again"));
-            const RunOutcome exported = exportPlanet(planet->Settings(), choice, fixture.frame());
+            const RunOutcome exported = exportPlanet(planet->GetPlanet(), choice, fixture.frame());
             QVERIFY2(exported, exported.message.c_str());
             QVERIFY(readBytes(dir.filePath(QStringLiteral("again/ground.bmp")))
                 == readBytes(dir.filePath(QStringLiteral("grnd.bmp"))));
             QVERIFY(readBytes(dir.filePath(QStringLiteral("again/composite.bmp")))
                 == readBytes(dir.filePath(QStringLiteral("all.bmp"))));
+            QCOMPARE(generated, 1); // File New's; the export drew the kept planet
 
             // A picture read from a file has no planet behind it.
             const QString picture = dir.filePath(QStringLiteral("plain.bmp"));
@@ -134,6 +166,7 @@ private slots:
             QVERIFY(!fixture.frame()->action(ID_FILE_EXPORT_PLANET)->isEnabled());
             QVERIFY(fixture.frame()->action(ID_FILE_EXPORT_PICTURE)->isEnabled());
         }
+        fileNewHooks() = savedHooks;
         setMessageHandler(savedHandler);
         QDir::setCurrent(previous);
     }

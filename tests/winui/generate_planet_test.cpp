@@ -17,6 +17,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -143,6 +144,7 @@ private slots:
     void fileNewThroughTheMainWindow();
     void gridTooLargeForMemoryIsRefusedBeforeAllocating();
     void unwritableGroundFileIsReported();
+    void unwritableCompositeKeepsTheGroundFile();
     void progressWindowIsPaintedBeforeTheFirstStage();
     void engineOutOfMemoryMakesNoPlanet();
     void timeBoxShowsItsWholeCaption();
@@ -376,6 +378,33 @@ void GeneratePlanetTest::unwritableGroundFileIsReported()
     QVERIFY(GeneratePlanetMaps(settings, nullptr));
     const QByteArray file = readAll("grnd.bmp");
     QVERIFY(result.ground.Bits() == std::vector<std::uint8_t>(file.begin() + 58, file.end()));
+}
+
+// The ground map is written before the composite fails: it stays, and the
+// planet is made and kept as after a success.
+void GeneratePlanetTest::unwritableCompositeKeepsTheGroundFile()
+{
+    FakeHooks hooks;
+    InTemporaryDirectory here;
+    QVERIFY(QDir(here.dir.path()).mkdir("all.bmp")); // a folder where the composite goes
+    PlanetSettings settings;
+    settings.width = 320;
+    settings.zoom = 1.0f;
+    settings.iterations = 2;
+
+    GenerationResult result = GeneratePlanetMaps(settings, nullptr);
+    QVERIFY(!result);
+    QVERIFY(result.made);
+    QVERIFY(result.groundWritten);
+    QVERIFY(result.planet);
+    QVERIFY(!result.ground.HasBitmap()); // the document opens the file
+    verifyDesktopBitmap(readAll("grnd.bmp"), 320, 160);
+    QCOMPARE(hooks.shown().size(), std::size_t(2));
+    const QString path = QDir::toNativeSeparators(QDir(here.dir.path()).absoluteFilePath("all.bmp"));
+    QCOMPARE(
+        hooks.shown()[0].text, "Cannot write \"" + path + "\": " + QString::fromLocal8Bit(std::strerror(EISDIR)) + ".");
+    QCOMPARE(hooks.shown()[1].caption, QStringLiteral("Terravox : Time"));
+    QVERIFY(!progressWindowLeft());
 }
 
 namespace {
