@@ -108,7 +108,8 @@ public:
     // seeding, configuring or generating. request.map gives only the colour
     // maps' projection; the rest of the map request is the planet's own
     // (planet->map()), so the files describe the planet they show. Its
-    // frame callback, keepPlanet and engine hooks are not used.
+    // frame callback, keepPlanet and generate are not used; its memory
+    // figure is, for the maps and layers.
     PlanetRun(std::shared_ptr<const KeptPlanet> planet, RunRequest request);
 
     Planet& planet() { return world; }
