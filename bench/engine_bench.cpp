@@ -160,9 +160,10 @@ void BM_WriteClimateBack(benchmark::State& state)
 
 // The memory traffic of a turn without its arithmetic: each point's packed
 // climate entry and its neighbours' entries read and written back, in walk
-// order and then in the order of the iteration list (asked for a few entries
-// ahead, as the turn does). Every point is taken as an inner one, whose
-// neighbours lie at fixed distances; the ring points are under 1 % at N = 1025.
+// order (every point taken as an inner one, whose neighbours lie at fixed
+// distances; the ring points are under 1 % at N = 1025) and then through the
+// water pass's entries, whose points are asked for a few entries ahead, as
+// the turn does.
 void BM_BareMemoryPass(benchmark::State& state)
 {
     Prepared& p = preparedPlanet("bare", static_cast<int>(state.range(0)));
@@ -170,37 +171,36 @@ void BM_BareMemoryPass(benchmark::State& state)
     GridTables& tables = gridTablesFor(planet);
     GridTables::ClimatePoint* points = tables.climate.data();
     const int records = static_cast<int>(tables.climate.size());
-    const auto touchAround = [&](int record) {
-        for (int k = 0; k < 6; ++k) {
-            const int neighbour = record + tables.innerOffset(k);
-            if (neighbour >= 0 && neighbour < records) {
-                GridTables::ClimatePoint point = points[neighbour];
-                benchmark::DoNotOptimize(point);
-                points[neighbour] = point;
-            }
-        }
+    const auto touch = [points](int record) {
         GridTables::ClimatePoint point = points[record];
         benchmark::DoNotOptimize(point);
         points[record] = point;
     };
-    const GrowList<int>& list = p.params.iterationList;
+    const GridTables::IterationEntry* entries = tables.iteration.data();
+    const int count = static_cast<int>(tables.iteration.size());
     for (auto _ : state) {
         for (size_t i = 0; i < tables.walk.size(); ++i) {
             benchmark::DoNotOptimize(tables.fractions[i]);
-            touchAround(tables.recordOf(tables.walk[i]));
+            const int record = tables.recordOf(tables.walk[i]);
+            for (int k = 0; k < 6; ++k) {
+                const int neighbour = record + tables.innerOffset(k);
+                if (neighbour >= 0 && neighbour < records)
+                    touch(neighbour);
+            }
+            touch(record);
         }
         constexpr int Ahead = 8; // entries, as the turn asks for them ahead
-        for (int k = 0; k < list.count; ++k) {
-            if (k + Ahead < list.count) {
-                const int ahead = list[k + Ahead];
-                __builtin_prefetch(&points[ahead], 1);
-                for (int n = 0; n < 6; ++n) {
-                    const int neighbour = ahead + tables.innerOffset(n);
-                    if (neighbour >= 0 && neighbour < records)
-                        __builtin_prefetch(&points[neighbour], 1);
-                }
+        for (int k = 0; k < count; ++k) {
+            if (k + Ahead < count) {
+                const GridTables::IterationEntry& ahead = entries[k + Ahead];
+                __builtin_prefetch(&points[ahead.self]);
+                for (int n = 0; n < 6 && ahead.neighbour[n] >= 0; ++n)
+                    __builtin_prefetch(&points[ahead.neighbour[n]]);
             }
-            touchAround(list[k]);
+            const GridTables::IterationEntry& entry = entries[k];
+            for (int n = 0; n < 6 && entry.neighbour[n] >= 0; ++n)
+                touch(entry.neighbour[n]);
+            touch(entry.self);
         }
         benchmark::ClobberMemory();
     }

@@ -27,10 +27,11 @@
 // 1000 times smaller, and changes soil only at the point being processed.
 //
 // Speed: the sweeps work on a packed copy of the fields they use, one 32-byte
-// entry per distinct point in walk order, with the neighbours named by walk
-// position in a 48-byte links entry; the air pass then runs through memory in
-// order, and the water pass, which jumps across the planet, asks for each
-// point's links and then its entries well before it needs them. The set-up gathers the copy from the
+// entry per record (GridTables.h), in which an inner point's neighbours lie at
+// fixed distances; the air pass runs through it in order, a row at a time.
+// The water pass, which jumps across the planet, reads one stream of 28-byte
+// entries, each naming its point's and its neighbours' records, and asks for
+// the points of the entries a few ahead. The set-up gathers the copy from the
 // records once. runClimateTurn ends by writing the fields it changed back to
 // every copy of every point, so the records show the state after the turn;
 // the driver's turns leave that to the moments the records are read (a frame,
@@ -162,21 +163,6 @@ private:
     return links.count();
 }
 
-// Asks for the entries the water pass will need a few points ahead: the
-// elevation order jumps across the planet, and waiting for each entry in
-// turn would leave the memory idle. An inner point and its neighbours fill
-// three runs of entries, (r - N - 1, r - N), (r - 1, r, r + 1) and
-// (r + N, r + N + 1), each within two cache lines; the ends of each run name
-// those lines. A ring point's few other neighbours are not worth a table read.
-void prefetchAround(const ClimatePoint* points, int record, int records, int gridSize)
-{
-    const int ends[6]
-        = {record - gridSize - 1, record - gridSize, record - 1, record + 1, record + gridSize, record + gridSize + 1};
-    for (int end : ends)
-        if (end >= 0 && end < records)
-            prefetch(&points[end]);
-}
-
 template <EngineVariant Variant> float heightOf(float elevation, float soil, float waterDepth)
 {
     if constexpr (Variant == EngineVariant::Console)
@@ -283,25 +269,27 @@ template <EngineVariant Variant> void airPass(GridTables& tables, PlanetParams& 
     params.moisturePool = pool;
 }
 
-template <EngineVariant Variant> void waterPass(GridTables& tables, const PlanetParams& params, float erosionScale)
+template <EngineVariant Variant> void waterPass(GridTables& tables, float erosionScale)
 {
     ClimatePoint* points = tables.climate.data();
-    const int records = static_cast<int>(tables.climate.size());
-    const GrowList<int>& list = params.iterationList;
-    const RecordSlots slots(tables.gridSize);
-    const int lastIndex = tables.gridSize - 1;
-    constexpr int Ahead = 16; // entries
-    for (int k = 0; k < list.count; ++k) {
-        if (k + Ahead < list.count)
-            prefetchAround(points, list[k + Ahead], records, tables.gridSize);
-        int self = list[k];
-        const GridCoord slot = slots.slotOf(self);
-        // The list names owning slots; another copy of an edge point would
-        // still mean the same point.
-        if (slot.x == 0 || slot.y == 0 || slot.x == lastIndex || slot.y == lastIndex)
-            self = tables.recordOf(tables.referenceOf(self));
-        int neighbours[6];
-        const int neighbourCount = neighbourRecords(tables, self, slot, neighbours);
+    const GridTables::IterationEntry* entries = tables.iteration.data();
+    const int count = static_cast<int>(tables.iteration.size());
+    // The elevation order jumps across the planet: the entries a few points
+    // ahead are asked for now, so the memory works while this point is done.
+    constexpr int Ahead = 8; // entries
+    for (int k = 0; k < count; ++k) {
+        if (k + Ahead < count) {
+            const GridTables::IterationEntry& ahead = entries[k + Ahead];
+            prefetch(&points[ahead.self]);
+            for (int n = 0; n < 6 && ahead.neighbour[n] >= 0; ++n)
+                prefetch(&points[ahead.neighbour[n]]);
+        }
+        const GridTables::IterationEntry& entry = entries[k];
+        const int self = entry.self;
+        const int* neighbours = entry.neighbour;
+        int neighbourCount = 0;
+        while (neighbourCount < 6 && neighbours[neighbourCount] >= 0)
+            ++neighbourCount;
         ClimatePoint& p = points[self];
         const float moisture = p.incomingMoisture;
         float waterDepth = p.waterDepth;
@@ -382,6 +370,37 @@ template <EngineVariant Variant> void waterPass(GridTables& tables, const Planet
     }
 }
 
+// The water pass's entries for the iteration list; made again only when the
+// list changed since they were made.
+void matchIterationList(GridTables& tables, const PlanetParams& params)
+{
+    const GrowList<int>& list = params.iterationList;
+    if (tables.iterationSource == list.items && tables.iterationCount == list.count
+        && tables.iteration.size() == static_cast<size_t>(list.count))
+        return;
+    tables.iteration.resize(static_cast<size_t>(list.count));
+    const RecordSlots slots(tables.gridSize);
+    const int lastIndex = tables.gridSize - 1;
+    const int count = list.count;
+    sweepInParallel(count, sweepPartsFor(count), [&](int, int begin, int end) {
+        for (int k = begin; k < end; ++k) {
+            int self = list[k];
+            const GridCoord slot = slots.slotOf(self);
+            // The list names owning slots; another copy of an edge point
+            // would still mean the same point.
+            if (slot.x == 0 || slot.y == 0 || slot.x == lastIndex || slot.y == lastIndex)
+                self = tables.recordOf(tables.referenceOf(self));
+            GridTables::IterationEntry& entry = tables.iteration[static_cast<size_t>(k)];
+            entry.self = self;
+            const int found = neighbourRecords(tables, self, slot, entry.neighbour);
+            for (int n = found; n < 6; ++n)
+                entry.neighbour[n] = -1;
+        }
+    });
+    tables.iterationSource = list.items;
+    tables.iterationCount = list.count;
+}
+
 // The tables a turn works on; a turn without a set-up before it (on this
 // grid) gathers them itself.
 GridTables& tablesForTurn(Planet& planet)
@@ -421,6 +440,8 @@ float setUpIterations(Planet& planet, PlanetParams& params)
         list.count = count;
     }
     tables.loadNeighbourLinks(planet); // the lists stage 0 stored
+    tables.iterationSource = nullptr;  // a list at the same place may hold other points now
+    matchIterationList(tables, params);
     return erosionScaleFor(params);
 }
 
@@ -437,12 +458,13 @@ void runClimateTurnInTables(Planet& planet, PlanetParams& params, int, float ero
     if (!planet.points)
         return;
     GridTables& tables = tablesForTurn(planet);
+    matchIterationList(tables, params);
     if (params.variant == EngineVariant::Console) {
         airPass<EngineVariant::Console>(tables, params);
-        waterPass<EngineVariant::Console>(tables, params, erosionScale);
+        waterPass<EngineVariant::Console>(tables, erosionScale);
     } else {
         airPass<EngineVariant::Desktop>(tables, params);
-        waterPass<EngineVariant::Desktop>(tables, params, erosionScale);
+        waterPass<EngineVariant::Desktop>(tables, erosionScale);
     }
 }
 

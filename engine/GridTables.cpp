@@ -94,6 +94,9 @@ void GridTables::releaseClimate()
     decltype(fractions)().swap(fractions);
     decltype(climate)().swap(climate);
     std::vector<RingLinks>().swap(ringLinks);
+    decltype(iteration)().swap(iteration);
+    iterationSource = nullptr;
+    iterationCount = -1;
     std::vector<int>().swap(ringRowStart);
 }
 
@@ -173,7 +176,8 @@ double gridTableBytesDuringTurns(std::int64_t gridSize)
     const double points = 10.0 * (n - 1.0) * (n - 1.0) + 2.0;
     const double ring = 10.0 * 8.0 * n; // at least the 8N - 16 ring slots of each diamond
     return gridTableBytesAfterTurns(gridSize) + records * sizeof(GridTables::ClimatePoint)
-        + points * sizeof(GridTables::Fractions) + ring * sizeof(GridTables::RingLinks) + 10.0 * n * sizeof(int);
+        + points * (sizeof(GridTables::Fractions) + sizeof(GridTables::IterationEntry))
+        + ring * sizeof(GridTables::RingLinks) + 10.0 * n * sizeof(int);
 }
 
 double gridTableBytesAtPeak(std::int64_t gridSize)

@@ -77,6 +77,17 @@ struct GridTables {
             return n;
         }
     };
+    // The water pass's view of the iteration list: each entry's owning
+    // record and its neighbours' records side by side, in the list's order,
+    // so that the pass reads them in one stream and every address it needs
+    // is known well ahead. 28 bytes an entry.
+    struct IterationEntry {
+        int self;
+        int neighbour[6]; // -1 past the last neighbour
+    };
+    std::vector<IterationEntry, LargeBlockAllocator<IterationEntry>> iteration;
+    const int* iterationSource = nullptr; // the list the entries were made for
+    int iterationCount = -1;
     std::vector<RingLinks> ringLinks;
     std::vector<int> ringRowStart; // per diamond * N + row: ringLinks index of the row's first ring slot
     bool linksLoaded = false;
