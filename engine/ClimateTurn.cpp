@@ -193,7 +193,11 @@ template <EngineVariant Variant> void airPass(GridTables& tables, PlanetParams& 
     const int rowLength = tables.gridSize;
     const int diamondSize = rowLength * rowLength;
     size_t i = 0;
-    const auto step = [&](int record, const GridCoord& slot) {
+    // Inner points take the fixed distances and a count of six known to the
+    // compiler, so that their loops unroll; ring points read their lists.
+    const int innerOffsets[6] = {tables.innerOffset(0), tables.innerOffset(1), tables.innerOffset(2),
+        tables.innerOffset(3), tables.innerOffset(4), tables.innerOffset(5)};
+    const auto step = [&]<bool Inner>(int record, const GridCoord& slot) {
         ClimatePoint& p = points[record];
         float moisture = p.moisture;
         float waterDepth = p.waterDepth;
@@ -232,7 +236,13 @@ template <EngineVariant Variant> void airPass(GridTables& tables, PlanetParams& 
         // The air ahead: neighbours' heights weighted by where the air goes,
         // read as they stand now (earlier points of this pass already changed).
         int neighbours[6];
-        const int neighbourCount = neighbourRecords(tables, record, slot, neighbours);
+        int neighbourCount = 6;
+        if constexpr (Inner) {
+            for (int n = 0; n < 6; ++n)
+                neighbours[n] = record + innerOffsets[n];
+        } else {
+            neighbourCount = neighbourRecords(tables, record, slot, neighbours);
+        }
         const float* fraction = tables.fractions[i].of;
         float ahead = 0.0f;
         for (int n = 0; n < neighbourCount; ++n)
@@ -261,10 +271,17 @@ template <EngineVariant Variant> void airPass(GridTables& tables, PlanetParams& 
         p.waterFlow = 0.0f;
         ++i;
     };
-    forEachWalkRun(tables.gridSize - 1, [&](int diamond, int y, int xFirst, int xLast) {
+    const int last = tables.gridSize - 1;
+    forEachWalkRun(last, [&](int diamond, int y, int xFirst, int xLast) {
         const int rowRecord = diamond * diamondSize + y * rowLength;
-        for (int x = xFirst; x <= xLast; ++x)
-            step(rowRecord + x, GridCoord{diamond, x, y});
+        const bool innerRow = y >= 2 && y <= last - 2;
+        for (int x = xFirst; x <= xLast; ++x) {
+            const GridCoord slot{diamond, x, y};
+            if (innerRow && x >= 2 && x <= last - 2)
+                step.template operator()<true>(rowRecord + x, slot);
+            else
+                step.template operator()<false>(rowRecord + x, slot);
+        }
     });
     params.moisturePool = pool;
 }
