@@ -24,6 +24,7 @@
 #include "MapImages.h"
 #include "MapRenderer.h"
 #include "RandomSource.h"
+#include "SampleGrid.h"
 
 namespace {
 
@@ -180,13 +181,17 @@ double PlanetRun::bytesNeeded() const
     // Frames are drawn during the climate turns, final maps and layers after
     // generation, when the grid's tables have shrunk.
     const bool frames = asked.frameCallback && asked.map.variant == EngineVariant::Console;
+    // Maps drawn from the grid itself first pack its values (SampleGrid.h).
+    const double gridMaps = maps + SampleGrid::bytesNeeded(gridSize);
+    if (!asked.keepPlanet) {
+        const double after = (needsMaps() || frames ? gridMaps : 0.0) + layers;
+        return Planet::bytesNeeded(gridSize, frames ? gridMaps : 0.0, after);
+    }
     const double after = (needsMaps() || frames ? maps : 0.0) + layers;
-    if (!asked.keepPlanet)
-        return Planet::bytesNeeded(gridSize, frames ? maps : 0.0, after);
     // The kept copy is made beside the whole grid; the grid then goes before
     // the maps and layers are made beside the copy.
     const double keptBytes = KeptPlanet::bytesNeeded(gridSize, asked.map.riverFraction);
-    return std::max(Planet::bytesNeeded(gridSize, frames ? maps : 0.0, keptBytes), keptBytes + after);
+    return std::max(Planet::bytesNeeded(gridSize, frames ? gridMaps : 0.0, keptBytes), keptBytes + after);
 }
 
 namespace {
