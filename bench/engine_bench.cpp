@@ -176,8 +176,19 @@ void BM_BareMemoryPass(benchmark::State& state)
         benchmark::DoNotOptimize(point);
         points[record] = point;
     };
-    const GridTables::IterationEntry* entries = tables.iteration.data();
+    const int* codes = tables.iteration.data();
     const int count = static_cast<int>(tables.iteration.size());
+    const auto neighboursOf = [&](int code, int out[6]) {
+        if (code >= 0) {
+            for (int k = 0; k < 6; ++k)
+                out[k] = code + tables.innerOffset(k);
+            return code;
+        }
+        const GridTables::IterationEntry& entry = tables.ringEntries[static_cast<size_t>(-1 - code)];
+        for (int k = 0; k < 6; ++k)
+            out[k] = entry.neighbour[k];
+        return entry.self;
+    };
     for (auto _ : state) {
         for (size_t i = 0; i < tables.walk.size(); ++i) {
             benchmark::DoNotOptimize(tables.fractions[i]);
@@ -191,16 +202,16 @@ void BM_BareMemoryPass(benchmark::State& state)
         }
         constexpr int Ahead = 8; // entries, as the turn asks for them ahead
         for (int k = 0; k < count; ++k) {
+            int around[6];
             if (k + Ahead < count) {
-                const GridTables::IterationEntry& ahead = entries[k + Ahead];
-                __builtin_prefetch(&points[ahead.self]);
-                for (int n = 0; n < 6 && ahead.neighbour[n] >= 0; ++n)
-                    __builtin_prefetch(&points[ahead.neighbour[n]]);
+                __builtin_prefetch(&points[neighboursOf(codes[k + Ahead], around)]);
+                for (int n = 0; n < 6 && around[n] >= 0; ++n)
+                    __builtin_prefetch(&points[around[n]]);
             }
-            const GridTables::IterationEntry& entry = entries[k];
-            for (int n = 0; n < 6 && entry.neighbour[n] >= 0; ++n)
-                touch(entry.neighbour[n]);
-            touch(entry.self);
+            const int self = neighboursOf(codes[k], around);
+            for (int n = 0; n < 6 && around[n] >= 0; ++n)
+                touch(around[n]);
+            touch(self);
         }
         benchmark::ClobberMemory();
     }

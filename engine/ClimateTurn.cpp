@@ -29,9 +29,10 @@
 // Speed: the sweeps work on a packed copy of the fields they use, one 32-byte
 // entry per record (GridTables.h), in which an inner point's neighbours lie at
 // fixed distances; the air pass runs through it in order, a row at a time.
-// The water pass, which jumps across the planet, reads one stream of 28-byte
-// entries, each naming its point's and its neighbours' records, and asks for
-// the points of the entries a few ahead. The set-up gathers the copy from the
+// The water pass, which jumps across the planet, reads one stream of ints in
+// elevation order, each an inner point's record (or a ring point's entry with
+// its neighbours' records), and asks for the points of the entries a few
+// ahead. The set-up gathers the copy from the
 // records once. runClimateTurn ends by writing the fields it changed back to
 // every copy of every point, so the records show the state after the turn;
 // the driver's turns leave that to the moments the records are read (a frame,
@@ -289,24 +290,46 @@ template <EngineVariant Variant> void airPass(GridTables& tables, PlanetParams& 
 template <EngineVariant Variant> void waterPass(GridTables& tables, float erosionScale)
 {
     ClimatePoint* points = tables.climate.data();
-    const GridTables::IterationEntry* entries = tables.iteration.data();
+    const int* codes = tables.iteration.data();
+    const GridTables::IterationEntry* ring = tables.ringEntries.data();
     const int count = static_cast<int>(tables.iteration.size());
+    const int offsets[6] = {tables.innerOffset(0), tables.innerOffset(1), tables.innerOffset(2), tables.innerOffset(3),
+        tables.innerOffset(4), tables.innerOffset(5)};
     // The elevation order jumps across the planet: the entries a few points
     // ahead are asked for now, so the memory works while this point is done.
     constexpr int Ahead = 8; // entries
     for (int k = 0; k < count; ++k) {
         if (k + Ahead < count) {
-            const GridTables::IterationEntry& ahead = entries[k + Ahead];
-            prefetch(&points[ahead.self]);
-            for (int n = 0; n < 6 && ahead.neighbour[n] >= 0; ++n)
-                prefetch(&points[ahead.neighbour[n]]);
+            const int code = codes[k + Ahead];
+            if (code >= 0) {
+                prefetch(&points[code]);
+                for (int n = 0; n < 6; ++n)
+                    prefetch(&points[code + offsets[n]]);
+            } else {
+                const GridTables::IterationEntry& ahead = ring[-1 - code];
+                prefetch(&points[ahead.self]);
+                for (int n = 0; n < 6 && ahead.neighbour[n] >= 0; ++n)
+                    prefetch(&points[ahead.neighbour[n]]);
+            }
         }
-        const GridTables::IterationEntry& entry = entries[k];
-        const int self = entry.self;
-        const int* neighbours = entry.neighbour;
-        int neighbourCount = 0;
-        while (neighbourCount < 6 && neighbours[neighbourCount] >= 0)
-            ++neighbourCount;
+        const int code = codes[k];
+        int self;
+        int neighbours[6];
+        int neighbourCount = 6;
+        if (code >= 0) {
+            self = code;
+            for (int n = 0; n < 6; ++n)
+                neighbours[n] = code + offsets[n];
+        } else {
+            const GridTables::IterationEntry& entry = ring[-1 - code];
+            self = entry.self;
+            neighbourCount = 0;
+            for (int n = 0; n < 6; ++n) {
+                neighbours[n] = entry.neighbour[n];
+                if (neighbours[n] >= 0)
+                    neighbourCount = n + 1;
+            }
+        }
         ClimatePoint& p = points[self];
         const float moisture = p.incomingMoisture;
         float waterDepth = p.waterDepth;
@@ -396,24 +419,28 @@ void matchIterationList(GridTables& tables, const PlanetParams& params)
         && tables.iteration.size() == static_cast<size_t>(list.count))
         return;
     tables.iteration.resize(static_cast<size_t>(list.count));
+    tables.ringEntries.clear();
     const RecordSlots slots(tables.gridSize);
     const int lastIndex = tables.gridSize - 1;
-    const int count = list.count;
-    sweepInParallel(count, sweepPartsFor(count), [&](int, int begin, int end) {
-        for (int k = begin; k < end; ++k) {
-            int self = list[k];
-            const GridCoord slot = slots.slotOf(self);
-            // The list names owning slots; another copy of an edge point
-            // would still mean the same point.
-            if (slot.x == 0 || slot.y == 0 || slot.x == lastIndex || slot.y == lastIndex)
-                self = tables.recordOf(tables.referenceOf(self));
-            GridTables::IterationEntry& entry = tables.iteration[static_cast<size_t>(k)];
-            entry.self = self;
-            const int found = neighbourRecords(tables, self, slot, entry.neighbour);
-            for (int n = found; n < 6; ++n)
-                entry.neighbour[n] = -1;
+    for (int k = 0; k < list.count; ++k) {
+        int self = list[k];
+        const GridCoord slot = slots.slotOf(self);
+        if (tables.isInner(slot.x, slot.y)) {
+            tables.iteration[static_cast<size_t>(k)] = self;
+            continue;
         }
-    });
+        // The list names owning slots; another copy of an edge point would
+        // still mean the same point.
+        if (slot.x == 0 || slot.y == 0 || slot.x == lastIndex || slot.y == lastIndex)
+            self = tables.recordOf(tables.referenceOf(self));
+        GridTables::IterationEntry entry;
+        entry.self = self;
+        const int found = neighbourRecords(tables, self, slot, entry.neighbour);
+        for (int n = found; n < 6; ++n)
+            entry.neighbour[n] = -1;
+        tables.iteration[static_cast<size_t>(k)] = -1 - static_cast<int>(tables.ringEntries.size());
+        tables.ringEntries.push_back(entry);
+    }
     tables.iterationSource = list.items;
     tables.iterationCount = list.count;
 }

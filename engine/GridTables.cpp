@@ -95,6 +95,7 @@ void GridTables::releaseClimate()
     decltype(climate)().swap(climate);
     std::vector<RingLinks>().swap(ringLinks);
     decltype(iteration)().swap(iteration);
+    std::vector<IterationEntry>().swap(ringEntries);
     iterationSource = nullptr;
     iterationCount = -1;
     std::vector<int>().swap(ringRowStart);
@@ -176,7 +177,7 @@ double gridTableBytesDuringTurns(std::int64_t gridSize)
     const double points = 10.0 * (n - 1.0) * (n - 1.0) + 2.0;
     const double ring = 10.0 * 8.0 * n; // at least the 8N - 16 ring slots of each diamond
     return gridTableBytesAfterTurns(gridSize) + records * sizeof(GridTables::ClimatePoint)
-        + points * (sizeof(GridTables::Fractions) + sizeof(GridTables::IterationEntry))
+        + points * (sizeof(GridTables::Fractions) + sizeof(int)) + ring * sizeof(GridTables::IterationEntry)
         + ring * sizeof(GridTables::RingLinks) + 10.0 * n * sizeof(int);
 }
 

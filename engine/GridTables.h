@@ -77,15 +77,16 @@ struct GridTables {
             return n;
         }
     };
-    // The water pass's view of the iteration list: each entry's owning
-    // record and its neighbours' records side by side, in the list's order,
-    // so that the pass reads them in one stream and every address it needs
-    // is known well ahead. 28 bytes an entry.
+    // The water pass's view of the iteration list, in the list's order, one
+    // int an entry: an inner point's owning record (its neighbours lie at the
+    // fixed distances), or -1 - i for a ring point whose owning record and
+    // neighbours' records are ringEntries[i].
     struct IterationEntry {
         int self;
         int neighbour[6]; // -1 past the last neighbour
     };
-    std::vector<IterationEntry, LargeBlockAllocator<IterationEntry>> iteration;
+    std::vector<int, LargeBlockAllocator<int>> iteration;
+    std::vector<IterationEntry> ringEntries;
     const int* iterationSource = nullptr; // the list the entries were made for
     int iterationCount = -1;
     std::vector<RingLinks> ringLinks;
