@@ -87,6 +87,9 @@ bool Planet::runStageWork(int stageIndex, PlanetParams& params)
         releaseClimateTables(*this);
         report(0.98f, MsgRivers);
         makeRivers(*this, params);
+        // The walk's tables are rebuilt by any later sweep that needs them;
+        // the maps drawn now have their room instead.
+        gridTables.reset();
         report(1.0f, MsgDone);
         return false;
     }

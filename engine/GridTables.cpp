@@ -170,6 +170,12 @@ double gridTableBytesAfterTurns(std::int64_t gridSize)
     return sharedTableBytes(n) + 10.0 * n * n * sizeof(int);
 }
 
+double gridTableBytesAfterGeneration(std::int64_t gridSize)
+{
+    const double n = static_cast<double>(gridSize);
+    return 10.0 * n * n * sizeof(int);
+}
+
 double gridTableBytesDuringTurns(std::int64_t gridSize)
 {
     const double n = static_cast<double>(gridSize);

@@ -158,6 +158,10 @@ double gridTableBytesDuringTurns(std::int64_t gridSize);
 // Bytes of those still held once the turns are done and their tables are
 // given back (the rivers and a renderer run then).
 double gridTableBytesAfterTurns(std::int64_t gridSize);
+// Bytes of those still held once the generation is done: the driver gives
+// the shared tables back after the rivers, so a renderer has only the
+// iteration list beside the records.
+double gridTableBytesAfterGeneration(std::int64_t gridSize);
 
 // The tables of this planet's grid, built on first use and rebuilt when the
 // grid size changed since.

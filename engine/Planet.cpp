@@ -99,7 +99,7 @@ double Planet::bytesNeeded(std::int64_t gridSize, double bytesDuringTurns, doubl
     const double records = 10.0 * static_cast<double>(gridSize) * static_cast<double>(gridSize);
     return records * sizeof(SurfacePoint)
         + std::max({gridTableBytesAtPeak(gridSize), gridTableBytesDuringTurns(gridSize) + bytesDuringTurns,
-            gridTableBytesAfterTurns(gridSize) + bytesAfterGeneration});
+            gridTableBytesAfterTurns(gridSize), gridTableBytesAfterGeneration(gridSize) + bytesAfterGeneration});
 }
 
 double Planet::availableMemory()
