@@ -120,9 +120,9 @@ std::vector<int, LargeBlockAllocator<int>> elevationOrder(const GridTables& tabl
 
 using ClimatePoint = GridTables::ClimatePoint;
 
-// Diamond, column and row of a record number without dividing: the water
-// pass needs them for every entry of the list, in a loop that waits on
-// memory anyway. q = v / N is the high half of v * ceil(2^64 / N), exact for
+// Diamond, column and row of a record number without dividing: the set-up
+// needs them for every entry of the iteration list, ten million of them at
+// N = 1025. q = v / N is the high half of v * ceil(2^64 / N), exact for
 // every v * N below 2^64 (record numbers stay below 2^31).
 class RecordSlots {
 public:
