@@ -39,6 +39,29 @@ void generateFromTheNextDialog()
     });
 }
 
+// Counts File New's engine runs while it lives and puts the hooks back when
+// it goes, also when a check returns early.
+class CountedEngine {
+public:
+    CountedEngine()
+        : saved(fileNewHooks())
+    {
+        fileNewHooks().generate = [this](Planet& planet, PlanetParams& params, ProgressCallback progress) {
+            ++count;
+            return saved.generate(planet, params, progress);
+        };
+    }
+    ~CountedEngine() { fileNewHooks() = saved; }
+    CountedEngine(const CountedEngine&) = delete;
+    CountedEngine& operator=(const CountedEngine&) = delete;
+
+    int runs() const { return count; }
+
+private:
+    FileNewHooks saved;
+    int count = 0;
+};
+
 } // namespace
 
 class ExportTest : public QObject {
@@ -69,13 +92,7 @@ private slots:
         QFETCH(QString, projection);
         const QString previous = QDir::currentPath();
         QDir::setCurrent(dir.path());
-        const FileNewHooks savedHooks = fileNewHooks();
-        int generated = 0;
-        fileNewHooks().generate = [&generated, engine = savedHooks.generate](
-                                      Planet& planet, PlanetParams& params, ProgressCallback progress) {
-            ++generated;
-            return engine(planet, params, progress);
-        };
+        const CountedEngine engine;
         PlanetSettings settings;
         settings.width = 64;
         settings.iterations = 4;
@@ -87,10 +104,9 @@ private slots:
             OutputFormat::GeoJson, OutputFormat::Json};
         choice.folder = dir.filePath(projection + QStringLiteral("/exported/planet")); // made when missing
         const RunOutcome exported = exportPlanet(made.planet, choice, nullptr);
-        fileNewHooks() = savedHooks;
         QDir::setCurrent(previous);
         QVERIFY2(exported, exported.message.c_str());
-        QCOMPARE(generated, 1);
+        QCOMPARE(engine.runs(), 1);
 
         RunRequest request;
         request.map.seed = 19800518;
@@ -129,13 +145,7 @@ private slots:
         const QString previous = QDir::currentPath();
         QDir::setCurrent(dir.path());
         const MessageHandler savedHandler = setMessageHandler(&Messages::record);
-        const FileNewHooks savedHooks = fileNewHooks();
-        int generated = 0;
-        fileNewHooks().generate = [&generated, engine = savedHooks.generate](
-                                      Planet& planet, PlanetParams& params, ProgressCallback progress) {
-            ++generated;
-            return engine(planet, params, progress);
-        };
+        const CountedEngine engine;
         {
             AppFixture fixture;
             generateFromTheNextDialog();
@@ -155,7 +165,7 @@ private slots:
                 == readBytes(dir.filePath(QStringLiteral("grnd.bmp"))));
             QVERIFY(readBytes(dir.filePath(QStringLiteral("again/composite.bmp")))
                 == readBytes(dir.filePath(QStringLiteral("all.bmp"))));
-            QCOMPARE(generated, 1); // File New's; the export drew the kept planet
+            QCOMPARE(engine.runs(), 1); // File New's; the export drew the kept planet
 
             // A picture read from a file has no planet behind it.
             const QString picture = dir.filePath(QStringLiteral("plain.bmp"));
@@ -166,7 +176,6 @@ private slots:
             QVERIFY(!fixture.frame()->action(ID_FILE_EXPORT_PLANET)->isEnabled());
             QVERIFY(fixture.frame()->action(ID_FILE_EXPORT_PICTURE)->isEnabled());
         }
-        fileNewHooks() = savedHooks;
         setMessageHandler(savedHandler);
         QDir::setCurrent(previous);
     }
