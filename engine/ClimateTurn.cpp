@@ -464,7 +464,7 @@ float setUpIterations(Planet& planet, PlanetParams& params)
     if (!planet.points)
         return 0.0f;
     GridTables& tables = gridTablesFor(planet);
-    std::vector<LatLon>().swap(tables.latLonOfRecord); // stage 0 and the temperatures are done with them
+    LargeTable<LatLon>().swap(tables.latLonOfRecord); // stage 0 and the temperatures are done with them
     tables.gatherClimate(planet);                      // the fields as the stages before left them
     GrowList<int>& list = params.iterationList;
     list.count = 0; // a list from an earlier set-up would name stale elevations

@@ -6,6 +6,7 @@
 // roughness pass runs right after it.
 #include <new>
 
+#include "LargeBlock.h"
 #include "Planet.h"
 #include "Stages.h"
 
@@ -28,6 +29,8 @@ bool Planet::generate(PlanetParams& params, ProgressCallback progress)
     stageOutOfMemory = false;
     if (!points)
         return false;
+    // A stage's tables go back as the next one builds its own.
+    const LargeBlockReuse reuse;
     SurfacePoint vertexScratch[12];
     for (int stage = 0;; ++stage) {
         if (!runStage(stage, params))

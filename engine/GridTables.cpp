@@ -101,7 +101,7 @@ void GridTables::releaseClimate()
     std::vector<int>().swap(ringRowStart);
 }
 
-const std::vector<LatLon>& GridTables::recordLatLons(const Planet& planet)
+const LargeTable<LatLon>& GridTables::recordLatLons(const Planet& planet)
 {
     const int count = planet.recordCount();
     if (latLonOfRecord.size() == static_cast<size_t>(count))

@@ -25,9 +25,9 @@ struct EdgeCopies {
 
 struct GridTables {
     int gridSize = 0;                   // N these tables were built for
-    std::vector<int> walk;              // reference of each distinct point, walk order
+    LargeTable<int> walk;               // reference of each distinct point, walk order
     std::vector<EdgeCopies> edgeCopies; // indexed by -1 - reference
-    std::vector<int> walkIndexOfRecord; // walk position of the point each record holds
+    LargeTable<int> walkIndexOfRecord;  // walk position of the point each record holds
 
     // The tables of the turns hold plain entries, filled whole by the
     // climate set-up (see LargeBlockAllocator).
@@ -132,8 +132,8 @@ struct GridTables {
     // Map coordinates of every record's slot (latLonOf of that very slot),
     // worked out on first use: stage 0 needs each point's and its
     // neighbours', the temperatures each point's latitude.
-    std::vector<LatLon> latLonOfRecord;
-    const std::vector<LatLon>& recordLatLons(const Planet& planet);
+    LargeTable<LatLon> latLonOfRecord;
+    const LargeTable<LatLon>& recordLatLons(const Planet& planet);
 
     // Reads the stored neighbour lists of the ring slots and the move
     // fractions of every point (ringLinks, fractions).

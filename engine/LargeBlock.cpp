@@ -1,38 +1,199 @@
 // Mapping large zeroed blocks: anonymous mappings, 2 MB pages where the
-// system offers them, calloc elsewhere.
+// system offers them, calloc elsewhere; blocks given back inside a reuse
+// window are kept and handed out again.
 #include "LargeBlock.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <vector>
 
 #if defined(__linux__)
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
+
+#if defined(__linux__)
+
+namespace {
+
+struct KeptBlock {
+    void* block;
+    std::size_t length; // roundedLength
+};
+
+std::mutex keptMutex;
+int reuseWindows = 0;
+std::vector<KeptBlock> kept;
+std::size_t keptTotal = 0;
+// Bytes of the blocks handed out and not given back, and the most they came
+// to since the outermost window opened: what the process would hold at its
+// peak without reuse.
+std::size_t liveBytes = 0;
+std::size_t mostLive = 0;
+
+// Blocks of 2 MB and more are whole 2 MB pages, so that every block the
+// system maps is aligned to them and stays so when cut or moved: tables
+// swept at random need the large pages.
+constexpr std::size_t LargePage = std::size_t{2} << 20;
+
+std::size_t roundedLength(std::size_t bytes)
+{
+    const std::size_t unit = bytes >= LargePage ? LargePage : static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    return (bytes + unit - 1) / unit * unit;
+}
+
+void* mapFresh(std::size_t length)
+{
+    void* block = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED)
+        return nullptr;
+#if defined(MADV_HUGEPAGE)
+    madvise(block, length, MADV_HUGEPAGE); // a hint: without it the block works the same
+#endif
+    return block;
+}
+
+KeptBlock takeOut(std::vector<KeptBlock>::iterator k)
+{
+    const KeptBlock taken = *k;
+    kept.erase(k);
+    keptTotal -= taken.length;
+    return taken;
+}
+
+void releaseAllKept()
+{
+    for (const KeptBlock& k : kept)
+        munmap(k.block, k.length);
+    kept.clear();
+    keptTotal = 0;
+}
+
+// Gives back kept blocks, smallest first, until the blocks in use and the
+// kept ones together are no more than the blocks in use ever were.
+void trimKept()
+{
+    while (!kept.empty() && liveBytes + keptTotal > mostLive) {
+        auto smallest = std::min_element(
+            kept.begin(), kept.end(), [](const KeptBlock& a, const KeptBlock& b) { return a.length < b.length; });
+        const KeptBlock k = takeOut(smallest);
+        munmap(k.block, k.length);
+    }
+}
+
+// A kept block for a request of length bytes, zeroed, or nullptr when none
+// is kept. The smallest block that holds the request is cut to its size,
+// the rest kept for the next requests; when none does, the largest one is moved to the start of a fresh mapping
+// of the full size: its pages go along, the rest arrives zeroed.
+void* takeKept(std::size_t length)
+{
+    if (kept.empty())
+        return nullptr;
+    auto fits = kept.end();
+    auto largest = kept.begin();
+    for (auto k = kept.begin(); k != kept.end(); ++k) {
+        if (k->length >= length && (fits == kept.end() || k->length < fits->length))
+            fits = k;
+        if (k->length > largest->length)
+            largest = k;
+    }
+    if (fits != kept.end()) {
+        const KeptBlock found = takeOut(fits);
+        if (found.length > length) {
+            kept.push_back({static_cast<char*>(found.block) + length, found.length - length});
+            keptTotal += found.length - length;
+        }
+        std::memset(found.block, 0, length);
+        return found.block;
+    }
+    const KeptBlock grown = takeOut(largest);
+    void* fresh = mapFresh(length);
+    if (!fresh) {
+        munmap(grown.block, grown.length);
+        return nullptr;
+    }
+    void* moved = mremap(grown.block, grown.length, grown.length, MREMAP_MAYMOVE | MREMAP_FIXED, fresh);
+    if (moved == MAP_FAILED) {
+        munmap(grown.block, grown.length);
+        return fresh; // the fresh mapping alone is still a zeroed block
+    }
+    std::memset(moved, 0, grown.length);
+    return moved;
+}
+
+} // namespace
 
 void* allocateLargeBlock(std::size_t bytes)
 {
     if (bytes == 0)
         return nullptr;
-#if defined(__linux__)
-    void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (block == MAP_FAILED)
+    const std::size_t length = roundedLength(bytes);
+    std::lock_guard<std::mutex> lock(keptMutex);
+    void* block = takeKept(length);
+    if (!block)
+        block = mapFresh(length);
+    if (!block)
         return nullptr;
-#if defined(MADV_HUGEPAGE)
-    madvise(block, bytes, MADV_HUGEPAGE); // a hint: without it the block works the same
-#endif
+    liveBytes += length;
+    mostLive = std::max(mostLive, liveBytes);
+    trimKept();
     return block;
-#else
-    return std::calloc(bytes, 1);
-#endif
 }
 
 void releaseLargeBlock(void* block, std::size_t bytes)
 {
     if (!block)
         return;
-#if defined(__linux__)
-    munmap(block, bytes);
-#else
-    (void)bytes;
-    std::free(block);
-#endif
+    const std::size_t length = roundedLength(bytes);
+    std::lock_guard<std::mutex> lock(keptMutex);
+    liveBytes -= length;
+    if (reuseWindows > 0) {
+        kept.push_back({block, length});
+        keptTotal += length;
+    } else {
+        munmap(block, length);
+    }
 }
+
+LargeBlockReuse::LargeBlockReuse()
+{
+    std::lock_guard<std::mutex> lock(keptMutex);
+    if (reuseWindows++ == 0)
+        mostLive = liveBytes;
+}
+
+LargeBlockReuse::~LargeBlockReuse()
+{
+    std::lock_guard<std::mutex> lock(keptMutex);
+    if (--reuseWindows == 0)
+        releaseAllKept();
+}
+
+std::size_t LargeBlockReuse::keptBytes()
+{
+    std::lock_guard<std::mutex> lock(keptMutex);
+    return keptTotal;
+}
+
+#else
+
+void* allocateLargeBlock(std::size_t bytes)
+{
+    return bytes == 0 ? nullptr : std::calloc(bytes, 1);
+}
+
+void releaseLargeBlock(void* block, std::size_t)
+{
+    std::free(block);
+}
+
+LargeBlockReuse::LargeBlockReuse() = default;
+LargeBlockReuse::~LargeBlockReuse() = default;
+std::size_t LargeBlockReuse::keptBytes()
+{
+    return 0;
+}
+
+#endif

@@ -6,14 +6,40 @@
 // stages fill it, and on Linux it asks for 2 MB pages. The sweeps of the
 // climate turns jump across hundreds of megabytes; with 4 KB pages nearly
 // every such jump also misses the address translation cache.
+//
+// On a virtual machine the first touch of a page the process has not used
+// before is dear (the host backs it only then), and a run gives back one
+// stage's tables just before the next stage asks for its own. Inside a
+// LargeBlockReuse window, blocks given back are kept and the next requests
+// take them, cleared, so those pages are touched for the first time once.
 #include <cstddef>
 #include <new>
 #include <utility>
+#include <vector>
 
 // Zeroed memory for bytes bytes, or nullptr when the system has none.
 void* allocateLargeBlock(std::size_t bytes);
 // Gives back a block from allocateLargeBlock of that very size.
 void releaseLargeBlock(void* block, std::size_t bytes);
+
+// While one of these lives, blocks given back are kept for the requests that
+// follow; the last one to end gives the kept blocks back to the system. A
+// request takes the smallest kept block that holds it, cut to size (the rest
+// stays kept), or when
+// none does the largest, grown to the request. Kept blocks are given back,
+// smallest first, whenever the blocks in use and the kept ones together would
+// come to more than the blocks in use ever came to since the window opened:
+// a run holds no more at its peak than it would without reuse.
+class LargeBlockReuse {
+public:
+    LargeBlockReuse();
+    ~LargeBlockReuse();
+    LargeBlockReuse(const LargeBlockReuse&) = delete;
+    LargeBlockReuse& operator=(const LargeBlockReuse&) = delete;
+
+    // Bytes kept now, waiting for a request.
+    static std::size_t keptBytes();
+};
 
 // For the vectors behind the per-point tables: each vector's storage is one
 // large block.
@@ -43,3 +69,6 @@ template <typename T> struct LargeBlockAllocator {
 
     template <typename U> bool operator==(const LargeBlockAllocator<U>&) const noexcept { return true; }
 };
+
+// A per-point table in one large block.
+template <typename T> using LargeTable = std::vector<T, LargeBlockAllocator<T>>;

@@ -86,13 +86,13 @@ Direction directionTo(LatLon from, LatLon to, float c)
 
 // Map coordinates and longitude scales of every record's slot.
 struct RecordGeometry {
-    const std::vector<LatLon>& latLons;
+    const LargeTable<LatLon>& latLons;
     std::vector<float> longitudeScales;
 };
 
 void storeNeighboursOf(Planet& planet, const GridCoord& slot, const RecordGeometry& geometry)
 {
-    const std::vector<LatLon>& latLons = geometry.latLons;
+    const LargeTable<LatLon>& latLons = geometry.latLons;
     SurfacePoint working = planet.pointAt(slot);
     const Direction east = normalised(PrevailingDirection);
     const int count = planet.neighboursOf(slot, working.neighbours);

@@ -24,7 +24,7 @@ void computeTemperatures(Planet& planet, PlanetParams& params)
     if (!planet.points)
         return;
     GridTables& tables = gridTablesFor(planet);
-    const std::vector<LatLon>& latLons = tables.recordLatLons(planet);
+    const LargeTable<LatLon>& latLons = tables.recordLatLons(planet);
     const int count = static_cast<int>(tables.walk.size());
     const int parts = sweepPartsFor(count);
     const float firstOffset = planet.points[0].temperature;

@@ -2,25 +2,22 @@
 //
 // A render holds eight pictures of up to hundreds of megabytes, written once
 // each, so first-touch page faults cost more than the colouring of some
-// pixels. Large pictures are therefore mapped directly, aligned to 2 MiB and
-// marked for huge pages where the system offers them: one fault then brings
-// in 2 MiB instead of 4 KiB. Freshly mapped memory reads as zero, so the
-// picture starts black without a clearing pass. Small pictures use calloc.
+// pixels. Large pictures are therefore large blocks (LargeBlock.h): 2 MiB
+// pages where the system offers them, and inside a run the pages of the
+// engine's tables given back just before. A block reads as zero, so the
+// picture starts black without a clearing pass of its own. Small pictures
+// use calloc.
 #include <cstdlib>
 #include <utility>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
 #include "Image.h"
+#include "LargeBlock.h"
 
 static_assert(alignof(Pixel) == 1, "pixels are addressed as packed three-byte cells");
 
 namespace {
 
-constexpr std::size_t HugePage = std::size_t{2} << 20;
-constexpr std::size_t MappedFrom = std::size_t{1} << 20; // smaller pictures come from the heap
+constexpr std::size_t LargeFrom = std::size_t{1} << 20; // smaller pictures come from the heap
 
 } // namespace
 
@@ -29,21 +26,12 @@ Image::Image(int w, int h)
     , height(h > 0 ? h : 0)
 {
     const std::size_t bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3;
-#if defined(__linux__)
-    if (bytes >= MappedFrom && bytes <= SIZE_MAX - HugePage) {
-        const std::size_t length = bytes + HugePage;
-        void* area = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (area != MAP_FAILED) {
-            const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(area);
-            const std::uintptr_t aligned = (start + HugePage - 1) & ~(std::uintptr_t{HugePage} - 1);
-            pixels = reinterpret_cast<std::uint8_t*>(aligned);
-            madvise(pixels, bytes, MADV_HUGEPAGE); // only advice: without huge pages it still works
-            mapping = area;
-            mappedBytes = length;
-            return;
-        }
+    if (bytes >= LargeFrom) {
+        pixels = static_cast<std::uint8_t*>(allocateLargeBlock(bytes));
+        if (pixels)
+            largeBytes = bytes;
+        return;
     }
-#endif
     // One byte keeps an empty picture allocated.
     pixels = static_cast<std::uint8_t*>(std::calloc(bytes > 0 ? bytes : 1, 1));
 }
@@ -52,8 +40,7 @@ Image::Image(Image&& other) noexcept
     : width(std::exchange(other.width, 0))
     , height(std::exchange(other.height, 0))
     , pixels(std::exchange(other.pixels, nullptr))
-    , mapping(std::exchange(other.mapping, nullptr))
-    , mappedBytes(std::exchange(other.mappedBytes, 0))
+    , largeBytes(std::exchange(other.largeBytes, 0))
 {
 }
 
@@ -64,25 +51,19 @@ Image& Image::operator=(Image&& other) noexcept
         width = std::exchange(other.width, 0);
         height = std::exchange(other.height, 0);
         pixels = std::exchange(other.pixels, nullptr);
-        mapping = std::exchange(other.mapping, nullptr);
-        mappedBytes = std::exchange(other.mappedBytes, 0);
+        largeBytes = std::exchange(other.largeBytes, 0);
     }
     return *this;
 }
 
 bool Image::release()
 {
-#if defined(__linux__)
-    if (mapping)
-        munmap(mapping, mappedBytes);
+    if (largeBytes > 0)
+        releaseLargeBlock(pixels, largeBytes);
     else
         std::free(pixels);
-#else
-    std::free(pixels);
-#endif
     pixels = nullptr;
-    mapping = nullptr;
-    mappedBytes = 0;
+    largeBytes = 0;
     width = 0;
     height = 0;
     return true;

@@ -68,8 +68,7 @@ public:
     bool write(std::FILE* out, BitmapLayout layout = BitmapLayout::Console) const;
 
 private:
-    // Large pictures are mapped straight from the system (see Image.cpp);
-    // these hold that mapping, null and 0 for pictures from the heap.
-    void* mapping = nullptr;
-    std::size_t mappedBytes = 0;
+    // Large pictures are large blocks (see Image.cpp): the block's size, 0
+    // for pictures from the heap.
+    std::size_t largeBytes = 0;
 };

@@ -14,10 +14,12 @@ bool SampleGrid::fill(const Planet& planet)
     gridSize = planet.gridSize;
     const int count = planet.points ? planet.recordCount() : 0;
     slotsHeld = 0;
-    // Every slot is written below, so the storage is not cleared first.
-    values.reset(new (std::nothrow) Values[static_cast<std::size_t>(count > 0 ? count : 1)]);
-    if (!values)
+    try {
+        std::vector<Values, LargeBlockAllocator<Values>>().swap(values);
+        values.resize(static_cast<std::size_t>(count));
+    } catch (const std::bad_alloc&) {
         return false;
+    }
     slotsHeld = count;
     for (int i = 0; i < count; ++i) {
         copySampledValues(values[static_cast<std::size_t>(i)], planet.points[i]);

@@ -1,7 +1,9 @@
 #pragma once
 // The grid values a map needs, packed for sampling.
 #include <cstdint>
-#include <memory>
+#include <vector>
+
+#include "LargeBlock.h"
 
 #include "Planet.h"
 
@@ -35,7 +37,7 @@ private:
     struct Values {
         float roughness, elevation, temperature, moisture, incomingMoisture, rainfall, waterDepth, waterFlow, soil;
     };
-    std::unique_ptr<Values[]> values; // record order of the planet, slotsHeld entries
+    std::vector<Values, LargeBlockAllocator<Values>> values; // record order of the planet, slotsHeld entries
     int slotsHeld = 0;
     int pointsPerDiamond = 0;
     int gridSize = 0;

@@ -1,0 +1,104 @@
+// Large blocks handed out again inside a reuse window: always zeroed, the
+// kept ones cut and grown, and never more held than without reuse.
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include "LargeBlock.h"
+
+namespace {
+
+constexpr std::size_t MiB = std::size_t{1} << 20;
+
+bool allZero(const void* block, std::size_t bytes)
+{
+    const auto* bytesOf = static_cast<const unsigned char*>(block);
+    return std::all_of(bytesOf, bytesOf + bytes, [](unsigned char b) { return b == 0; });
+}
+
+void* dirtied(std::size_t bytes)
+{
+    void* block = allocateLargeBlock(bytes);
+    if (block)
+        std::memset(block, 0xA5, bytes);
+    return block;
+}
+
+TEST(LargeBlockReuseTest, OutsideAWindowNothingIsKept)
+{
+    void* block = dirtied(4 * MiB);
+    ASSERT_NE(block, nullptr);
+    releaseLargeBlock(block, 4 * MiB);
+    EXPECT_EQ(LargeBlockReuse::keptBytes(), 0u);
+}
+
+TEST(LargeBlockReuseTest, AGivenBackBlockComesBackCutAndCleared)
+{
+    const LargeBlockReuse reuse;
+    void* first = dirtied(8 * MiB);
+    ASSERT_NE(first, nullptr);
+    releaseLargeBlock(first, 8 * MiB);
+    EXPECT_EQ(LargeBlockReuse::keptBytes(), 8 * MiB);
+
+    // A smaller request takes the head; the rest waits for the next one.
+    void* head = allocateLargeBlock(3 * MiB);
+    EXPECT_EQ(head, first);
+    EXPECT_TRUE(allZero(head, 3 * MiB));
+    EXPECT_EQ(LargeBlockReuse::keptBytes(), 4 * MiB); // cut at a 2 MB page
+    void* rest = allocateLargeBlock(4 * MiB);
+    EXPECT_EQ(rest, static_cast<char*>(first) + 4 * MiB);
+    EXPECT_TRUE(allZero(rest, 4 * MiB));
+    EXPECT_EQ(LargeBlockReuse::keptBytes(), 0u);
+    releaseLargeBlock(head, 3 * MiB);
+    releaseLargeBlock(rest, 4 * MiB);
+}
+
+TEST(LargeBlockReuseTest, ALargerRequestGrowsAKeptBlockAndHoldsNoMoreThanBefore)
+{
+    const LargeBlockReuse reuse;
+    void* a = dirtied(6 * MiB);
+    void* b = dirtied(4 * MiB);
+    ASSERT_TRUE(a && b);
+    releaseLargeBlock(a, 6 * MiB);
+    releaseLargeBlock(b, 4 * MiB);
+
+    // 10 MB were in use at most; 12 MB in use now leaves no room to keep
+    // the 4 MB block beside the grown one.
+    void* grown = allocateLargeBlock(12 * MiB);
+    ASSERT_NE(grown, nullptr);
+    EXPECT_TRUE(allZero(grown, 12 * MiB));
+    EXPECT_EQ(LargeBlockReuse::keptBytes(), 0u);
+    std::memset(grown, 1, 12 * MiB); // every byte is usable
+    releaseLargeBlock(grown, 12 * MiB);
+}
+
+TEST(LargeBlockReuseTest, KeptBlocksStayWhileTheyFitUnderTheEarlierPeak)
+{
+    const LargeBlockReuse reuse;
+    void* a = dirtied(6 * MiB);
+    void* b = dirtied(4 * MiB);
+    ASSERT_TRUE(a && b);
+    releaseLargeBlock(a, 6 * MiB);
+    releaseLargeBlock(b, 4 * MiB);
+    void* c = allocateLargeBlock(2 * MiB); // from the 4 MB block
+    EXPECT_EQ(c, b);
+    EXPECT_EQ(LargeBlockReuse::keptBytes(), 8 * MiB);
+    releaseLargeBlock(c, 2 * MiB);
+}
+
+TEST(LargeBlockReuseTest, TheLastWindowGivesTheKeptBlocksBack)
+{
+    {
+        const LargeBlockReuse outer;
+        {
+            const LargeBlockReuse inner;
+            releaseLargeBlock(dirtied(2 * MiB), 2 * MiB);
+        }
+        EXPECT_EQ(LargeBlockReuse::keptBytes(), 2 * MiB);
+    }
+    EXPECT_EQ(LargeBlockReuse::keptBytes(), 0u);
+}
+
+} // namespace
