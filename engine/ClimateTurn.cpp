@@ -465,7 +465,7 @@ float setUpIterations(Planet& planet, PlanetParams& params)
         return 0.0f;
     GridTables& tables = gridTablesFor(planet);
     LargeTable<LatLon>().swap(tables.latLonOfRecord); // stage 0 and the temperatures are done with them
-    tables.gatherClimate(planet);                      // the fields as the stages before left them
+    tables.gatherClimate(planet);                     // the fields as the stages before left them
     GrowList<int>& list = params.iterationList;
     list.count = 0; // a list from an earlier set-up would name stale elevations
     if (!list.reserve(planet.recordCount()))

@@ -159,7 +159,8 @@ double sharedTableBytes(double n)
     const double records = 10.0 * n * n;
     const double points = 10.0 * (n - 1.0) * (n - 1.0) + 2.0;
     const double edgePoints = points - 10.0 * (n - 2.0) * (n - 2.0);
-    return points * sizeof(int) + records * sizeof(int) + edgePoints * sizeof(EdgeCopies);
+    return largeBlockBytes(points * sizeof(int)) + largeBlockBytes(records * sizeof(int))
+        + edgePoints * sizeof(EdgeCopies);
 }
 
 } // namespace
@@ -182,9 +183,9 @@ double gridTableBytesDuringTurns(std::int64_t gridSize)
     const double records = 10.0 * n * n;
     const double points = 10.0 * (n - 1.0) * (n - 1.0) + 2.0;
     const double ring = 10.0 * 8.0 * n; // at least the 8N - 16 ring slots of each diamond
-    return gridTableBytesAfterTurns(gridSize) + records * sizeof(GridTables::ClimatePoint)
-        + points * (sizeof(GridTables::Fractions) + sizeof(int)) + ring * sizeof(GridTables::IterationEntry)
-        + ring * sizeof(GridTables::RingLinks) + 10.0 * n * sizeof(int);
+    return gridTableBytesAfterTurns(gridSize) + largeBlockBytes(records * sizeof(GridTables::ClimatePoint))
+        + largeBlockBytes(points * sizeof(GridTables::Fractions)) + largeBlockBytes(points * sizeof(int))
+        + ring * sizeof(GridTables::IterationEntry) + ring * sizeof(GridTables::RingLinks) + 10.0 * n * sizeof(int);
 }
 
 double gridTableBytesAtPeak(std::int64_t gridSize)
@@ -194,13 +195,13 @@ double gridTableBytesAtPeak(std::int64_t gridSize)
     const double points = 10.0 * (n - 1.0) * (n - 1.0) + 2.0;
     const double shared = sharedTableBytes(n);
     // Stage 0: every record's map coordinates and longitude scale.
-    const double neighbours = records * (sizeof(LatLon) + sizeof(float));
+    const double neighbours = largeBlockBytes(records * sizeof(LatLon)) + records * sizeof(float);
     // The climate set-up: the iteration list (one int per record) and the
     // climate fields, with first the elevation sort (two arrays of pairs and
     // the order), given back before the neighbour tables are made.
-    const double sort = points * (2.0 * 2.0 * sizeof(int) + sizeof(int));
-    const double turns = gridTableBytesDuringTurns(gridSize) - gridTableBytesAfterTurns(gridSize)
-        - records * sizeof(GridTables::ClimatePoint);
-    const double climate = records * sizeof(int) + records * sizeof(GridTables::ClimatePoint) + std::max(sort, turns);
+    const double climateTable = largeBlockBytes(records * sizeof(GridTables::ClimatePoint));
+    const double sort = 2.0 * largeBlockBytes(points * 2.0 * sizeof(int)) + largeBlockBytes(points * sizeof(int));
+    const double turns = gridTableBytesDuringTurns(gridSize) - gridTableBytesAfterTurns(gridSize) - climateTable;
+    const double climate = records * sizeof(int) + climateTable + std::max(sort, turns);
     return shared + std::max(neighbours, climate);
 }

@@ -4,6 +4,7 @@
 #include "LargeBlock.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -157,6 +158,14 @@ void releaseLargeBlock(void* block, std::size_t bytes)
     }
 }
 
+double largeBlockBytes(double bytes)
+{
+    if (!(bytes > 0.0))
+        return 0.0;
+    const double unit = bytes >= static_cast<double>(LargePage) ? static_cast<double>(LargePage) : 4096.0;
+    return std::ceil(bytes / unit) * unit;
+}
+
 LargeBlockReuse::LargeBlockReuse()
 {
     std::lock_guard<std::mutex> lock(keptMutex);
@@ -178,6 +187,11 @@ std::size_t LargeBlockReuse::keptBytes()
 }
 
 #else
+
+double largeBlockBytes(double bytes)
+{
+    return bytes > 0.0 ? bytes : 0.0;
+}
 
 void* allocateLargeBlock(std::size_t bytes)
 {

@@ -21,6 +21,9 @@
 void* allocateLargeBlock(std::size_t bytes);
 // Gives back a block from allocateLargeBlock of that very size.
 void releaseLargeBlock(void* block, std::size_t bytes);
+// What a block asked for with bytes takes: blocks of 2 MB and more are whole
+// 2 MB pages, smaller ones whole 4 KB pages. For the memory figures.
+double largeBlockBytes(double bytes);
 
 // While one of these lives, blocks given back are kept for the requests that
 // follow; the last one to end gives the kept blocks back to the system. A

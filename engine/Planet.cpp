@@ -97,7 +97,7 @@ std::int64_t Planet::gridSizeFor(int mapWidth, float zoom)
 double Planet::bytesNeeded(std::int64_t gridSize, double bytesDuringTurns, double bytesAfterGeneration)
 {
     const double records = 10.0 * static_cast<double>(gridSize) * static_cast<double>(gridSize);
-    return records * sizeof(SurfacePoint)
+    return largeBlockBytes(records * sizeof(SurfacePoint))
         + std::max({gridTableBytesAtPeak(gridSize), gridTableBytesDuringTurns(gridSize) + bytesDuringTurns,
             gridTableBytesAfterTurns(gridSize), gridTableBytesAfterGeneration(gridSize) + bytesAfterGeneration});
 }

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "DirectionTable.h"
+#include "LargeBlock.h"
 #include "MapColouring.h"
 #include "MapImages.h"
 #include "MapRenderer.h"
@@ -80,7 +81,8 @@ double MapRenderer::bytesNeeded(int width, int height, bool projected)
 {
     // Seven W x H pictures and the 2W x 3H composite, three bytes a pixel,
     // and one coverage byte a pixel when projected.
-    return (projected ? 40.0 : 39.0) * static_cast<double>(width) * static_cast<double>(height);
+    const double pixels = static_cast<double>(width) * static_cast<double>(height);
+    return 7.0 * largeBlockBytes(3.0 * pixels) + largeBlockBytes(18.0 * pixels) + (projected ? pixels : 0.0);
 }
 
 bool MapRenderer::drawMaps(

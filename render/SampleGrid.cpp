@@ -57,5 +57,5 @@ float SampleGrid::largestRainfall() const
 
 double SampleGrid::bytesNeeded(std::int64_t gridSize)
 {
-    return 10.0 * static_cast<double>(gridSize) * static_cast<double>(gridSize) * sizeof(Values);
+    return largeBlockBytes(10.0 * static_cast<double>(gridSize) * static_cast<double>(gridSize) * sizeof(Values));
 }
