@@ -1,9 +1,9 @@
-// The six-panel composite: each W x H panel is copied, row by row and
-// unchanged, into its place in a 2W x 3H picture. Row 0 is the bottom, so the
-// ground map and the soil panel form the bottom band and temperature and
-// moisture the top band of the picture as a viewer shows it.
+// The six-panel composite: each W x H panel is a view of its place in a
+// 2W x 3H picture, so the panels are drawn straight into it and no second
+// full-size copy of them is held. Row 0 is the bottom, so the ground map and
+// the soil panel form the bottom band and temperature and moisture the top
+// band of the picture as a viewer shows it.
 #include <climits>
-#include <cstring>
 
 #include "MapImages.h"
 
@@ -14,32 +14,19 @@ bool MapImages::allocate(int width, int height)
     // The composite's size must itself be a picture size.
     if (w > INT_MAX / 2 || h > INT_MAX / 3)
         return false;
-    Image* maps[] = {&ground, &elevation, &rainfall, &temperature, &moisture, &soil, &riverMask};
-    for (Image* map : maps)
-        *map = Image(w, h);
     composite = Image(2 * w, 3 * h);
-    bool complete = composite.isAllocated();
-    for (Image* map : maps)
-        complete = complete && map->isAllocated();
-    if (!complete) {
-        for (Image* map : maps)
-            map->release();
+    riverMask = Image(w, h);
+    if (!composite.isAllocated() || !riverMask.isAllocated()) {
         composite.release();
+        riverMask.release();
+        return false;
     }
-    return complete;
-}
-
-void MapImages::copyPanelRows(int firstRow, int endRow)
-{
-    const int w = ground.width;
-    const int h = ground.height;
-    const std::size_t rowSize = static_cast<std::size_t>(w) * sizeof(Pixel);
-    for (int y = firstRow; y < endRow; ++y) {
-        std::memcpy(composite.pixelAt(0, 2 * h + y), temperature.row(y), rowSize);
-        std::memcpy(composite.pixelAt(w, 2 * h + y), moisture.row(y), rowSize);
-        std::memcpy(composite.pixelAt(0, h + y), elevation.row(y), rowSize);
-        std::memcpy(composite.pixelAt(w, h + y), rainfall.row(y), rowSize);
-        std::memcpy(composite.pixelAt(0, y), ground.row(y), rowSize);
-        std::memcpy(composite.pixelAt(w, y), soil.row(y), rowSize);
-    }
+    // The six panels are drawn in their places in the composite.
+    ground = Image::viewOf(composite, 0, 0, w, h);
+    soil = Image::viewOf(composite, w, 0, w, h);
+    elevation = Image::viewOf(composite, 0, h, w, h);
+    rainfall = Image::viewOf(composite, w, h, w, h);
+    temperature = Image::viewOf(composite, 0, 2 * h, w, h);
+    moisture = Image::viewOf(composite, w, 2 * h, w, h);
+    return true;
 }

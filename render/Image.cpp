@@ -24,6 +24,7 @@ constexpr std::size_t LargeFrom = std::size_t{1} << 20; // smaller pictures come
 Image::Image(int w, int h)
     : width(w > 0 ? w : 0)
     , height(h > 0 ? h : 0)
+    , rowPixels(static_cast<std::size_t>(width))
 {
     const std::size_t bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3;
     if (bytes >= LargeFrom) {
@@ -36,11 +37,24 @@ Image::Image(int w, int h)
     pixels = static_cast<std::uint8_t*>(std::calloc(bytes > 0 ? bytes : 1, 1));
 }
 
+Image Image::viewOf(Image& whole, int x, int y, int w, int h)
+{
+    Image part;
+    part.width = w > 0 ? w : 0;
+    part.height = h > 0 ? h : 0;
+    part.rowPixels = whole.rowPixels;
+    part.view = true;
+    part.pixels = whole.pixels ? reinterpret_cast<std::uint8_t*>(whole.pixelAt(x, y)) : nullptr;
+    return part;
+}
+
 Image::Image(Image&& other) noexcept
     : width(std::exchange(other.width, 0))
     , height(std::exchange(other.height, 0))
     , pixels(std::exchange(other.pixels, nullptr))
     , largeBytes(std::exchange(other.largeBytes, 0))
+    , rowPixels(std::exchange(other.rowPixels, 0))
+    , view(std::exchange(other.view, false))
 {
 }
 
@@ -52,18 +66,23 @@ Image& Image::operator=(Image&& other) noexcept
         height = std::exchange(other.height, 0);
         pixels = std::exchange(other.pixels, nullptr);
         largeBytes = std::exchange(other.largeBytes, 0);
+        rowPixels = std::exchange(other.rowPixels, 0);
+        view = std::exchange(other.view, false);
     }
     return *this;
 }
 
 bool Image::release()
 {
-    if (largeBytes > 0)
+    // A view's pixels belong to the whole picture.
+    if (!view && largeBytes > 0)
         releaseLargeBlock(pixels, largeBytes);
-    else
+    else if (!view)
         std::free(pixels);
     pixels = nullptr;
     largeBytes = 0;
+    rowPixels = 0;
+    view = false;
     width = 0;
     height = 0;
     return true;

@@ -4,7 +4,8 @@
 // Pixel (x, y) starts at byte (y * width + x) * 3: rows follow each other with
 // no gap, row 0 is the bottom row of the picture as a viewer shows it, column 0
 // the left edge. Rows in the file are padded to a multiple of four bytes;
-// rows in memory are not.
+// rows in memory are not. A view (viewOf) is a rectangle of another picture:
+// its rows lie that picture's width apart, and it owns nothing.
 #include <cstdint>
 #include <cstdio>
 
@@ -15,8 +16,9 @@ class Image {
 public:
     std::int32_t width = 0;  // columns
     std::int32_t height = 0; // rows
-    // width * height * 3 bytes, owned; null only when allocation failed or
-    // after release. A picture with no pixels (height 0) still owns storage.
+    // width * height * 3 bytes, owned (a view: the first pixel of its
+    // rectangle); null only when allocation failed or after release. A
+    // picture with no pixels (height 0) still owns storage.
     std::uint8_t* pixels = nullptr;
 
     Image() = default;
@@ -29,18 +31,24 @@ public:
     Image(Image&& other) noexcept;
     Image& operator=(Image&& other) noexcept;
 
+    // The w x h rectangle of whole whose bottom-left pixel is (x, y), drawn
+    // into and read from in place; whole must outlive it. No bounds check:
+    // the rectangle lies inside whole.
+    static Image viewOf(Image& whole, int x, int y, int w, int h);
+    bool isView() const { return view; }
+
     bool isAllocated() const { return pixels != nullptr; }
-    // Frees the storage, zeroes the size; always true.
+    // Frees the storage (a view only forgets it), zeroes the size; always true.
     bool release();
 
     // No bounds check: 0 <= x < width, 0 <= y < height.
     Pixel* pixelAt(int x, int y)
     {
-        return reinterpret_cast<Pixel*>(pixels) + (static_cast<std::size_t>(y) * width + x);
+        return reinterpret_cast<Pixel*>(pixels) + (static_cast<std::size_t>(y) * rowPixels + x);
     }
     const Pixel* pixelAt(int x, int y) const
     {
-        return reinterpret_cast<const Pixel*>(pixels) + (static_cast<std::size_t>(y) * width + x);
+        return reinterpret_cast<const Pixel*>(pixels) + (static_cast<std::size_t>(y) * rowPixels + x);
     }
     Pixel* row(int y) { return pixelAt(0, y); }
     const Pixel* row(int y) const { return pixelAt(0, y); }
@@ -71,4 +79,6 @@ private:
     // Large pictures are large blocks (see Image.cpp): the block's size, 0
     // for pictures from the heap.
     std::size_t largeBytes = 0;
+    std::size_t rowPixels = 0; // pixels from one row to the next: width, or the whole's for a view
+    bool view = false;
 };

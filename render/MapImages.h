@@ -1,5 +1,9 @@
 #pragma once
 // The pictures of one render: seven W x H maps and the 2W x 3H composite.
+// The six panels are views of their places in the composite (Image::viewOf),
+// so drawing a panel draws the composite; only the river mask has pixels of
+// its own. Moving a MapImages keeps its views valid, since the composite's
+// pixels stay where they are.
 #include <cstdint>
 #include <vector>
 
@@ -13,7 +17,7 @@ struct MapImages {
     Image moisture;    // air moisture in blue
     Image soil;        // grey soil depth, inland water red; rivers drawn over it
     Image riverMask;   // grey 0..255 scaling river opacity; never saved
-    Image composite;   // the six panels, 2W x 3H
+    Image composite;   // the six panels, 2W x 3H; owns their pixels
 
     // Which pixels show the planet, for projections whose shape does not
     // fill the map: W x H bytes, (x, y) at y * W + x with row 0 at the
@@ -32,14 +36,10 @@ struct MapImages {
         return ground.width <= 0 || ground.height <= 0 || isOnMap(x % ground.width, y % ground.height);
     }
 
-    // Allocates all eight black pictures; false (nothing kept) when any of
-    // them cannot be had.
-    bool allocate(int width, int height);
-
-    // Copies the six panels into the composite, rows [firstRow, endRow) of
-    // each panel:
+    // Allocates the black composite and river mask and places the panels:
     //   top band    (rows 2H..3H-1): temperature | moisture
     //   middle band (rows H..2H-1):  elevation   | rainfall
     //   bottom band (rows 0..H-1):   ground      | soil
-    void copyPanelRows(int firstRow, int endRow);
+    // False (nothing kept) when either picture cannot be had.
+    bool allocate(int width, int height);
 };

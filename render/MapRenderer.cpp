@@ -10,8 +10,8 @@
 // between threads; each row is computed the same way by whichever thread
 // takes it, so the maps are the same bytes for any thread count. The rivers
 // are drawn on the calling thread alone, segment after segment, since
-// overlapping segments blend in list order; the composite is copied row by
-// row again.
+// overlapping segments blend in list order. The panels are drawn in their
+// places in the composite, which is complete when they are.
 //
 // Maps in any other projection take the same steps with their own sampling
 // (ProjectedRows.cpp) and river placement (ProjectedRivers.cpp); the
@@ -52,6 +52,16 @@ struct RowJob {
     int height;
 };
 
+// The panels are drawn in their places in the composite (MapImages.h), so
+// its step is done as soon as the rivers are.
+void reportCompositeDone(ProgressCallback progress)
+{
+    if (!progress)
+        return;
+    progress(0.0f, BitmapsMessage);
+    progress(1.0f, BitmapsMessage);
+}
+
 SurfacePoint interpolated(const RowJob& job, const GridSample& sample)
 {
     return interpolateSample(job.grid, job.planet, sample);
@@ -79,10 +89,11 @@ void renderRow(const RowJob& job, int y)
 
 double MapRenderer::bytesNeeded(int width, int height, bool projected)
 {
-    // Seven W x H pictures and the 2W x 3H composite, three bytes a pixel,
-    // and one coverage byte a pixel when projected.
+    // The 2W x 3H composite, in which the six panels are drawn, and the W x H
+    // river mask, three bytes a pixel, and one coverage byte a pixel when
+    // projected.
     const double pixels = static_cast<double>(width) * static_cast<double>(height);
-    return 7.0 * largeBlockBytes(3.0 * pixels) + largeBlockBytes(18.0 * pixels) + (projected ? pixels : 0.0);
+    return largeBlockBytes(3.0 * pixels) + largeBlockBytes(18.0 * pixels) + (projected ? pixels : 0.0);
 }
 
 bool MapRenderer::drawMaps(
@@ -123,8 +134,7 @@ bool MapRenderer::drawFrom(MapImages& maps, int width, int height, float altShad
         },
         options.progress, MapsMessage);
     drawRivers(params, maps.ground, maps.soil, maps.riverMask, options.progress);
-    forEachRow(
-        h, options.threads, [&maps](int y) { maps.copyPanelRows(y, y + 1); }, options.progress, BitmapsMessage);
+    reportCompositeDone(options.progress);
     return true;
 }
 
@@ -172,8 +182,7 @@ bool MapRenderer::drawProjectedMaps(MapImages& maps, int width, int height, floa
     if (outOfMemory)
         return false;
     drawProjectedRivers(params, *transforms.front(), frame, maps, options.progress);
-    forEachRow(
-        h, options.threads, [&maps](int y) { maps.copyPanelRows(y, y + 1); }, options.progress, BitmapsMessage);
+    reportCompositeDone(options.progress);
     return true;
 }
 

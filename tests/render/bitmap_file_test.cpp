@@ -106,6 +106,33 @@ TEST(Image, LargePicturesStartBlackAndMove)
     EXPECT_EQ(assigned.pixels, nullptr);
 }
 
+// A view draws into its rectangle of the whole picture, saves just that
+// rectangle, and leaves the pixels to the whole when released.
+TEST(Image, AViewIsARectangleOfTheWholePicture)
+{
+    Image whole(4, 3);
+    ASSERT_TRUE(whole.isAllocated());
+    Image view = Image::viewOf(whole, 1, 1, 2, 2);
+    EXPECT_TRUE(view.isView());
+    view.setPixel(0, 0, Pixel::fromBytes(1, 2, 3));
+    view.setPixel(1, 1, Pixel::fromBytes(4, 5, 6));
+    EXPECT_EQ(whole.getPixel(1, 1), Pixel::fromBytes(1, 2, 3));
+    EXPECT_EQ(whole.getPixel(2, 2), Pixel::fromBytes(4, 5, 6));
+    EXPECT_EQ(view.row(1), whole.pixelAt(1, 2));
+
+    TempFolder folder;
+    const std::string name = folder.file("view.bmp");
+    ASSERT_TRUE(view.save(name.c_str()));
+    const std::vector<std::uint8_t> file = readAll(name);
+    // 54-byte header, then two rows of two pixels padded to 8 bytes.
+    const std::vector<std::uint8_t> rows(file.begin() + 54, file.end());
+    EXPECT_EQ(rows, (std::vector<std::uint8_t>{3, 2, 1, 0, 0, 0, 0, 0, 0, 0, 0, 6, 5, 4, 0, 0}));
+
+    Image moved = std::move(view);
+    EXPECT_TRUE(moved.release());
+    EXPECT_EQ(whole.getPixel(2, 2), Pixel::fromBytes(4, 5, 6)); // still there: the whole owns them
+}
+
 // Every header field, every row and every pad byte of the file, for both
 // layouts. Expected sizes and the field offsets are worked out by hand on
 // purpose: this test pins the layout that BitmapLayout.h writes down.

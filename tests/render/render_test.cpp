@@ -74,10 +74,26 @@ DecodedBitmap decodeBitmap(const std::string& name)
     return out;
 }
 
+// Row by row: the panels are views whose rows lie the composite's width apart.
 bool samePixels(const DecodedBitmap& file, const Image& image)
 {
-    return file.ok && file.width == image.width && file.height == image.height
-        && std::memcmp(file.bgr.data(), image.pixels, file.bgr.size()) == 0;
+    if (!file.ok || file.width != image.width || file.height != image.height)
+        return false;
+    const std::size_t rowBytes = 3 * static_cast<std::size_t>(image.width);
+    for (int y = 0; y < image.height; ++y)
+        if (std::memcmp(file.bgr.data() + rowBytes * static_cast<std::size_t>(y), image.row(y), rowBytes) != 0)
+            return false;
+    return true;
+}
+
+bool samePixels(const Image& a, const Image& b)
+{
+    if (a.width != b.width || a.height != b.height)
+        return false;
+    for (int y = 0; y < a.height; ++y)
+        if (std::memcmp(a.row(y), b.row(y), 3 * static_cast<std::size_t>(a.width)) != 0)
+            return false;
+    return true;
 }
 
 // An N = 9 planet whose records are filled from their positions: hills,
@@ -133,8 +149,8 @@ TEST_F(RenderedPlanet, CompositeHoldsTheSixPanels)
                 ASSERT_EQ(maps.composite.getPixel(panel.column + x, panel.row + y), panel.image.getPixel(x, y))
                     << panel.column << "," << panel.row << " at " << x << "," << y;
     // The panels are not all alike, so a swapped panel would show.
-    EXPECT_NE(std::memcmp(maps.temperature.pixels, maps.moisture.pixels, 3 * W * H), 0);
-    EXPECT_NE(std::memcmp(maps.ground.pixels, maps.soil.pixels, 3 * W * H), 0);
+    EXPECT_FALSE(samePixels(maps.temperature, maps.moisture));
+    EXPECT_FALSE(samePixels(maps.ground, maps.soil));
 }
 
 TEST_F(RenderedPlanet, PoleRowsAreOnePointAndTheTopRowIsUnshaded)
