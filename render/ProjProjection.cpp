@@ -20,10 +20,10 @@
 #include <proj.h>
 
 #include "ProjProjection.h"
+#include "SurfacePoint.h"
 
 namespace {
 
-constexpr double Pi = 3.141592653589793;
 constexpr double RadiansPerDegree = Pi / 180.0;
 constexpr double DegreesPerRadian = 180.0 / Pi;
 

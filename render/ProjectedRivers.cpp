@@ -31,7 +31,6 @@
 
 namespace {
 
-constexpr double Pi = 3.141592653589793;
 constexpr int MaxSplits = 12;
 constexpr double ShortPiece = 2.0; // pixels
 constexpr double HalfShare = 0.75;
