@@ -84,22 +84,54 @@ void trimKept()
     }
 }
 
+// A fresh mapping of length bytes whose pages are, as far as they go, the
+// kept blocks' own, largest first, moved into place whole 2 MB pages at a
+// time (the pages go along, nothing is copied) and cleared; the rest arrives
+// zeroed. What is left of a block that is only partly needed stays kept.
+void* gatherKept(std::size_t length)
+{
+    char* fresh = static_cast<char*>(mapFresh(length));
+    if (!fresh)
+        return nullptr;
+    std::size_t filled = 0;
+    for (;;) {
+        // Moves of whole large pages keep the destination's large pages.
+        auto largest = kept.end();
+        for (auto k = kept.begin(); k != kept.end(); ++k)
+            if (k->length % LargePage == 0 && (largest == kept.end() || k->length > largest->length))
+                largest = k;
+        if (largest == kept.end())
+            break;
+        const std::size_t part = std::min(largest->length, length - filled) / LargePage * LargePage;
+        if (part == 0)
+            break;
+        const KeptBlock k = takeOut(largest);
+        if (mremap(k.block, part, part, MREMAP_MAYMOVE | MREMAP_FIXED, fresh + filled) == MAP_FAILED) {
+            munmap(k.block, k.length);
+            break;
+        }
+        std::memset(fresh + filled, 0, part);
+        filled += part;
+        if (k.length > part) {
+            kept.push_back({static_cast<char*>(k.block) + part, k.length - part});
+            keptTotal += k.length - part;
+        }
+    }
+    return fresh;
+}
+
 // A kept block for a request of length bytes, zeroed, or nullptr when none
 // is kept. The smallest block that holds the request is cut to its size,
-// the rest kept for the next requests; when none does, the largest one is moved to the start of a fresh mapping
-// of the full size: its pages go along, the rest arrives zeroed.
+// the rest kept for the next requests; when none does, the kept blocks are
+// gathered into a fresh mapping of the full size.
 void* takeKept(std::size_t length)
 {
     if (kept.empty())
         return nullptr;
     auto fits = kept.end();
-    auto largest = kept.begin();
-    for (auto k = kept.begin(); k != kept.end(); ++k) {
+    for (auto k = kept.begin(); k != kept.end(); ++k)
         if (k->length >= length && (fits == kept.end() || k->length < fits->length))
             fits = k;
-        if (k->length > largest->length)
-            largest = k;
-    }
     if (fits != kept.end()) {
         const KeptBlock found = takeOut(fits);
         if (found.length > length) {
@@ -109,19 +141,7 @@ void* takeKept(std::size_t length)
         std::memset(found.block, 0, length);
         return found.block;
     }
-    const KeptBlock grown = takeOut(largest);
-    void* fresh = mapFresh(length);
-    if (!fresh) {
-        munmap(grown.block, grown.length);
-        return nullptr;
-    }
-    void* moved = mremap(grown.block, grown.length, grown.length, MREMAP_MAYMOVE | MREMAP_FIXED, fresh);
-    if (moved == MAP_FAILED) {
-        munmap(grown.block, grown.length);
-        return fresh; // the fresh mapping alone is still a zeroed block
-    }
-    std::memset(moved, 0, grown.length);
-    return moved;
+    return gatherKept(length);
 }
 
 } // namespace

@@ -28,8 +28,8 @@ double largeBlockBytes(double bytes);
 // While one of these lives, blocks given back are kept for the requests that
 // follow; the last one to end gives the kept blocks back to the system. A
 // request takes the smallest kept block that holds it, cut to size (the rest
-// stays kept), or when
-// none does the largest, grown to the request. Kept blocks are given back,
+// stays kept); when none does, the kept blocks' pages are moved into a new
+// block of the full size, largest first, as far as they go. Kept blocks are given back,
 // smallest first, whenever the blocks in use and the kept ones together would
 // come to more than the blocks in use ever came to since the window opened:
 // a run holds no more at its peak than it would without reuse.

@@ -55,7 +55,7 @@ TEST(LargeBlockReuseTest, AGivenBackBlockComesBackCutAndCleared)
     releaseLargeBlock(rest, 4 * MiB);
 }
 
-TEST(LargeBlockReuseTest, ALargerRequestGrowsAKeptBlockAndHoldsNoMoreThanBefore)
+TEST(LargeBlockReuseTest, ALargerRequestTakesThePagesOfEveryKeptBlock)
 {
     const LargeBlockReuse reuse;
     void* a = dirtied(6 * MiB);
@@ -64,14 +64,21 @@ TEST(LargeBlockReuseTest, ALargerRequestGrowsAKeptBlockAndHoldsNoMoreThanBefore)
     releaseLargeBlock(a, 6 * MiB);
     releaseLargeBlock(b, 4 * MiB);
 
-    // 10 MB were in use at most; 12 MB in use now leaves no room to keep
-    // the 4 MB block beside the grown one.
-    void* grown = allocateLargeBlock(12 * MiB);
-    ASSERT_NE(grown, nullptr);
-    EXPECT_TRUE(allZero(grown, 12 * MiB));
+    // Neither holds 8 MB: the 6 MB block and half of the 4 MB one move into
+    // the new block, the other half stays kept.
+    void* gathered = allocateLargeBlock(8 * MiB);
+    ASSERT_NE(gathered, nullptr);
+    EXPECT_TRUE(allZero(gathered, 8 * MiB));
+    EXPECT_EQ(LargeBlockReuse::keptBytes(), 2 * MiB);
+    std::memset(gathered, 1, 8 * MiB); // every byte is usable
+
+    // The kept 2 MB go into the next request that does not fit them.
+    void* more = allocateLargeBlock(4 * MiB);
+    ASSERT_NE(more, nullptr);
+    EXPECT_TRUE(allZero(more, 4 * MiB));
     EXPECT_EQ(LargeBlockReuse::keptBytes(), 0u);
-    std::memset(grown, 1, 12 * MiB); // every byte is usable
-    releaseLargeBlock(grown, 12 * MiB);
+    releaseLargeBlock(gathered, 8 * MiB);
+    releaseLargeBlock(more, 4 * MiB);
 }
 
 TEST(LargeBlockReuseTest, KeptBlocksStayWhileTheyFitUnderTheEarlierPeak)
