@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -148,8 +149,8 @@ void* takeKept(std::size_t length)
 
 void* allocateLargeBlock(std::size_t bytes)
 {
-    if (bytes == 0)
-        return nullptr;
+    if (bytes == 0 || bytes > SIZE_MAX - LargePage)
+        return nullptr; // no system has that much; rounding it up would wrap
     const std::size_t length = roundedLength(bytes);
     std::lock_guard<std::mutex> lock(keptMutex);
     void* block = takeKept(length);

@@ -2,6 +2,7 @@
 // kept ones cut and grown, and never more held than without reuse.
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include <gtest/gtest.h>
@@ -32,6 +33,13 @@ TEST(LargeBlockReuseTest, OutsideAWindowNothingIsKept)
     ASSERT_NE(block, nullptr);
     releaseLargeBlock(block, 4 * MiB);
     EXPECT_EQ(LargeBlockReuse::keptBytes(), 0u);
+}
+
+TEST(LargeBlockReuseTest, ASizeNoSystemHasIsRefused)
+{
+    const LargeBlockReuse reuse;
+    EXPECT_EQ(allocateLargeBlock(SIZE_MAX - 4096), nullptr);
+    EXPECT_EQ(allocateLargeBlock(SIZE_MAX / 2), nullptr);
 }
 
 TEST(LargeBlockReuseTest, AGivenBackBlockComesBackCutAndCleared)
