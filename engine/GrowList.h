@@ -9,6 +9,8 @@
 #include <new>
 #include <type_traits>
 
+#include "LargeBlock.h"
+
 template <typename T> class GrowList {
     static_assert(std::is_trivially_copyable_v<T>, "GrowList holds plain records only");
 
@@ -43,7 +45,7 @@ public:
 
     void release()
     {
-        std::free(items);
+        freeItems(items, capacity);
         items = nullptr;
         capacity = 0;
         count = 0;
@@ -57,17 +59,36 @@ public:
     const T* end() const { return items + count; }
 
 private:
+    // Lists of a megabyte or more (the iteration list, one entry per point)
+    // are large blocks, so that a run can hand them pages an earlier stage
+    // gave back (LargeBlock.h); the rest come from the heap.
+    static constexpr size_t LargeFrom = size_t{1} << 20;
+
+    static T* allocateItems(int capacity)
+    {
+        const size_t bytes = sizeof(T) * static_cast<size_t>(capacity);
+        return static_cast<T*>(bytes >= LargeFrom ? allocateLargeBlock(bytes) : std::malloc(bytes));
+    }
+    static void freeItems(T* block, int capacity)
+    {
+        const size_t bytes = sizeof(T) * static_cast<size_t>(capacity);
+        if (bytes >= LargeFrom)
+            releaseLargeBlock(block, bytes);
+        else
+            std::free(block);
+    }
+
     bool reallocate(int newCapacity)
     {
         T* fresh = nullptr;
         if (newCapacity > 0) {
-            fresh = static_cast<T*>(std::malloc(sizeof(T) * static_cast<size_t>(newCapacity)));
+            fresh = allocateItems(newCapacity);
             if (!fresh)
                 return false;
             if (count > 0)
                 std::memcpy(fresh, items, sizeof(T) * static_cast<size_t>(count));
         }
-        std::free(items);
+        freeItems(items, capacity);
         items = fresh;
         capacity = newCapacity;
         return true;

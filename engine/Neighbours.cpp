@@ -87,7 +87,7 @@ Direction directionTo(LatLon from, LatLon to, float c)
 // Map coordinates and longitude scales of every record's slot.
 struct RecordGeometry {
     const LargeTable<LatLon>& latLons;
-    std::vector<float> longitudeScales;
+    LargeTable<float> longitudeScales;
 };
 
 void storeNeighboursOf(Planet& planet, const GridCoord& slot, const RecordGeometry& geometry)
