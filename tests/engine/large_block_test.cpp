@@ -63,15 +63,26 @@ TEST(LargeBlockReuseTest, AGivenBackBlockComesBackCutAndCleared)
     releaseLargeBlock(rest, 4 * MiB);
 }
 
-TEST(LargeBlockReuseTest, ALargerRequestTakesThePagesOfEveryKeptBlock)
-{
-    const LargeBlockReuse reuse;
-    void* a = dirtied(6 * MiB);
-    void* b = dirtied(4 * MiB);
-    ASSERT_TRUE(a && b);
-    releaseLargeBlock(a, 6 * MiB);
-    releaseLargeBlock(b, 4 * MiB);
+// A 6 MB and a 4 MB block, in use together and then given back, inside a
+// reuse window: 10 MB were in use at most.
+class TwoKeptBlocks : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        six = dirtied(6 * MiB);
+        four = dirtied(4 * MiB);
+        ASSERT_TRUE(six && four);
+        releaseLargeBlock(six, 6 * MiB);
+        releaseLargeBlock(four, 4 * MiB);
+    }
 
+    const LargeBlockReuse reuse;
+    void* six = nullptr;
+    void* four = nullptr;
+};
+
+TEST_F(TwoKeptBlocks, ALargerRequestTakesThePagesOfEveryKeptBlock)
+{
     // Neither holds 8 MB: the 6 MB block and half of the 4 MB one move into
     // the new block, the other half stays kept.
     void* gathered = allocateLargeBlock(8 * MiB);
@@ -89,18 +100,30 @@ TEST(LargeBlockReuseTest, ALargerRequestTakesThePagesOfEveryKeptBlock)
     releaseLargeBlock(more, 4 * MiB);
 }
 
-TEST(LargeBlockReuseTest, KeptBlocksStayWhileTheyFitUnderTheEarlierPeak)
+TEST_F(TwoKeptBlocks, KeptBlocksStayWhileTheyFitUnderTheEarlierPeak)
 {
-    const LargeBlockReuse reuse;
-    void* a = dirtied(6 * MiB);
-    void* b = dirtied(4 * MiB);
-    ASSERT_TRUE(a && b);
-    releaseLargeBlock(a, 6 * MiB);
-    releaseLargeBlock(b, 4 * MiB);
     void* c = allocateLargeBlock(2 * MiB); // from the 4 MB block
-    EXPECT_EQ(c, b);
+    EXPECT_EQ(c, four);
     EXPECT_EQ(LargeBlockReuse::keptBytes(), 8 * MiB);
     releaseLargeBlock(c, 2 * MiB);
+}
+
+// A block under 2 MB is not moved into a larger one; once more is in use
+// than ever before, keeping it would hold more than a run without reuse.
+TEST(LargeBlockReuseTest, AKeptBlockAboveTheEarlierPeakIsGivenBack)
+{
+    const LargeBlockReuse reuse;
+    constexpr std::size_t Small = MiB + 4096;
+    void* big = dirtied(6 * MiB);
+    void* small = dirtied(Small);
+    ASSERT_TRUE(big && small);
+    releaseLargeBlock(big, 6 * MiB);
+    releaseLargeBlock(small, Small);
+    void* larger = allocateLargeBlock(8 * MiB);
+    ASSERT_NE(larger, nullptr);
+    EXPECT_TRUE(allZero(larger, 8 * MiB));
+    EXPECT_EQ(LargeBlockReuse::keptBytes(), 0u);
+    releaseLargeBlock(larger, 8 * MiB);
 }
 
 TEST(LargeBlockReuseTest, TheLastWindowGivesTheKeptBlocksBack)
