@@ -83,15 +83,15 @@ std::uint32_t ascendingKey(float value)
 // Walk positions sorted by elevation, highest first, equal elevations in walk
 // order: a stable radix sort of (key, position) pairs, 11 key bits a pass,
 // which moves the pairs in long runs instead of looking keys up at random.
-std::vector<int, LargeBlockAllocator<int>> elevationOrder(const GridTables& tables)
+LargeTable<int> elevationOrder(const GridTables& tables)
 {
     struct Item {
         std::uint32_t key; // descending elevation
         int position;      // in the walk
     };
     const size_t count = tables.walk.size();
-    std::vector<Item, LargeBlockAllocator<Item>> items(count);
-    std::vector<Item, LargeBlockAllocator<Item>> scratch(count);
+    LargeTable<Item> items(count);
+    LargeTable<Item> scratch(count);
     for (size_t i = 0; i < count; ++i)
         items[i] = {~ascendingKey(tables.climate[static_cast<size_t>(tables.recordOf(tables.walk[i]))].elevation),
             static_cast<int>(i)};
@@ -112,7 +112,7 @@ std::vector<int, LargeBlockAllocator<int>> elevationOrder(const GridTables& tabl
             scratch[start[(item.key >> shift) & Mask]++] = item;
         items.swap(scratch);
     }
-    std::vector<int, LargeBlockAllocator<int>> order(count);
+    LargeTable<int> order(count);
     for (size_t i = 0; i < count; ++i)
         order[i] = items[i].position;
     return order;
@@ -473,7 +473,7 @@ float setUpIterations(Planet& planet, PlanetParams& params)
     {
         // The sort's arrays are given back before the neighbour tables are
         // made, so the set-up never holds both.
-        const std::vector<int, LargeBlockAllocator<int>> order = elevationOrder(tables);
+        const LargeTable<int> order = elevationOrder(tables);
         const int count = static_cast<int>(order.size());
         // Each entry is its own: the parts fill disjoint stretches of the
         // room reserved above.

@@ -168,13 +168,13 @@ double sharedTableBytes(double n)
 double gridTableBytesAfterTurns(std::int64_t gridSize)
 {
     const double n = static_cast<double>(gridSize);
-    return sharedTableBytes(n) + 10.0 * n * n * sizeof(int);
+    return sharedTableBytes(n) + largeBlockBytes(10.0 * n * n * sizeof(int));
 }
 
 double gridTableBytesAfterGeneration(std::int64_t gridSize)
 {
     const double n = static_cast<double>(gridSize);
-    return 10.0 * n * n * sizeof(int);
+    return largeBlockBytes(10.0 * n * n * sizeof(int));
 }
 
 double gridTableBytesDuringTurns(std::int64_t gridSize)
@@ -195,13 +195,13 @@ double gridTableBytesAtPeak(std::int64_t gridSize)
     const double points = 10.0 * (n - 1.0) * (n - 1.0) + 2.0;
     const double shared = sharedTableBytes(n);
     // Stage 0: every record's map coordinates and longitude scale.
-    const double neighbours = largeBlockBytes(records * sizeof(LatLon)) + records * sizeof(float);
+    const double neighbours = largeBlockBytes(records * sizeof(LatLon)) + largeBlockBytes(records * sizeof(float));
     // The climate set-up: the iteration list (one int per record) and the
     // climate fields, with first the elevation sort (two arrays of pairs and
     // the order), given back before the neighbour tables are made.
     const double climateTable = largeBlockBytes(records * sizeof(GridTables::ClimatePoint));
     const double sort = 2.0 * largeBlockBytes(points * 2.0 * sizeof(int)) + largeBlockBytes(points * sizeof(int));
     const double turns = gridTableBytesDuringTurns(gridSize) - gridTableBytesAfterTurns(gridSize) - climateTable;
-    const double climate = records * sizeof(int) + climateTable + std::max(sort, turns);
+    const double climate = largeBlockBytes(records * sizeof(int)) + climateTable + std::max(sort, turns);
     return shared + std::max(neighbours, climate);
 }

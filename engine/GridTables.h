@@ -49,14 +49,14 @@ struct GridTables {
         float waterFlow;        // elevation units moved this turn
         float soil;             // 0..0.05
     };
-    std::vector<ClimatePoint, LargeBlockAllocator<ClimatePoint>> climate;
+    LargeTable<ClimatePoint> climate;
 
     // The stored move fractions of every point, per walk position: the air
     // pass reads them in walk order. Zero past the last neighbour.
     struct Fractions {
         float of[6];
     };
-    std::vector<Fractions, LargeBlockAllocator<Fractions>> fractions;
+    LargeTable<Fractions> fractions;
 
     // Neighbours. A slot two or more steps inside its diamond's edges (x and
     // y in 2..N-3) is an inner slot: stage 0 stores the six lattice
@@ -85,7 +85,7 @@ struct GridTables {
         int self;
         int neighbour[6]; // -1 past the last neighbour
     };
-    std::vector<int, LargeBlockAllocator<int>> iteration;
+    LargeTable<int> iteration;
     std::vector<IterationEntry> ringEntries;
     const int* iterationSource = nullptr; // the list the entries were made for
     int iterationCount = -1;

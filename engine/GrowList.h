@@ -59,20 +59,18 @@ public:
     const T* end() const { return items + count; }
 
 private:
-    // Lists of a megabyte or more (the iteration list, one entry per point)
-    // are large blocks, so that a run can hand them pages an earlier stage
-    // gave back (LargeBlock.h); the rest come from the heap.
-    static constexpr size_t LargeFrom = size_t{1} << 20;
-
+    // Long lists (the iteration list, one entry per point) are large
+    // blocks, so that a run can hand them pages an earlier stage gave back
+    // (LargeBlock.h); the rest come from the heap.
     static T* allocateItems(int capacity)
     {
         const size_t bytes = sizeof(T) * static_cast<size_t>(capacity);
-        return static_cast<T*>(bytes >= LargeFrom ? allocateLargeBlock(bytes) : std::malloc(bytes));
+        return static_cast<T*>(bytes >= LargeBlockFrom ? allocateLargeBlock(bytes) : std::malloc(bytes));
     }
     static void freeItems(T* block, int capacity)
     {
         const size_t bytes = sizeof(T) * static_cast<size_t>(capacity);
-        if (bytes >= LargeFrom)
+        if (bytes >= LargeBlockFrom)
             releaseLargeBlock(block, bytes);
         else
             std::free(block);

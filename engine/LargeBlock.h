@@ -73,5 +73,9 @@ template <typename T> struct LargeBlockAllocator {
     template <typename U> bool operator==(const LargeBlockAllocator<U>&) const noexcept { return true; }
 };
 
+// Storage of a megabyte or more is worth a large block of its own; smaller
+// pieces come from the heap.
+inline constexpr std::size_t LargeBlockFrom = std::size_t{1} << 20;
+
 // A per-point table in one large block.
 template <typename T> using LargeTable = std::vector<T, LargeBlockAllocator<T>>;

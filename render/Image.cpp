@@ -15,19 +15,13 @@
 
 static_assert(alignof(Pixel) == 1, "pixels are addressed as packed three-byte cells");
 
-namespace {
-
-constexpr std::size_t LargeFrom = std::size_t{1} << 20; // smaller pictures come from the heap
-
-} // namespace
-
 Image::Image(int w, int h)
     : width(w > 0 ? w : 0)
     , height(h > 0 ? h : 0)
     , rowPixels(static_cast<std::size_t>(width))
 {
     const std::size_t bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3;
-    if (bytes >= LargeFrom) {
+    if (bytes >= LargeBlockFrom) {
         pixels = static_cast<std::uint8_t*>(allocateLargeBlock(bytes));
         if (pixels)
             largeBytes = bytes;

@@ -15,7 +15,7 @@ bool SampleGrid::fill(const Planet& planet)
     const int count = planet.points ? planet.recordCount() : 0;
     slotsHeld = 0;
     try {
-        std::vector<Values, LargeBlockAllocator<Values>>().swap(values);
+        LargeTable<Values>().swap(values);
         values.resize(static_cast<std::size_t>(count));
     } catch (const std::bad_alloc&) {
         return false;

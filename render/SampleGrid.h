@@ -37,7 +37,7 @@ private:
     struct Values {
         float roughness, elevation, temperature, moisture, incomingMoisture, rainfall, waterDepth, waterFlow, soil;
     };
-    std::vector<Values, LargeBlockAllocator<Values>> values; // record order of the planet, slotsHeld entries
+    LargeTable<Values> values; // record order of the planet, slotsHeld entries
     int slotsHeld = 0;
     int pointsPerDiamond = 0;
     int gridSize = 0;
