@@ -1,13 +1,17 @@
 #pragma once
 // The benchmarks' planet: N = 257, every record filled from its position
-// (no generation, no rivers), so drawing and writing are timed alone.
+// (no generation, no rivers), so drawing and writing are timed alone; they
+// draw and write its finished copy, as a run does.
 #include <cmath>
+#include <memory>
 
+#include "FinishedPlanet.h"
 #include "Planet.h"
 
 struct BenchPlanet {
     Planet planet;
     PlanetParams params;
+    std::shared_ptr<const FinishedPlanet> finished;
 
     BenchPlanet()
     {
@@ -27,6 +31,7 @@ struct BenchPlanet {
         params.temperatureLow = -20.0f;
         params.temperatureHigh = 35.0f;
         params.rainfall = 0.4f;
+        finished = FinishedPlanet::make(planet, params, MapRequest{});
     }
 };
 

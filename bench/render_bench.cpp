@@ -29,7 +29,7 @@ void timeDrawing(benchmark::State& state, const MapRenderer& renderer, int width
     const BenchPlanet& bench = benchPlanet();
     for (auto _ : state) {
         MapImages maps;
-        benchmark::DoNotOptimize(renderer.drawMaps(maps, width, height, 1.0f, bench.params, bench.planet));
+        benchmark::DoNotOptimize(renderer.drawMaps(maps, width, height, 1.0f, *bench.finished));
         benchmark::DoNotOptimize(maps.composite.pixels);
     }
     state.counters["pixels/s"]
@@ -88,7 +88,7 @@ void BM_RenderAndSave(benchmark::State& state)
     const std::string composite = (folder / "geoweave-bench-all.bmp").string();
     const MapRenderer renderer(RenderOptions{BitmapLayout::Console, nullptr, static_cast<int>(state.range(1))});
     for (auto _ : state) {
-        if (!renderer.render(ground.c_str(), composite.c_str(), width, width / 2, 1.0f, bench.params, bench.planet))
+        if (!renderer.render(ground.c_str(), composite.c_str(), width, width / 2, 1.0f, *bench.finished))
             state.SkipWithError("the maps could not be written");
     }
     std::filesystem::remove(ground);

@@ -36,8 +36,8 @@ bool draw(Drawn& drawn, int width, int threads)
     const BenchPlanet& bench = benchPlanet();
     RenderOptions options;
     options.threads = threads;
-    return MapRenderer(options).drawMaps(drawn.maps, width, width / 2, 1.0f, bench.params, bench.planet)
-        && drawn.layers.sample(bench.planet, width, width / 2, threads);
+    return MapRenderer(options).drawMaps(drawn.maps, width, width / 2, 1.0f, *bench.finished)
+        && drawn.layers.sample(*bench.finished, width, width / 2, threads);
 }
 
 void BM_DrawForWriters(benchmark::State& state)
@@ -72,7 +72,8 @@ void BM_Writers(benchmark::State& state)
     const std::unique_ptr<Projection> projection = makeProjection(request.projection, error);
     const auto writers = writersFor(
         {OutputFormat::Png, OutputFormat::Heightmap, OutputFormat::GeoTiff, OutputFormat::GeoJson, OutputFormat::Json});
-    RunProducts products{request, bench.params, bench.planet, *projection, &drawn.maps, &drawn.layers, {}};
+    RunProducts products{
+        request, *bench.finished, bench.finished->params(), *projection, &drawn.maps, &drawn.layers, {}};
     for (const auto& writer : writers)
         products.files[writer->fileName()] = writer->description(products);
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "geoweave-writers-bench";

@@ -52,8 +52,19 @@ std::string frameName(const std::string& pattern, int turn)
 bool renderMaps(const char* groundName, const char* compositeName, int width, int height, float altShadeMul,
     const PlanetParams& params, const Planet& planet)
 {
-    const RenderOutcome outcome
-        = MapRenderer().render(groundName, compositeName, width, height, altShadeMul, params, planet);
+    // A frame is drawn like any finished planet, from a view of the planet
+    // as it stands before the turn: no rivers yet, the starting thresholds.
+    MapRequest map;
+    map.mapWidth = width;
+    map.mapHeight = height;
+    map.altShadeMul = altShadeMul;
+    map.takeFrom(params);
+    const std::shared_ptr<const FinishedPlanet> view = FinishedPlanet::make(planet, params, map);
+    RenderOutcome outcome;
+    if (view)
+        outcome = MapRenderer().render(groundName, compositeName, width, height, altShadeMul, *view);
+    else
+        outcome.failure = RenderOutcome::Failure::OutOfMemory;
     switch (outcome.failure) {
     case RenderOutcome::Failure::None:
         return true;

@@ -34,6 +34,7 @@ std::size_t keptTotal = 0;
 // peak without reuse.
 std::size_t liveBytes = 0;
 std::size_t mostLive = 0;
+std::size_t highWater = 0; // the most liveBytes came to since resetLargeBlockHighWater
 
 // Blocks of 2 MB and more are whole 2 MB pages, so that every block the
 // system maps is aligned to them and stays so when cut or moved: tables
@@ -160,6 +161,7 @@ void* allocateLargeBlock(std::size_t bytes)
         return nullptr;
     liveBytes += length;
     mostLive = std::max(mostLive, liveBytes);
+    highWater = std::max(highWater, liveBytes);
     trimKept();
     return block;
 }
@@ -207,7 +209,33 @@ std::size_t LargeBlockReuse::keptBytes()
     return keptTotal;
 }
 
+std::size_t largeBlockBytesInUse()
+{
+    std::lock_guard<std::mutex> lock(keptMutex);
+    return liveBytes;
+}
+
+std::size_t largeBlockHighWater()
+{
+    std::lock_guard<std::mutex> lock(keptMutex);
+    return highWater;
+}
+
+void resetLargeBlockHighWater()
+{
+    std::lock_guard<std::mutex> lock(keptMutex);
+    highWater = liveBytes;
+}
+
 #else
+
+namespace {
+
+std::mutex countMutex;
+std::size_t liveBytes = 0;
+std::size_t highWater = 0;
+
+} // namespace
 
 double largeBlockBytes(double bytes)
 {
@@ -216,12 +244,40 @@ double largeBlockBytes(double bytes)
 
 void* allocateLargeBlock(std::size_t bytes)
 {
-    return bytes == 0 ? nullptr : std::calloc(bytes, 1);
+    void* block = bytes == 0 ? nullptr : std::calloc(bytes, 1);
+    if (block) {
+        std::lock_guard<std::mutex> lock(countMutex);
+        liveBytes += bytes;
+        highWater = std::max(highWater, liveBytes);
+    }
+    return block;
 }
 
-void releaseLargeBlock(void* block, std::size_t)
+void releaseLargeBlock(void* block, std::size_t bytes)
 {
+    if (!block)
+        return;
     std::free(block);
+    std::lock_guard<std::mutex> lock(countMutex);
+    liveBytes -= bytes;
+}
+
+std::size_t largeBlockBytesInUse()
+{
+    std::lock_guard<std::mutex> lock(countMutex);
+    return liveBytes;
+}
+
+std::size_t largeBlockHighWater()
+{
+    std::lock_guard<std::mutex> lock(countMutex);
+    return highWater;
+}
+
+void resetLargeBlockHighWater()
+{
+    std::lock_guard<std::mutex> lock(countMutex);
+    highWater = liveBytes;
 }
 
 LargeBlockReuse::LargeBlockReuse() = default;

@@ -25,6 +25,13 @@ void releaseLargeBlock(void* block, std::size_t bytes);
 // 2 MB pages, smaller ones whole 4 KB pages. For the memory figures.
 double largeBlockBytes(double bytes);
 
+// Bytes of the blocks handed out and not given back (as largeBlockBytes
+// counts them), and the most they came to since the last reset: what a
+// run's memory figure is measured against.
+std::size_t largeBlockBytesInUse();
+std::size_t largeBlockHighWater();
+void resetLargeBlockHighWater();
+
 // While one of these lives, blocks given back are kept for the requests that
 // follow; the last one to end gives the kept blocks back to the system. A
 // request takes the smallest kept block that holds it, cut to size (the rest

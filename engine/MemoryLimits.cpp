@@ -13,9 +13,12 @@
 #include <fstream>
 #include <limits>
 #include <sstream>
+#include <thread>
 #include <vector>
 
+#include <pthread.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -152,7 +155,7 @@ double availableMemoryFrom(const MemorySources& sources)
 
     if (sources.addressSpaceLimit != Unlimited) {
         const double mapped = kibField(sources.readText("/proc/self/status"), "VmSize:");
-        available = std::min(available, sources.addressSpaceLimit - std::max(mapped, 0.0));
+        available = std::min(available, sources.addressSpaceLimit - std::max(mapped, 0.0) - sources.threadStacks);
     }
     return std::max(available, 0.0);
 }
@@ -170,5 +173,15 @@ MemorySources systemMemorySources()
     sources.addressSpaceLimit = getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
         ? static_cast<double>(limit.rlim_cur)
         : Unlimited;
+    // Each stack also has a guard page below it.
+    pthread_attr_t defaults;
+    std::size_t stackSize = 0;
+    if (pthread_getattr_default_np(&defaults) == 0) {
+        pthread_attr_getstacksize(&defaults, &stackSize);
+        pthread_attr_destroy(&defaults);
+    }
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    sources.threadStacks = static_cast<double>(std::max(1u, std::thread::hardware_concurrency()))
+        * static_cast<double>(stackSize + static_cast<std::size_t>(std::max(pageSize, 0L)));
     return sources;
 }

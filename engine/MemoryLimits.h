@@ -22,6 +22,10 @@ struct MemorySources {
     std::function<std::string(const std::string& path)> readText;
     // RLIMIT_AS in bytes; infinity when there is none.
     double addressSpaceLimit = 0.0;
+    // Address space the stacks of a run's threads take: one thread a core
+    // (the sweeps, the rows, the writers never run more at once), each with
+    // the default stack size.
+    double threadStacks = 0.0;
 };
 
 // The files and limits of this process.

@@ -2,6 +2,7 @@
 // The settings a front end hands to the engine and the statistics it reads
 // back. A fresh record holds the engine's defaults.
 #include "GrowList.h"
+#include "SurfacePoint.h"
 
 // (fraction of the whole generation 0..1, stage message). The engine passes the
 // same text object for every call of one stage.
@@ -43,6 +44,12 @@ struct PlanetParams {
     float temperatureLow = 0.0f;  // degrees
     float temperatureHigh = 0.0f; // degrees
     float tileElevDiff = 0.0f;    // largest elevation step between grid neighbours
+    // This planet's river flow thresholds, set by the rivers stage; until
+    // then the engine's starting values. Maps and files read these, never
+    // the engine's process-wide copies, so a later planet cannot change how
+    // this one is drawn.
+    float riverFlowLow = 30.0f * WaterUnit;   // a river point's flow must exceed this
+    float riverFlowHigh = 100.0f * WaterUnit; // rivers are fully opaque from this flow
 
     FrameCallback frameCallback = nullptr; // never called for the desktop variant
     void* frameContext = nullptr;

@@ -64,6 +64,8 @@ void makeRivers(Planet& planet, PlanetParams& params)
     addFlowsOfDryPoints(planet, tables, fine);
     riverFlowLow = fine.valueAt(1.0f - params.riverFraction);
     riverFlowHigh = fine.valueAt(1.0f - params.riverFraction * 0.25f);
+    params.riverFlowLow = riverFlowLow;
+    params.riverFlowHigh = riverFlowHigh;
 
     // Room for every segment at once: growing by a few entries per segment
     // would copy the list over and over on large planets.

@@ -77,6 +77,13 @@ bool ColourPngWriter::write(const std::string& path, const RunProducts& products
     return writePng(path, png, reason);
 }
 
+double ColourPngWriter::bytesNeeded(const MapRequest& request, int) const
+{
+    // Four bytes a pixel at most (RGBA, when the map has pixels off the planet).
+    const int width = picture == MapPicture::Composite ? 2 * request.mapWidth : request.mapWidth;
+    return pngWritingBytes(width, PngPicture::Kind::Rgba8);
+}
+
 nlohmann::ordered_json ColourPngWriter::description(const RunProducts& products) const
 {
     nlohmann::ordered_json description = pictureDescription(products, picture);
@@ -100,4 +107,9 @@ nlohmann::ordered_json BitmapWriter::description(const RunProducts& products) co
     description["format"] = products.request.bitmapLayout() == BitmapLayout::Desktop ? "BMP, 24-bit, 58-byte header"
                                                                                      : "BMP, 24-bit, 54-byte header";
     return description;
+}
+
+double BitmapWriter::bytesNeeded(const MapRequest&, int) const
+{
+    return 0.0; // the rows go out straight from the picture
 }

@@ -40,6 +40,7 @@ public:
     using PictureWriter::PictureWriter;
     bool write(const std::string& path, const RunProducts& products, std::string& reason) const override;
     nlohmann::ordered_json description(const RunProducts& products) const override;
+    double bytesNeeded(const MapRequest& request, int colourMapHeight) const override;
 };
 
 class BitmapWriter : public PictureWriter {
@@ -47,4 +48,5 @@ public:
     using PictureWriter::PictureWriter;
     bool write(const std::string& path, const RunProducts& products, std::string& reason) const override;
     nlohmann::ordered_json description(const RunProducts& products) const override;
+    double bytesNeeded(const MapRequest& request, int colourMapHeight) const override;
 };

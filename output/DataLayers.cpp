@@ -31,35 +31,28 @@ const LayerInfo& layerInfo(Layer layer)
 
 double DataLayers::bytesNeeded(int w, int h)
 {
-    return static_cast<double>(LayerCount) * sizeof(float) * static_cast<double>(w) * static_cast<double>(h);
+    return largeBlockBytes(
+        static_cast<double>(LayerCount) * sizeof(float) * static_cast<double>(w) * static_cast<double>(h));
 }
 
-bool DataLayers::sample(const Planet& planet, int w, int h, int threads)
-{
-    return sampleFrom(planet, nullptr, w, h, threads);
-}
-
-bool DataLayers::sample(const Planet& shape, const SampleGrid& grid, int w, int h, int threads)
-{
-    return sampleFrom(shape, &grid, w, h, threads);
-}
-
-bool DataLayers::sampleFrom(const Planet& planet, const SampleGrid* grid, int w, int h, int threads)
+bool DataLayers::sample(const FinishedPlanet& planet, int w, int h, int threads)
 {
     try {
-        values.assign(static_cast<std::size_t>(LayerCount) * w * h, 0.0f);
+        LargeTable<float>().swap(values);
+        values.resize(static_cast<std::size_t>(LayerCount) * w * h);
     } catch (const std::bad_alloc&) {
-        values.clear();
+        LargeTable<float>().swap(values);
         width = height = 0;
         return false;
     }
     width = w;
     height = h;
-    if (!hasSampleValues(grid, planet) || w == 0)
+    const SampleGrid& grid = planet.values();
+    if (grid.empty() || w == 0)
         return true;
     // MapRenderer::locateSample builds these faces on every call; the
     // lattice builds them once.
-    const SampleLocator locator(planet);
+    const SampleLocator locator(planet.shape());
     const std::size_t plane = static_cast<std::size_t>(w) * h;
     forEachRow(
         h, threads,
@@ -67,7 +60,7 @@ bool DataLayers::sampleFrom(const Planet& planet, const SampleGrid* grid, int w,
             const float v = DirectionTable::rowLatitude(y, h);
             for (int x = 0; x < w; ++x) {
                 const float u = DirectionTable::columnLongitude(x, w);
-                const SurfacePoint p = interpolateSample(grid, planet, locator.locate(Planet::directionAt(v, u), v, u));
+                const SurfacePoint p = grid.interpolate(locator.locate(Planet::directionAt(v, u), v, u));
                 float* cell = values.data() + static_cast<std::size_t>(y) * w + x;
                 const float layerValues[LayerCount]
                     = {p.elevation, p.temperature, p.moisture, p.rainfall, p.waterDepth, p.waterFlow, p.soil};

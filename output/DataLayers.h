@@ -8,11 +8,9 @@
 // the planet's own single-precision fields, interpolated exactly as the maps
 // sample them.
 #include <cstddef>
-#include <vector>
 
-#include "Planet.h"
-
-class SampleGrid;
+#include "FinishedPlanet.h"
+#include "LargeBlock.h"
 
 // The layers in the order of the GeoTIFF bands.
 enum class Layer { Elevation, Temperature, Moisture, Rainfall, WaterDepth, WaterFlow, Soil };
@@ -32,14 +30,10 @@ public:
     int width = 0;  // columns
     int height = 0; // rows
 
-    // Samples every layer on a width x height lattice on up to `threads`
-    // threads (0: every core); the same values for any count. False (nothing
-    // kept) when the planes cannot be allocated.
-    bool sample(const Planet& planet, int w, int h, int threads);
-    // The same from a planet's packed values (a kept planet, whose grid is
-    // released): shape gives the grid's size and geometry, its records are
-    // not read. The same values as sampling the planet they came from.
-    bool sample(const Planet& shape, const SampleGrid& values, int w, int h, int threads);
+    // Samples every layer of the planet on a width x height lattice on up
+    // to `threads` threads (0: every core); the same values for any count.
+    // False (nothing kept) when the planes cannot be allocated.
+    bool sample(const FinishedPlanet& planet, int w, int h, int threads);
 
     // Value of one layer at cell (x, y); no bounds check.
     float at(Layer layer, int x, int y) const
@@ -51,8 +45,5 @@ public:
     static double bytesNeeded(int w, int h);
 
 private:
-    // grid null: the planet's records.
-    bool sampleFrom(const Planet& planet, const SampleGrid* grid, int w, int h, int threads);
-
-    std::vector<float> values; // layer planes one after the other, rows of constant y, x fastest
+    LargeTable<float> values; // layer planes one after the other, rows of constant y, x fastest
 };

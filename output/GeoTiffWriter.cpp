@@ -3,6 +3,7 @@
 // predictor, which shrinks smooth fields several times over.
 #include "GeoTiffWriter.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <vector>
@@ -133,6 +134,18 @@ bool GeoTiffWriter::write(const std::string& path, const RunProducts& products, 
         return false;
     }
     return true;
+}
+
+double GeoTiffWriter::bytesNeeded(const MapRequest& request, int) const
+{
+    // The deflate stream's state, and beside the caller's row a strip of
+    // about 8 KB (one row when a row is longer) held by libtiff, its
+    // compressed copy and the floating-point predictor's copy; the tags and
+    // the directory are a few kilobytes.
+    constexpr double DeflateState = (1 << 17) + (1 << 17) + 6 * 1024;
+    constexpr double TagsAndDirectory = 16 * 1024;
+    const double row = static_cast<double>(request.mapWidth) * sizeof(float);
+    return DeflateState + TagsAndDirectory + row + 3.0 * std::max(row, 8192.0);
 }
 
 nlohmann::ordered_json GeoTiffWriter::description(const RunProducts& products) const

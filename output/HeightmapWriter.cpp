@@ -57,6 +57,11 @@ bool HeightmapWriter::write(const std::string& path, const RunProducts& products
     return writePng(path, png, reason);
 }
 
+double HeightmapWriter::bytesNeeded(const MapRequest& request, int) const
+{
+    return pngWritingBytes(request.mapWidth, PngPicture::Kind::Grey16);
+}
+
 nlohmann::ordered_json HeightmapWriter::description(const RunProducts& products) const
 {
     const PlanetParams& params = products.params;

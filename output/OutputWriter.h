@@ -8,8 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "FinishedPlanet.h"
 #include "MapRequest.h"
-#include "Planet.h"
 
 class DataLayers;
 
@@ -21,8 +21,8 @@ struct MapImages;
 // Everything a run has made by the time its files are written.
 struct RunProducts {
     const MapRequest& request;
-    const PlanetParams& params;
-    const Planet& planet;
+    const FinishedPlanet& planet;
+    const PlanetParams& params;         // planet.params(): statistics, river list, river thresholds
     const Projection& projection;       // of the colour maps, made from request.projection
     const MapImages* maps = nullptr;    // colour maps in the chosen projection; null when no writer needs them
     const DataLayers* layers = nullptr; // longitude/latitude lattice; null when no writer needs it
@@ -45,4 +45,9 @@ public:
 
     // Format, units and scales of the file, for planet.json.
     virtual nlohmann::ordered_json description(const RunProducts& products) const = 0;
+
+    // Bytes the writer holds of its own while it writes the file for this
+    // request (colour maps colourMapHeight rows high): encoder state, row
+    // buffers, documents. The maps and layers it reads are not counted.
+    virtual double bytesNeeded(const MapRequest& request, int colourMapHeight) const = 0;
 };

@@ -79,6 +79,11 @@ bool PlanetJsonWriter::write(const std::string& path, const RunProducts& product
     return writeJsonFile(path, document(products), 2, reason);
 }
 
+double PlanetJsonWriter::bytesNeeded(const MapRequest&, int) const
+{
+    return 64 * 1024; // a document of a few kilobytes and its text
+}
+
 nlohmann::ordered_json PlanetJsonWriter::description(const RunProducts&) const
 {
     return {{"format", "JSON"}, {"content", "this description"}};

@@ -81,6 +81,14 @@ bool encode(std::FILE* file, const PngPicture& picture, std::vector<std::uint8_t
 
 } // namespace
 
+double pngWritingBytes(int width, PngPicture::Kind kind)
+{
+    constexpr double DeflateState = (1 << 17) + (1 << 17) + 6 * 1024; // window, hash chains, pending literals
+    constexpr double OutputBuffer = PNG_ZBUF_SIZE;
+    const double row = static_cast<double>(width) * bytesPerPixel(kind) + 1.0;
+    return DeflateState + OutputBuffer + 3.0 * row;
+}
+
 bool writePng(const std::string& path, const PngPicture& picture, std::string& reason)
 {
     std::vector<std::uint8_t> row(static_cast<std::size_t>(picture.width) * bytesPerPixel(picture.kind));

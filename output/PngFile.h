@@ -21,6 +21,12 @@ struct PngPicture {
     std::vector<std::pair<std::string, std::string>> texts; // tEXt chunks (keyword, Latin-1 text)
 };
 
+// Bytes writePng holds while it writes a picture of this width: the
+// deflate stream's state (a 32 KB window at the default memory level), its
+// output buffer and a few rows (the caller's row, and libpng's current and
+// previous rows for the filters).
+double pngWritingBytes(int width, PngPicture::Kind kind);
+
 // Writes the picture; false with a reason when the file cannot be opened or
 // libpng or the disk fails.
 bool writePng(const std::string& path, const PngPicture& picture, std::string& reason);

@@ -66,8 +66,9 @@ float flowShare(float flow, const ColourScales& scales)
 
 } // namespace
 
-ColourScales ColourScales::from(const PlanetParams& params, const Planet& planet, const SampleGrid* values)
+ColourScales ColourScales::from(const FinishedPlanet& planet)
 {
+    const PlanetParams& params = planet.params();
     ColourScales scales;
     scales.elevationLow = params.elevationLow;
     const float elevationSpan = params.elevationHigh - params.elevationLow;
@@ -77,15 +78,10 @@ ColourScales ColourScales::from(const PlanetParams& params, const Planet& planet
     scales.reliefSpan = params.elevationHigh - params.seaLevel;
     scales.temperatureLow = params.temperatureLow;
     scales.temperatureSpan = params.temperatureHigh - params.temperatureLow;
-    scales.riverFlowHigh = ::riverFlowHigh;
+    scales.riverFlowHigh = params.riverFlowHigh;
     scales.largestRainfall = params.rainfall;
-    if (!(scales.largestRainfall > 0.0f) && values) {
-        scales.largestRainfall = values->largestRainfall();
-    } else if (!(scales.largestRainfall > 0.0f)) {
-        scales.largestRainfall = 0.0f;
-        for (int i = 0; i < planet.recordCount(); ++i)
-            scales.largestRainfall = std::max(scales.largestRainfall, planet.points[i].rainfall);
-    }
+    if (!(scales.largestRainfall > 0.0f))
+        scales.largestRainfall = planet.values().largestRainfall();
     return scales;
 }
 

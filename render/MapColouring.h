@@ -1,9 +1,7 @@
 #pragma once
 // The colour of one map point in each of the seven maps.
+#include "FinishedPlanet.h"
 #include "MapImages.h"
-#include "Planet.h"
-
-class SampleGrid;
 
 // What the colouring needs from the planet's statistics, worked out once per
 // render. Spans that are 0 (a flat planet, one temperature everywhere, no
@@ -18,11 +16,10 @@ struct ColourScales {
     float temperatureSpan = 0.0f; // temperatureHigh - temperatureLow, degrees
     float riverFlowHigh = 0.0f;   // flow of full vegetation cover and opaque rivers
 
-    // From the parameters record and the process-wide river thresholds. The
-    // largest rainfall is recorded only by the rivers stage; until then
-    // (maps drawn between climate turns) it is taken from the grid itself:
-    // from its packed values when given, else from the planet's records.
-    static ColourScales from(const PlanetParams& params, const Planet& planet, const SampleGrid* values = nullptr);
+    // From the planet's statistics and river thresholds. The largest
+    // rainfall is recorded only by the rivers stage; until then (maps drawn
+    // between climate turns) it is taken from the packed values themselves.
+    static ColourScales from(const FinishedPlanet& planet);
 };
 
 // Palette of the ground map.

@@ -5,9 +5,9 @@
 // its own. Moving a MapImages keeps its views valid, since the composite's
 // pixels stay where they are.
 #include <cstdint>
-#include <vector>
 
 #include "Image.h"
+#include "LargeBlock.h"
 
 struct MapImages {
     Image ground;      // ground cover, ice, water, relief; rivers drawn over it
@@ -24,7 +24,7 @@ struct MapImages {
     // bottom as in the pictures, 255 on the map and 0 off it. Pixels off the
     // map stay black in every picture; a PNG writer can make them
     // transparent. Empty for the equirectangular map, which every pixel is on.
-    std::vector<std::uint8_t> coverage;
+    LargeTable<std::uint8_t> coverage;
 
     bool isOnMap(int x, int y) const
     {

@@ -3,9 +3,10 @@
 //
 // Pixel (x, y) of a W x H map is the map point lonFraction x / W, latFraction
 // y / (H - 1): row 0 is the south pole, row H - 1 the north pole, column 0
-// lonFraction 0 (longitude -180, GeoCoordinates.h). Its direction on the sphere is located exactly on the grid and
-// interpolated (from a packed copy of the grid values, same bits as
-// Planet::interpolate); a second, estimated sample one column west and one
+// lonFraction 0 (longitude -180, GeoCoordinates.h). Its direction on the
+// sphere is located exactly on the grid and interpolated from the finished
+// planet's packed values (same bits as Planet::interpolate on the records);
+// a second, estimated sample one column west and one
 // row north gives the relief. Pixels are independent, so rows are shared out
 // between threads; each row is computed the same way by whichever thread
 // takes it, so the maps are the same bytes for any thread count. The rivers
@@ -42,8 +43,8 @@ constexpr const char* BitmapsMessage = "Creating bitmaps";
 // Everything one row needs, shared read-only between the threads.
 struct RowJob {
     MapImages& maps;
-    const Planet& planet;
-    const SampleGrid* grid; // packed values, null: read the planet's records
+    const Planet& shape;
+    const SampleGrid& grid;
     const SampleLocator& locator;
     const DirectionTable& directions;
     const ColourScales& scales;
@@ -62,11 +63,6 @@ void reportCompositeDone(ProgressCallback progress)
     progress(1.0f, BitmapsMessage);
 }
 
-SurfacePoint interpolated(const RowJob& job, const GridSample& sample)
-{
-    return interpolateSample(job.grid, job.planet, sample);
-}
-
 void renderRow(const RowJob& job, int y)
 {
     const float v = DirectionTable::rowLatitude(y, job.height);
@@ -76,10 +72,10 @@ void renderRow(const RowJob& job, int y)
     for (int x = 0; x < job.width; ++x) {
         const float u = DirectionTable::columnLongitude(x, job.width);
         const Vec3 direction = job.directions.at(rowTerms, x);
-        const SurfacePoint point = interpolated(job, job.locator.locate(direction, v, u));
+        const SurfacePoint point = job.grid.interpolate(job.locator.locate(direction, v, u));
         const float neighbourU = DirectionTable::columnLongitude(x == 0 ? job.width - 1 : x - 1, job.width);
         const SurfacePoint neighbour
-            = hasNeighbourRow ? interpolated(job, job.planet.estimateSample(neighbourV, neighbourU)) : SurfacePoint{};
+            = hasNeighbourRow ? job.grid.interpolate(job.shape.estimateSample(neighbourV, neighbourU)) : SurfacePoint{};
         MapRenderer::colourPixel(
             job.maps, x, y, point, hasNeighbourRow ? &neighbour : nullptr, job.altShadeMul, job.scales);
     }
@@ -93,39 +89,25 @@ double MapRenderer::bytesNeeded(int width, int height, bool projected)
     // river mask, three bytes a pixel, and one coverage byte a pixel when
     // projected.
     const double pixels = static_cast<double>(width) * static_cast<double>(height);
-    return largeBlockBytes(3.0 * pixels) + largeBlockBytes(18.0 * pixels) + (projected ? pixels : 0.0);
+    return largeBlockBytes(3.0 * pixels) + largeBlockBytes(18.0 * pixels) + (projected ? largeBlockBytes(pixels) : 0.0);
 }
 
 bool MapRenderer::drawMaps(
-    MapImages& maps, int width, int height, float altShadeMul, const PlanetParams& params, const Planet& planet) const
-{
-    SampleGrid grid;
-    const bool packed = width > 0 && height > 0 && grid.fill(planet);
-    return drawFrom(maps, width, height, altShadeMul, params, planet, packed ? &grid : nullptr);
-}
-
-bool MapRenderer::drawMaps(MapImages& maps, int width, int height, float altShadeMul, const PlanetParams& params,
-    const Planet& shape, const SampleGrid& values) const
-{
-    return drawFrom(maps, width, height, altShadeMul, params, shape, &values);
-}
-
-bool MapRenderer::drawFrom(MapImages& maps, int width, int height, float altShadeMul, const PlanetParams& params,
-    const Planet& planet, const SampleGrid* values) const
+    MapImages& maps, int width, int height, float altShadeMul, const FinishedPlanet& planet) const
 {
     if (options.projection && !options.projection->isEquirectangular())
-        return drawProjectedMaps(maps, width, height, altShadeMul, params, planet, values);
+        return drawProjectedMaps(maps, width, height, altShadeMul, planet);
     maps.coverage.clear();
     if (!maps.allocate(width, height))
         return false;
     const int w = maps.ground.width;
     const int h = maps.ground.height;
-    const ColourScales scales = ColourScales::from(params, planet, values);
-    const SampleLocator locator(planet);
+    const ColourScales scales = ColourScales::from(planet);
+    const SampleLocator locator(planet.shape());
     const DirectionTable directions(w);
-    const RowJob job{maps, planet, values, locator, directions, scales, altShadeMul, w, h};
+    const RowJob job{maps, planet.shape(), planet.values(), locator, directions, scales, altShadeMul, w, h};
     // A planet without records (never configured) leaves the maps black.
-    const bool sampled = w > 0 && hasSampleValues(values, planet);
+    const bool sampled = w > 0 && !planet.values().empty();
     forEachRow(
         h, options.threads,
         [&job, sampled](int y) {
@@ -133,13 +115,13 @@ bool MapRenderer::drawFrom(MapImages& maps, int width, int height, float altShad
                 renderRow(job, y);
         },
         options.progress, MapsMessage);
-    drawRivers(params, maps.ground, maps.soil, maps.riverMask, options.progress);
+    drawRivers(planet.params(), maps.ground, maps.soil, maps.riverMask, options.progress);
     reportCompositeDone(options.progress);
     return true;
 }
 
-bool MapRenderer::drawProjectedMaps(MapImages& maps, int width, int height, float altShadeMul,
-    const PlanetParams& params, const Planet& planet, const SampleGrid* values) const
+bool MapRenderer::drawProjectedMaps(
+    MapImages& maps, int width, int height, float altShadeMul, const FinishedPlanet& planet) const
 {
     if (!maps.allocate(width, height))
         return false;
@@ -159,11 +141,11 @@ bool MapRenderer::drawProjectedMaps(MapImages& maps, int width, int height, floa
         return false;
     }
     const MapFrame frame{options.projection->extent(), w, h};
-    const ColourScales scales = ColourScales::from(params, planet, values);
-    const SampleLocator locator(planet);
-    const ProjectedRows rows{maps, planet, values, locator, scales, altShadeMul, frame};
+    const ColourScales scales = ColourScales::from(planet);
+    const SampleLocator locator(planet.shape());
+    const ProjectedRows rows{maps, planet.shape(), planet.values(), locator, scales, altShadeMul, frame};
     // A planet without records (never configured) leaves the maps black.
-    const bool sampled = w > 0 && hasSampleValues(values, planet);
+    const bool sampled = w > 0 && !planet.values().empty();
     // A band needs a few rows of coordinates; should even those be refused,
     // the render fails as if the pictures had been.
     std::atomic<bool> outOfMemory{false};
@@ -181,17 +163,17 @@ bool MapRenderer::drawProjectedMaps(MapImages& maps, int width, int height, floa
         options.progress, MapsMessage);
     if (outOfMemory)
         return false;
-    drawProjectedRivers(params, *transforms.front(), frame, maps, options.progress);
+    drawProjectedRivers(planet.params(), *transforms.front(), frame, maps, options.progress);
     reportCompositeDone(options.progress);
     return true;
 }
 
 RenderOutcome MapRenderer::render(const char* groundFileName, const char* compositeFileName, int width, int height,
-    float altShadeMul, const PlanetParams& params, const Planet& planet) const
+    float altShadeMul, const FinishedPlanet& planet) const
 {
     RenderOutcome outcome;
     MapImages maps;
-    if (!drawMaps(maps, width, height, altShadeMul, params, planet)) {
+    if (!drawMaps(maps, width, height, altShadeMul, planet)) {
         outcome.failure = RenderOutcome::Failure::OutOfMemory;
         return outcome;
     }

@@ -5,12 +5,11 @@
 #include <string>
 
 #include "BitmapLayout.h"
-#include "Planet.h"
+#include "FinishedPlanet.h"
 #include "Projection.h"
 
 struct MapImages;
 struct ColourScales;
-class SampleGrid;
 
 struct RenderOptions {
     BitmapLayout layout = BitmapLayout::Console; // header of the written files
@@ -48,24 +47,16 @@ public:
     // Draws the maps of width x height pixels and saves the ground-cover map
     // and then the composite (2W x 3H) under the given names; a null name
     // skips that file. Stops at the first file that cannot be written (the
-    // composite is not attempted when the ground map failed). Reads the
-    // planet and the parameters, changes neither. A height of 1 draws the
-    // equator; a width or height of 0 gives empty pictures.
+    // composite is not attempted when the ground map failed). A height of 1
+    // draws the equator; a width or height of 0 gives empty pictures.
     RenderOutcome render(const char* groundFileName, const char* compositeFileName, int width, int height,
-        float altShadeMul, const PlanetParams& params, const Planet& planet) const;
+        float altShadeMul, const FinishedPlanet& planet) const;
 
     // Draws the maps without saving them: the seven W x H maps, rivers drawn
     // over the ground map and the soil panel, and the composite. False when
     // the pictures cannot be allocated (or, for a projected map, its
     // coverage and PROJ's objects).
-    bool drawMaps(MapImages& maps, int width, int height, float altShadeMul, const PlanetParams& params,
-        const Planet& planet) const;
-    // The same maps from a planet's packed values (a kept planet, whose grid
-    // is released): shape gives the grid's size and geometry, its records
-    // are not read. The same bytes as drawing the planet the values came
-    // from.
-    bool drawMaps(MapImages& maps, int width, int height, float altShadeMul, const PlanetParams& params,
-        const Planet& shape, const SampleGrid& values) const;
+    bool drawMaps(MapImages& maps, int width, int height, float altShadeMul, const FinishedPlanet& planet) const;
 
     // Bytes one render of a width x height map holds at once; a projected
     // map (not the built-in one) also holds its coverage.
@@ -82,11 +73,8 @@ public:
         float altShadeMul, const ColourScales& scales);
 
 private:
-    // values null: sample the planet's records.
-    bool drawFrom(MapImages& maps, int width, int height, float altShadeMul, const PlanetParams& params,
-        const Planet& planet, const SampleGrid* values) const;
-    bool drawProjectedMaps(MapImages& maps, int width, int height, float altShadeMul, const PlanetParams& params,
-        const Planet& planet, const SampleGrid* values) const;
+    bool drawProjectedMaps(
+        MapImages& maps, int width, int height, float altShadeMul, const FinishedPlanet& planet) const;
 
     RenderOptions options;
 };

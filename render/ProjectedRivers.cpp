@@ -52,10 +52,10 @@ public:
     {
     }
 
-    void draw(const RiverVertex& a, const RiverVertex& b)
+    void draw(const RiverVertex& a, const RiverVertex& b, const PlanetParams& params)
     {
-        opacityA = flowOpacity(a.flow);
-        opacityB = flowOpacity(b.flow);
+        opacityA = flowOpacity(a.flow, params);
+        opacityB = flowOpacity(b.flow, params);
         piece(place(a.latFraction, a.lonFraction, 0.0), place(b.latFraction, b.lonFraction, 1.0), 0);
     }
 
@@ -162,7 +162,7 @@ void drawProjectedRivers(const PlanetParams& params, ProjectionTransform& transf
         const RiverVertex& a = params.riverList[k];
         const RiverVertex& b = params.riverList[k + 1];
         if (frame.width > 0 && frame.height > 0 && placeable(a) && placeable(b))
-            drawer.draw(a, b);
+            drawer.draw(a, b, params);
     }
     if (progress)
         progress(1.0f, RiversMessage);

@@ -76,14 +76,13 @@ void ProjectedRows::drawBand(int band, ProjectionTransform& transform) const
             const double v = row.latFraction[i];
             const double u = row.lonFraction[i];
             const Vec3 direction = Planet::directionAt(v, u);
-            const SurfacePoint point = interpolateSample(
-                grid, planet, locator.locate(direction, static_cast<float>(v), static_cast<float>(u)));
+            const SurfacePoint point
+                = grid.interpolate(locator.locate(direction, static_cast<float>(v), static_cast<float>(u)));
             const bool hasNeighbour = neighbourRow && x > 0 && above.onMap[i - 1];
             SurfacePoint neighbour;
             if (hasNeighbour)
-                neighbour = interpolateSample(grid, planet,
-                    planet.estimateSample(
-                        static_cast<float>(above.latFraction[i - 1]), static_cast<float>(above.lonFraction[i - 1])));
+                neighbour = grid.interpolate(shape.estimateSample(
+                    static_cast<float>(above.latFraction[i - 1]), static_cast<float>(above.lonFraction[i - 1])));
             MapRenderer::colourPixel(maps, x, y, point, hasNeighbour ? &neighbour : nullptr, altShadeMul, scales);
             coverage[i] = OnMap;
         }

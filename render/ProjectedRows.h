@@ -9,9 +9,9 @@
 // Everything the bands share, read-only but for the pictures, whose bands
 // do not overlap.
 struct ProjectedRows {
-    MapImages& maps; // allocated, with a W x H coverage
-    const Planet& planet;
-    const SampleGrid* grid; // packed values, null: read the planet's records
+    MapImages& maps;        // allocated, with a W x H coverage
+    const Planet& shape;    // the grid's size and geometry
+    const SampleGrid& grid; // the finished planet's values
     const SampleLocator& locator;
     const ColourScales& scales;
     float altShadeMul;

@@ -12,7 +12,6 @@
 #include <cmath>
 
 #include "RiverDrawing.h"
-#include "Stages.h"
 
 const Pixel RiverColour(0.2f, 0.2f, 0.8f);
 
@@ -34,11 +33,13 @@ bool placeable(const RiverVertex& v)
 
 } // namespace
 
-float flowOpacity(float flow)
+float flowOpacity(float flow, const PlanetParams& params)
 {
-    if (riverFlowHigh == riverFlowLow)
-        return flow >= riverFlowLow ? 1.0f : 0.0f;
-    const float q = (flow - riverFlowLow) / (riverFlowHigh - riverFlowLow);
+    const float low = params.riverFlowLow;
+    const float high = params.riverFlowHigh;
+    if (high == low)
+        return flow >= low ? 1.0f : 0.0f;
+    const float q = (flow - low) / (high - low);
     if (!(q > 0.0f))
         return 0.0f;
     return q > 1.0f ? 1.0f : q;
@@ -147,8 +148,8 @@ void drawRivers(const PlanetParams& params, Image& ground, Image& soil, const Im
         const int y0 = roundHalfAway(static_cast<double>(h) * a.latFraction);
         const int x1 = roundHalfAway(static_cast<double>(w) * b.lonFraction);
         const int y1 = roundHalfAway(static_cast<double>(h) * b.latFraction);
-        const float opacityA = flowOpacity(a.flow);
-        const float opacityB = flowOpacity(b.flow);
+        const float opacityA = flowOpacity(a.flow, params);
+        const float opacityB = flowOpacity(b.flow, params);
         drawWrappedLine(ground, x0, y0, x1, y1, RiverColour, RiverColour, opacityA, opacityB, &mask);
         drawWrappedLine(soil, x0, y0, x1, y1, RiverColour, RiverColour, opacityA, opacityB, &mask);
     }

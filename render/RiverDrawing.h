@@ -8,9 +8,10 @@ inline constexpr const char* RiversMessage = "Creating rivers";
 // Blue (0.2, 0.2, 0.8), at both ends of every segment.
 extern const Pixel RiverColour;
 
-// A river end's opacity: 0 at or below riverFlowLow, 1 at or above
-// riverFlowHigh, linear between (with equal thresholds, 1 from the threshold up).
-float flowOpacity(float flow);
+// A river end's opacity: 0 at or below the planet's riverFlowLow, 1 at or
+// above its riverFlowHigh, linear between (with equal thresholds, 1 from the
+// threshold up).
+float flowOpacity(float flow, const PlanetParams& params);
 
 // The river pass: every segment of params.riverList over the ground map and
 // the soil panel, opacity from the flows at its ends (0 at riverFlowLow, 1 at

@@ -9,14 +9,14 @@
 
 // The nine interpolated fields of every grid record, side by side: 36 bytes a
 // slot instead of a whole record, so the thousands of samples of one map row
-// touch a quarter of the memory. Filled once per render, or kept with a
-// finished planet whose grid has been released (the renderer and the data
-// layers then read only these values and the grid's shape); interpolates
-// with the very arithmetic of Planet::interpolate and gives the same bits.
+// touch a quarter of the memory. A finished planet (FinishedPlanet.h) holds
+// one, and the renderer and the data layers read only these values and the
+// grid's shape; interpolates with the very arithmetic of
+// Planet::interpolate and gives the same bits.
 class SampleGrid {
 public:
-    // False when the copy cannot be allocated (the planet is used directly
-    // then); a planet without records gives an empty grid.
+    // False when the copy cannot be allocated; a planet without records
+    // gives an empty grid.
     bool fill(const Planet& planet);
 
     // Planet::interpolate on the packed values.
@@ -42,17 +42,3 @@ private:
     int pointsPerDiamond = 0;
     int gridSize = 0;
 };
-
-// The packed copy's interpolation when there is one (grid not null), else the
-// planet's own: the same bits either way.
-inline SurfacePoint interpolateSample(const SampleGrid* grid, const Planet& planet, const GridSample& s)
-{
-    return grid ? grid->interpolate(s) : planet.interpolate(s);
-}
-
-// Whether there is anything to sample: the packed values when given, else the
-// planet's records.
-inline bool hasSampleValues(const SampleGrid* grid, const Planet& planet)
-{
-    return grid ? !grid->empty() : planet.points != nullptr;
-}

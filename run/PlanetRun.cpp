@@ -1,19 +1,20 @@
 // The run's progress: the engine's generation counts for the first 80 % of
 // the whole, drawing (each renderer message and the layer sampling one equal
 // step) for the next 15 %, writing (one step per file) for the last 5 %. A
-// run of a kept planet has no generation: drawing and writing then share the
+// run of a finished planet has no generation: drawing and writing then share the
 // whole in the same proportion (75 % and 25 %). These shares only steer a
 // progress bar's estimate of the time left.
 //
-// A run that keeps its planet copies the planet's values once generation is
-// done, releases the grid, and draws from the copy: the same path as a later
-// run of the kept planet, and the grid and the maps are never held at once.
+// Once generation is done the run copies what maps and files read into the
+// finished planet (FinishedPlanet.h), releases the grid, and draws, samples
+// and writes from that copy alone: the same road as a later run of a kept
+// planet, and the grid is never held beside the maps, layers or writers.
 #include "PlanetRun.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <optional>
+#include <functional>
 #include <system_error>
 
 #include <sys/stat.h>
@@ -21,6 +22,7 @@
 
 #include "DataLayers.h"
 #include "FileWriting.h"
+#include "HeapArenas.h"
 #include "LargeBlock.h"
 #include "MapImages.h"
 #include "MapRenderer.h"
@@ -37,7 +39,7 @@ constexpr const char* SamplingMessage = "Sampling layers";
 // reporter, which this thread's relay points at while a run works.
 class ProgressRelay {
 public:
-    // generates false: a run of a kept planet, which starts drawing at 0.
+    // generates false: a run of a finished planet, which starts drawing at 0.
     ProgressRelay(const RunProgressCallback& callback, int drawSteps, bool generates)
         : reporter(callback)
         , steps(drawSteps)
@@ -128,16 +130,16 @@ PlanetRun::PlanetRun(RunRequest request)
     }
 }
 
-PlanetRun::PlanetRun(std::shared_ptr<const KeptPlanet> planet, RunRequest request)
+PlanetRun::PlanetRun(std::shared_ptr<const FinishedPlanet> planet, RunRequest request)
     : asked(std::move(request))
-    , kept(std::move(planet))
+    , finished(std::move(planet))
+    , madeFromFinished(true)
 {
     const std::string projectionName = asked.map.projection;
-    asked.map = kept->map();
+    asked.map = finished->map();
     asked.map.projection = projectionName;
     asked.frameCallback = nullptr;
     asked.frameContext = nullptr;
-    asked.keepPlanet = false;
     projection = makeProjection(asked.map.projection, projectionError);
 }
 
@@ -169,30 +171,46 @@ int PlanetRun::colourMapHeight() const
     return projection->mapHeight(asked.map.mapWidth);
 }
 
+double PlanetRun::bytesAfterFinishing() const
+{
+    const int width = asked.map.mapWidth;
+    const double maps = needsMaps()
+        ? MapRenderer::bytesNeeded(width, colourMapHeight(), projection && !projection->isEquirectangular())
+        : 0.0;
+    const double layers = needsLayers() ? DataLayers::bytesNeeded(width, asked.map.mapHeight) : 0.0;
+    // The files are written on up to two threads at once (FileWriting.h):
+    // the two largest working sets, or the largest alone in order.
+    std::vector<double> writing;
+    for (const auto& writer : asked.writers)
+        writing.push_back(writer->bytesNeeded(asked.map, colourMapHeight()));
+    std::sort(writing.begin(), writing.end(), std::greater<>());
+    const std::size_t atOnce = asked.writeInOrder || asked.threads == 1 ? 1 : 2;
+    double writers = 0.0;
+    for (std::size_t i = 0; i < writing.size() && i < atOnce; ++i)
+        writers += writing[i];
+    return maps + layers + writers;
+}
+
 double PlanetRun::bytesNeeded() const
 {
-    const double maps = MapRenderer::bytesNeeded(
-        asked.map.mapWidth, colourMapHeight(), projection && !projection->isEquirectangular());
-    const double layers = needsLayers() ? DataLayers::bytesNeeded(asked.map.mapWidth, asked.map.mapHeight) : 0.0;
-    if (kept)
-        return (needsMaps() ? maps : 0.0) + layers;
+    const double after = bytesAfterFinishing();
+    if (madeFromFinished)
+        return after;
     const std::int64_t gridSize = Planet::gridSizeFor(asked.map.mapWidth, asked.map.zoom);
     if (gridSize == 0)
         return 0.0;
-    // Frames are drawn during the climate turns, final maps and layers after
-    // generation, when the grid's tables have shrunk.
+    // A frame, drawn before each climate turn, is a finished view of the
+    // planet as it stands (no rivers yet) and its maps.
     const bool frames = asked.frameCallback && asked.map.variant == EngineVariant::Console;
-    // Maps drawn from the grid itself first pack its values (SampleGrid.h).
-    const double gridMaps = maps + SampleGrid::bytesNeeded(gridSize);
-    if (!asked.keepPlanet) {
-        const double after = (needsMaps() || frames ? gridMaps : 0.0) + layers;
-        return Planet::bytesNeeded(gridSize, frames ? gridMaps : 0.0, after);
-    }
-    const double after = (needsMaps() || frames ? maps : 0.0) + layers;
-    // The kept copy is made beside the whole grid; the grid then goes before
-    // the maps and layers are made beside the copy.
-    const double keptBytes = KeptPlanet::bytesNeeded(gridSize, asked.map.riverFraction);
-    return std::max(Planet::bytesNeeded(gridSize, frames ? gridMaps : 0.0, keptBytes), keptBytes + after);
+    const double frameBytes = frames ? FinishedPlanet::bytesNeeded(gridSize, 0.0f)
+            + MapRenderer::bytesNeeded(asked.map.mapWidth, asked.map.mapHeight)
+                                     : 0.0;
+    // The finished planet is made beside the whole grid (whose parameters
+    // still hold the engine's river list); the grid then goes before the
+    // maps, layers and writers come beside the finished planet.
+    const double finishedBytes = FinishedPlanet::bytesNeeded(gridSize, asked.map.riverFraction);
+    const double engineRivers = finishedBytes - FinishedPlanet::bytesNeeded(gridSize, 0.0f);
+    return std::max(Planet::bytesNeeded(gridSize, frameBytes, finishedBytes + engineRivers), finishedBytes + after);
 }
 
 namespace {
@@ -222,24 +240,25 @@ RunOutcome PlanetRun::makePlanet()
     if (!generated)
         return failed(
             RunOutcome::Failure::OutOfMemory, RunOutcome::Step::Generate, "Not enough memory to generate the planet");
-    if (asked.keepPlanet) {
-        kept = KeptPlanet::keep(world, parameters, map);
-        if (!kept)
-            return failed(
-                RunOutcome::Failure::OutOfMemory, RunOutcome::Step::Keep, "Not enough memory to keep the planet");
-        world.release();
-    }
+    finished = FinishedPlanet::make(world, parameters, map);
+    world.release();
+    parameters.iterationList.release();
+    parameters.riverList.release();
+    if (!finished)
+        return failed(
+            RunOutcome::Failure::OutOfMemory, RunOutcome::Step::Finish, "Not enough memory to finish the planet");
     return {};
 }
 
 RunOutcome PlanetRun::execute(const RunProgressCallback& progress)
 {
+    shareOneHeapArena();
     const MapRequest& map = asked.map;
     if (!projection)
         return failed(RunOutcome::Failure::BadProjection, RunOutcome::Step::None, projectionError);
     const double needed = bytesNeeded();
     char text[200];
-    if (needed == 0.0 && !kept) {
+    if (needed == 0.0 && !madeFromFinished) {
         std::snprintf(text, sizeof text, "A %d pixel map at zoom %g needs a grid too large to address", map.mapWidth,
             static_cast<double>(map.zoom));
         return failed(RunOutcome::Failure::TooLarge, RunOutcome::Step::MemoryCheck, text);
@@ -254,24 +273,18 @@ RunOutcome PlanetRun::execute(const RunProgressCallback& progress)
         return outcome;
     }
 
-    // Each stage's tables go back just before the next stage asks for its
-    // own, and the maps come after the turns' tables: kept blocks spare the
-    // first touch of fresh pages.
-    const LargeBlockReuse reuse;
+    // No blocks are kept for reuse once the planet is generated (the
+    // engine's own window ends with generate): a kept block is address space
+    // an address-space limit counts, and moving kept pages into a new block
+    // maps the new block before the kept ones go.
     const bool drawsMaps = needsMaps();
     const bool samplesLayers = needsLayers();
-    ProgressRelay relay(progress, (drawsMaps ? 3 : 0) + (samplesLayers ? 1 : 0), !kept);
-    if (!kept) {
+    ProgressRelay relay(progress, (drawsMaps ? 3 : 0) + (samplesLayers ? 1 : 0), !madeFromFinished);
+    if (!madeFromFinished) {
         if (RunOutcome made = makePlanet(); !made)
             return made;
     }
-    // What is drawn and written: the kept planet's packed values (with its
-    // river thresholds in place while it is drawn), or the planet itself.
-    const Planet& shape = kept ? kept->shape() : world;
-    const PlanetParams& params = kept ? kept->params() : parameters;
-    std::optional<RiverThresholdsOf> thresholds;
-    if (kept)
-        thresholds.emplace(*kept);
+    const FinishedPlanet& planet = *finished;
 
     if (drawsMaps) {
         RenderOptions options;
@@ -279,27 +292,21 @@ RunOutcome PlanetRun::execute(const RunProgressCallback& progress)
         options.progress = ProgressRelay::drawReport;
         options.threads = asked.threads;
         options.projection = projection.get();
-        const MapRenderer renderer(options);
-        const bool made = kept
-            ? renderer.drawMaps(drawn, map.mapWidth, colourMapHeight(), map.altShadeMul, params, shape, kept->values())
-            : renderer.drawMaps(drawn, map.mapWidth, colourMapHeight(), map.altShadeMul, params, shape);
-        if (!made)
+        if (!MapRenderer(options).drawMaps(drawn, map.mapWidth, colourMapHeight(), map.altShadeMul, planet))
             return failed(
                 RunOutcome::Failure::OutOfMemory, RunOutcome::Step::Draw, "Not enough memory to draw the maps");
     }
     DataLayers layers;
     if (samplesLayers) {
         relay.draw(0.0f, SamplingMessage);
-        const bool sampled = kept ? layers.sample(shape, kept->values(), map.mapWidth, map.mapHeight, asked.threads)
-                                  : layers.sample(shape, map.mapWidth, map.mapHeight, asked.threads);
-        if (!sampled)
+        if (!layers.sample(planet, map.mapWidth, map.mapHeight, asked.threads))
             return failed(RunOutcome::Failure::OutOfMemory, RunOutcome::Step::Sample,
                 "Not enough memory to sample the data layers");
         relay.draw(1.0f, SamplingMessage);
     }
 
     RunProducts products{
-        map, params, shape, *projection, drawsMaps ? &drawn : nullptr, samplesLayers ? &layers : nullptr, {}};
+        map, planet, planet.params(), *projection, drawsMaps ? &drawn : nullptr, samplesLayers ? &layers : nullptr, {}};
     products.files = nlohmann::ordered_json::object();
     for (const auto& writer : asked.writers)
         products.files[writer->fileName()] = writer->description(products);

@@ -20,8 +20,8 @@
 //   fraction and message are the engine's own).
 // - Terravox: desktop variant (58-byte bitmaps follow from it), the same two
 //   BitmapWriters under its file names, folder "" (the current directory),
-//   written in order; it keeps the planet (keepPlanet) so that its document
-//   can export it later through a PlanetRun made from the kept planet,
+//   written in order; it keeps the run's finished planet so that its
+//   document can export it later through a PlanetRun made from that planet,
 //   which draws and writes without running the engine again. Its reporter
 //   steps the progress window from the Generate and Draw reports' message
 //   and fraction.
@@ -30,7 +30,7 @@
 #include <string>
 #include <vector>
 
-#include "KeptPlanet.h"
+#include "FinishedPlanet.h"
 #include "MapImages.h"
 #include "MapRequest.h"
 #include "OutputWriter.h"
@@ -47,9 +47,6 @@ struct RunRequest {
     // and params().
     FrameCallback frameCallback = nullptr;
     void* frameContext = nullptr;
-    // Keep the finished planet (KeptPlanet.h) and release the grid before
-    // drawing; keptPlanet() hands it out afterwards. The memory check counts it.
-    bool keepPlanet = false;
     // Write the files one after another on the calling thread, none started
     // after the first failure, so the files after a failing one are never
     // touched.
@@ -82,7 +79,7 @@ struct RunOutcome {
         CannotWrite    // a file could not be written; message names it
     };
     // The step that failed, so a front end can word its own message.
-    enum class Step { None, MemoryCheck, Configure, Generate, Keep, Draw, Sample, Write };
+    enum class Step { None, MemoryCheck, Configure, Generate, Finish, Draw, Sample, Write };
     Failure failure = Failure::None;
     std::string message; // one line for the user, empty on success
     Step step = Step::None;
@@ -104,29 +101,32 @@ public:
     // The colour maps' projection is made here from request.map.projection;
     // a name it refuses makes execute fail (front ends check it first).
     explicit PlanetRun(RunRequest request);
-    // A run of a kept planet: execute draws, samples and writes it without
-    // seeding, configuring or generating. request.map gives only the colour
-    // maps' projection; the rest of the map request is the planet's own
-    // (planet->map()), so the files describe the planet they show. Its
-    // frame callback, keepPlanet and generate are not used; its memory
-    // figure is, for the maps and layers.
-    PlanetRun(std::shared_ptr<const KeptPlanet> planet, RunRequest request);
+    // A run of a finished planet (one an earlier run made): execute draws,
+    // samples and writes it without seeding, configuring or generating.
+    // request.map gives only the colour maps' projection; the rest of the
+    // map request is the planet's own (planet->map()), so the files describe
+    // the planet they show. Its frame callback and generate are not used;
+    // its memory figure is, for the maps, layers and writers.
+    PlanetRun(std::shared_ptr<const FinishedPlanet> planet, RunRequest request);
 
+    // The planet being generated: the engine's grid, which the run releases
+    // once the finished planet is made.
     Planet& planet() { return world; }
+    // The engine's settings and statistics; its lists go with the grid.
     PlanetParams& params() { return parameters; }
     const RunRequest& request() const { return asked; }
-    // The kept planet: the one the run was made from, or after a run with
-    // keepPlanet the one it made; null otherwise.
-    std::shared_ptr<const KeptPlanet> keptPlanet() const { return kept; }
+    // The finished planet: the one the run was made from, or the one it made
+    // after generating; null before that or when generation failed.
+    std::shared_ptr<const FinishedPlanet> finishedPlanet() const { return finished; }
     // The colour maps the run drew, kept until the run goes (a front end
     // shows a map whose file could not be written); empty pictures when none.
     const MapImages& maps() const { return drawn; }
 
     // Bytes the run holds at once at its peak: the grid and its tables, the
-    // frames drawn during the climate turns, the kept planet, the maps and
-    // the layers its writers need after generation. 0 when the grid cannot
-    // be addressed. A run of a kept planet counts the maps and layers alone
-    // (the planet is held already).
+    // frames drawn during the climate turns, the finished planet, the maps,
+    // the layers and the writers' own working memory. 0 when the grid cannot
+    // be addressed. A run of a finished planet counts the maps, layers and
+    // writers alone (the planet is held already).
     double bytesNeeded() const;
 
     // The whole run, once per PlanetRun (the parameters are filled when it is
@@ -136,11 +136,15 @@ public:
     RunOutcome execute(const RunProgressCallback& progress = {});
 
 private:
-    // Seeding, configure, generate, and keeping the planet when asked.
+    // Seeding, configure, generate, and the finished planet, after which
+    // the grid goes.
     RunOutcome makePlanet();
     double availableMemory() const;
     bool needsMaps() const;
     bool needsLayers() const;
+    // Bytes the maps, the layers and the writers hold once the planet is
+    // finished.
+    double bytesAfterFinishing() const;
     // Rows of the colour maps: the request's height for the equirectangular
     // map, the projection's own shape at the request's width for any other.
     int colourMapHeight() const;
@@ -150,6 +154,7 @@ private:
     std::string projectionError;
     Planet world;
     PlanetParams parameters;
-    std::shared_ptr<const KeptPlanet> kept;
+    std::shared_ptr<const FinishedPlanet> finished;
+    bool madeFromFinished = false;
     MapImages drawn;
 };

@@ -76,7 +76,7 @@ public:
     // (its values, statistics and rivers, not its grid), which Export Planet
     // draws and writes without generating it again.
     bool IsPlanet() const { return planet != nullptr; }
-    const std::shared_ptr<const KeptPlanet>& GetPlanet() const { return planet; }
+    const std::shared_ptr<const FinishedPlanet>& GetPlanet() const { return planet; }
     CDib& Dib() { return dib; }
     const CDib& Dib() const { return dib; }
     // The bitmap decoded for drawing; null without a bitmap.
@@ -97,7 +97,7 @@ signals:
 
 private:
     PlanetSettings settings;
-    std::shared_ptr<const KeptPlanet> planet; // null: not made by File New
+    std::shared_ptr<const FinishedPlanet> planet; // null: not made by File New
     CDib dib;
     QImage image;
     bool modified = false;

@@ -14,7 +14,8 @@
 
 #include <cmath>
 
-RunOutcome exportPlanet(const std::shared_ptr<const KeptPlanet>& planet, const PlanetExport& choice, QWidget* parent)
+RunOutcome exportPlanet(
+    const std::shared_ptr<const FinishedPlanet>& planet, const PlanetExport& choice, QWidget* parent)
 {
     RunOutcome outcome;
     if (!planet) {

@@ -5,7 +5,7 @@
 //
 // A planet document keeps the planet File New generated, without its grid:
 // the packed values of every grid slot, the statistics and the river list
-// (KeptPlanet.h), counted in File New's memory check. Export Planet draws and
+// (FinishedPlanet.h), counted in File New's memory check. Export Planet draws and
 // samples that kept planet through the run service and the same writers as
 // geoweave, so its files are those geoweave writes for the same settings, in
 // any projection, and the engine does not run again.
@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "KeptPlanet.h"
+#include "FinishedPlanet.h"
 #include "PlanetRun.h"
 #include "Writers.h"
 
@@ -31,7 +31,8 @@ struct PlanetExport {
 // Writes the export's files of the kept planet into its folder (created when
 // missing), with a progress window over parent while it runs. Refused while
 // a generation runs.
-RunOutcome exportPlanet(const std::shared_ptr<const KeptPlanet>& planet, const PlanetExport& choice, QWidget* parent);
+RunOutcome exportPlanet(
+    const std::shared_ptr<const FinishedPlanet>& planet, const PlanetExport& choice, QWidget* parent);
 
 // Writes the document's picture: a .bmp path gets the bitmap's own bytes,
 // any other path a PNG. False, with a one-line reason, when it cannot.

@@ -213,7 +213,6 @@ RunRequest fileNewRequest(const PlanetSettings& settings)
     const std::string groundFileName(settings.fileName, strnlen(settings.fileName, sizeof settings.fileName));
     request.writers = {std::make_shared<BitmapWriter>(MapPicture::Ground, groundFileName),
         std::make_shared<BitmapWriter>(MapPicture::Composite, CompositeFileName)};
-    request.keepPlanet = true;
     // A composite after a ground map that failed is not even tried.
     request.writeInOrder = true;
     request.generate = fileNewHooks().generate;
@@ -411,7 +410,7 @@ GenerationResult GeneratePlanetMaps(const PlanetSettings& settings, QWidget* mai
     case RunOutcome::Step::Generate:
         refuse(mainWindow, QStringLiteral("Not enough memory to generate the planet"));
         return result;
-    case RunOutcome::Step::Keep:
+    case RunOutcome::Step::Finish:
         refuse(mainWindow, QStringLiteral("There is not enough memory to keep the planet."));
         return result;
     case RunOutcome::Step::Draw:
@@ -421,7 +420,7 @@ GenerationResult GeneratePlanetMaps(const PlanetSettings& settings, QWidget* mai
     }
 
     result.made = true;
-    result.planet = run.keptPlanet();
+    result.planet = run.finishedPlanet();
     result.written = static_cast<bool>(outcome);
     result.groundWritten = result.written || outcome.filesWritten >= 1; // the ground map is written first
     if (!result.written) {

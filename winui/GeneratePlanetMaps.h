@@ -19,7 +19,7 @@
 #include <string>
 
 #include "CDib.h"
-#include "KeptPlanet.h"
+#include "FinishedPlanet.h"
 #include "MapRequest.h"
 #include "MessageSink.h"
 #include "PlanetParams.h"
@@ -75,11 +75,11 @@ bool imageToDib(const Image& image, CDib& dib);
 
 // What became of a generation.
 struct GenerationResult {
-    bool made = false;                        // the planet was generated and its maps drawn
-    bool groundWritten = false;               // the ground-cover file is on disk
-    bool written = false;                     // both files are on disk
-    CDib ground;                              // made but the ground-cover file not written: the map
-    std::shared_ptr<const KeptPlanet> planet; // made: the planet, for its document's exports
+    bool made = false;                            // the planet was generated and its maps drawn
+    bool groundWritten = false;                   // the ground-cover file is on disk
+    bool written = false;                         // both files are on disk
+    CDib ground;                                  // made but the ground-cover file not written: the map
+    std::shared_ptr<const FinishedPlanet> planet; // made: the planet, for its document's exports
     explicit operator bool() const { return written; }
 };
 

@@ -71,6 +71,7 @@ TEST(MemoryLimitTest, EveryLimitGivesTheWholePlanetOrAMessage)
     ASSERT_EQ(reference.status, 0) << reference.output;
     const std::regex memoryMessage("(\nNot enough memory to generate the planet\n"
                                    "|\nNot enough memory to draw a 128 x 64 map\n"
+                                   "|\nNot enough memory to finish the planet\n"
                                    "|Not enough memory: a 128 pixel map at zoom 0.5 needs \\d+ MiB, \\d+ MiB are "
                                    "available\n)$");
     // The program's shared libraries take their share of the address space

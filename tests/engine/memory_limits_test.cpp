@@ -22,7 +22,8 @@ struct Case {
     const char* what;
     std::map<std::string, std::string> files;
     double addressSpaceLimit;
-    double expected; // bytes
+    double expected;           // bytes
+    double threadStacks = 0.0; // bytes
 };
 
 TEST(MemoryLimits, SmallestOfEverySource)
@@ -66,6 +67,11 @@ TEST(MemoryLimits, SmallestOfEverySource)
                 {"/proc/self/status", "Name:\tGeoweaveTest\nVmPeak:\t 20480 kB\nVmSize:\t 10240 kB\n"}},
             64 * MiB, 54 * MiB},
         {"address-space limit when the mapped size is unknown", {{"/proc/meminfo", Meminfo}}, 64 * MiB, 64 * MiB},
+        {"address-space limit less what is mapped and the threads' stacks",
+            {{"/proc/meminfo", Meminfo}, {"/proc/self/status", "VmSize:\t 40960 kB\n"}}, 200 * MiB, 144 * MiB,
+            16 * MiB},
+        {"threads' stacks count only against an address-space limit", {{"/proc/meminfo", Meminfo}}, None,
+            8 * 1024 * MiB, 16 * MiB},
     };
     for (const Case& c : cases) {
         MemorySources sources;
@@ -74,6 +80,7 @@ TEST(MemoryLimits, SmallestOfEverySource)
             return found == c.files.end() ? std::string() : found->second;
         };
         sources.addressSpaceLimit = c.addressSpaceLimit;
+        sources.threadStacks = c.threadStacks;
         // Strict equality is demanded here: every figure is a whole number of bytes.
         EXPECT_EQ(availableMemoryFrom(sources), c.expected) << c.what;
     }

@@ -51,6 +51,7 @@ public:
         return false;
     }
     nlohmann::ordered_json description(const RunProducts&) const override { return {}; }
+    double bytesNeeded(const MapRequest&, int) const override { return 0.0; }
 };
 
 TEST(PlanetRunTest, FailedFileLeavesNothingBehindAndIsNamed)
@@ -141,61 +142,52 @@ TEST(PlanetRunTest, GridTooLargeIsRefusedBeforeAnyWork)
     EXPECT_TRUE(filesIn(folder.path).empty());
 }
 
-// Every file of a kept planet's run is the file a full run of the same
-// settings writes, in the built-in map and through PROJ, even after another
-// planet has replaced the engine's river thresholds; the run that keeps the
-// planet draws from its copy and writes the same files too.
-class KeptPlanetRunTest : public ::testing::TestWithParam<const char*> { };
+// A run of a finished planet, made after another planet has replaced the
+// engine's river thresholds, writes every file the run that made it wrote,
+// in the built-in map and through PROJ; that run released its grid.
+class FinishedPlanetRunTest : public ::testing::TestWithParam<const char*> { };
 
-TEST_P(KeptPlanetRunTest, WritesWhatAFullRunWrites)
+TEST_P(FinishedPlanetRunTest, WritesWhatTheRunThatMadeItWrote)
 {
     const std::vector<OutputFormat> formats = {OutputFormat::Png, OutputFormat::Bmp, OutputFormat::Heightmap,
         OutputFormat::GeoTiff, OutputFormat::GeoJson, OutputFormat::Json};
-    TempFolder full;
-    TempFolder keeping;
-    TempFolder fromKept;
-    RunRequest request = smallRequest(full.path, formats);
+    TempFolder made;
+    TempFolder fromFinished;
+    RunRequest request = smallRequest(made.path, formats);
     request.map.variant = EngineVariant::Desktop;
     request.map.projection = GetParam();
-    ASSERT_TRUE(PlanetRun(request).execute());
-
-    request.folder = keeping.path;
-    request.keepPlanet = true;
-    PlanetRun keeper(request);
-    ASSERT_TRUE(keeper.execute());
-    const std::shared_ptr<const KeptPlanet> kept = keeper.keptPlanet();
-    ASSERT_TRUE(kept);
-    EXPECT_EQ(keeper.planet().points, nullptr); // the grid went once the planet was kept
-    EXPECT_EQ(kept->values().slotCount(), 10 * kept->shape().pointsPerDiamond);
+    PlanetRun maker(request);
+    ASSERT_TRUE(maker.execute());
+    const std::shared_ptr<const FinishedPlanet> finished = maker.finishedPlanet();
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(maker.planet().points, nullptr); // the grid went once the planet was finished
+    EXPECT_EQ(finished->values().slotCount(), 10 * finished->shape().pointsPerDiamond);
 
     RunRequest other = smallRequest("", {});
     other.map.seed = 7;
     ASSERT_TRUE(PlanetRun(other).execute());
     const float otherLow = riverFlowLow;
-    ASSERT_NE(otherLow, kept->riverFlowLow());
+    ASSERT_NE(otherLow, finished->params().riverFlowLow);
 
     RunRequest again;
     again.map.projection = GetParam(); // the rest is the planet's own
-    again.folder = fromKept.path;
+    again.folder = fromFinished.path;
     again.writers = writersFor(formats);
     std::vector<RunProgress> reports;
-    ASSERT_TRUE(PlanetRun(kept, again).execute([&reports](const RunProgress& r) { reports.push_back(r); }));
-    EXPECT_EQ(riverFlowLow, otherLow); // put back after drawing
+    ASSERT_TRUE(PlanetRun(finished, again).execute([&reports](const RunProgress& r) { reports.push_back(r); }));
+    EXPECT_EQ(riverFlowLow, otherLow); // drawing never touches the engine's thresholds
     ASSERT_FALSE(reports.empty());
     EXPECT_NE(reports.front().phase, RunProgress::Phase::Generate);
     EXPECT_EQ(reports.back().overall, 1.0f);
 
-    const std::vector<std::string> names = filesIn(full.path);
+    const std::vector<std::string> names = filesIn(made.path);
     ASSERT_EQ(names.size(), 8u);
-    EXPECT_EQ(filesIn(keeping.path), names);
-    EXPECT_EQ(filesIn(fromKept.path), names);
-    for (const std::string& name : names) {
-        EXPECT_EQ(bytesOf(keeping.file(name)), bytesOf(full.file(name))) << name;
-        EXPECT_EQ(bytesOf(fromKept.file(name)), bytesOf(full.file(name))) << name;
-    }
+    EXPECT_EQ(filesIn(fromFinished.path), names);
+    for (const std::string& name : names)
+        EXPECT_EQ(bytesOf(fromFinished.file(name)), bytesOf(made.file(name))) << name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Projections, KeptPlanetRunTest, ::testing::Values("equirectangular", "mollweide"));
+INSTANTIATE_TEST_SUITE_P(Projections, FinishedPlanetRunTest, ::testing::Values("equirectangular", "mollweide"));
 
 // A front end's tests replace the engine and the memory figure.
 TEST(PlanetRunTest, InjectedEngineAndMemoryFigureAreUsed)

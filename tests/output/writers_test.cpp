@@ -29,7 +29,7 @@ const DataLayers& sharedLayers()
 {
     static const DataLayers layers = [] {
         DataLayers sampled;
-        sampled.sample(SmallRun::shared().run->planet(), W, H, 1);
+        sampled.sample(*SmallRun::shared().run->finishedPlanet(), W, H, 1);
         return sampled;
     }();
     return layers;
@@ -301,7 +301,7 @@ TEST(RiversTest, SplitAtTheAntimeridian)
 TEST(RiversTest, GeoJsonLinesCoverEverySegmentWithinRange)
 {
     const SmallRun& run = SmallRun::shared();
-    const GrowList<RiverVertex>& rivers = run.run->params().riverList;
+    const GrowList<RiverVertex>& rivers = run.run->finishedPlanet()->params().riverList;
     ASSERT_GT(rivers.count, 0);
     const nlohmann::json document = readJson(run.file("rivers.geojson"));
     ASSERT_EQ(document["type"], "FeatureCollection");

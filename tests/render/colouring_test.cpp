@@ -210,11 +210,9 @@ TEST(Panels, DegenerateStatisticsGiveDefinedColours)
 {
     Planet planet;
     ASSERT_EQ(planet.configure(16, 1.0f), ConfigureResult::Ok);
-    const float savedHigh = riverFlowHigh;
-    riverFlowHigh = 0.0f;
-    const PlanetParams params; // every statistic 0
-    const ColourScales scales = ColourScales::from(params, planet);
-    riverFlowHigh = savedHigh;
+    PlanetParams params; // every statistic 0
+    params.riverFlowHigh = 0.0f;
+    const ColourScales scales = ColourScales::from(*FinishedPlanet::make(planet, params, MapRequest{}));
     EXPECT_EQ(scales.elevationScale, 0.0f);
     EXPECT_EQ(scales.largestRainfall, 0.0f);
 
@@ -240,12 +238,14 @@ TEST(Panels, LargestRainfallFallsBackToTheGrid)
     planet.points[7].rainfall = 0.4f;
     planet.points[9].rainfall = 0.1f;
     PlanetParams params;
-    EXPECT_EQ(ColourScales::from(params, planet).largestRainfall, 0.4f); // before the rivers stage
+    const auto scalesOf
+        = [&planet, &params] { return ColourScales::from(*FinishedPlanet::make(planet, params, MapRequest{})); };
+    EXPECT_EQ(scalesOf().largestRainfall, 0.4f); // before the rivers stage
     params.rainfall = 0.8f;
-    EXPECT_EQ(ColourScales::from(params, planet).largestRainfall, 0.8f); // recorded by the rivers stage
+    EXPECT_EQ(scalesOf().largestRainfall, 0.8f); // recorded by the rivers stage
 
     params.rainfall = 0.0f;
-    ColourScales scales = ColourScales::from(params, planet);
+    const ColourScales scales = scalesOf();
     SurfacePoint p = land(20.0f);
     p.rainfall = 0.2f; // half the grid's largest
     expectPixel(Colours(p, nullptr, scales).maps.rainfall.getPixel(0, 0), {25, 127, 63}, "rain against the grid");

@@ -192,7 +192,8 @@ protected:
         RenderOptions options;
         options.projection = &projection;
         options.threads = threads;
-        return MapRenderer(options).drawMaps(maps, width, projection.mapHeight(width), 1.0f, params, planet);
+        const std::shared_ptr<const FinishedPlanet> finished = FinishedPlanet::make(planet, params, MapRequest{});
+        return finished && MapRenderer(options).drawMaps(maps, width, projection.mapHeight(width), 1.0f, *finished);
     }
 
     Planet planet;

@@ -123,10 +123,13 @@ protected:
             {0.31f, 0.9f, 0.01f}, {0.5f, 0.5f, 0.008f}, {0.52f, 0.4f, 0.02f}};
         for (const RiverVertex& v : ends)
             params.riverList.append(v);
+        finished = FinishedPlanet::make(planet, params, MapRequest{});
+        ASSERT_TRUE(finished);
     }
 
     Planet planet;
     PlanetParams params;
+    std::shared_ptr<const FinishedPlanet> finished;
 };
 
 TEST_F(RenderedPlanet, CompositeHoldsTheSixPanels)
@@ -134,7 +137,7 @@ TEST_F(RenderedPlanet, CompositeHoldsTheSixPanels)
     constexpr int W = 40;
     constexpr int H = 20;
     MapImages maps;
-    ASSERT_TRUE(MapRenderer().drawMaps(maps, W, H, 1.0f, params, planet));
+    ASSERT_TRUE(MapRenderer().drawMaps(maps, W, H, 1.0f, *finished));
     ASSERT_EQ(maps.composite.width, 2 * W);
     ASSERT_EQ(maps.composite.height, 3 * H);
     struct Panel {
@@ -158,7 +161,7 @@ TEST_F(RenderedPlanet, PoleRowsAreOnePointAndTheTopRowIsUnshaded)
     constexpr int W = 24;
     constexpr int H = 12;
     MapImages maps;
-    ASSERT_TRUE(MapRenderer().drawMaps(maps, W, H, 1.0f, params, planet));
+    ASSERT_TRUE(MapRenderer().drawMaps(maps, W, H, 1.0f, *finished));
     for (int x = 1; x < W; ++x) {
         EXPECT_EQ(maps.temperature.getPixel(x, 0), maps.temperature.getPixel(0, 0)) << x;
         EXPECT_EQ(maps.temperature.getPixel(x, H - 1), maps.temperature.getPixel(0, H - 1)) << x;
@@ -166,7 +169,7 @@ TEST_F(RenderedPlanet, PoleRowsAreOnePointAndTheTopRowIsUnshaded)
     }
     // Relief: with the shading turned up, rows below the top change, the top row does not.
     MapImages steep;
-    ASSERT_TRUE(MapRenderer().drawMaps(steep, W, H, 50.0f, params, planet));
+    ASSERT_TRUE(MapRenderer().drawMaps(steep, W, H, 50.0f, *finished));
     EXPECT_EQ(std::memcmp(steep.ground.row(H - 1), maps.ground.row(H - 1), 3 * W), 0);
     EXPECT_NE(std::memcmp(steep.ground.row(H / 2), maps.ground.row(H / 2), 3 * W), 0);
 }
@@ -176,13 +179,13 @@ TEST_F(RenderedPlanet, WrittenFilesDecodeToTheDrawnMaps)
     constexpr int W = 37; // odd: the rows need padding
     constexpr int H = 18;
     MapImages maps;
-    ASSERT_TRUE(MapRenderer().drawMaps(maps, W, H, 1.0f, params, planet));
+    ASSERT_TRUE(MapRenderer().drawMaps(maps, W, H, 1.0f, *finished));
     TempFolder folder;
     for (const BitmapLayout layout : {BitmapLayout::Console, BitmapLayout::Desktop}) {
         const std::string ground = folder.file("grnd.bmp");
         const std::string composite = folder.file("all.bmp");
         const RenderOutcome outcome = MapRenderer(RenderOptions{layout, nullptr, 0})
-                                          .render(ground.c_str(), composite.c_str(), W, H, 1.0f, params, planet);
+                                          .render(ground.c_str(), composite.c_str(), W, H, 1.0f, *finished);
         ASSERT_TRUE(outcome);
         EXPECT_TRUE(samePixels(decodeBitmap(ground), maps.ground));
         EXPECT_TRUE(samePixels(decodeBitmap(composite), maps.composite));
@@ -194,12 +197,11 @@ TEST_F(RenderedPlanet, SameBytesForAnyThreadCount)
     constexpr int W = 64;
     constexpr int H = 32;
     MapImages single;
-    ASSERT_TRUE(
-        MapRenderer(RenderOptions{BitmapLayout::Console, nullptr, 1}).drawMaps(single, W, H, 1.0f, params, planet));
+    ASSERT_TRUE(MapRenderer(RenderOptions{BitmapLayout::Console, nullptr, 1}).drawMaps(single, W, H, 1.0f, *finished));
     for (const int threads : {2, 3, 7, 0}) {
         MapImages many;
-        ASSERT_TRUE(MapRenderer(RenderOptions{BitmapLayout::Console, nullptr, threads})
-                        .drawMaps(many, W, H, 1.0f, params, planet));
+        ASSERT_TRUE(
+            MapRenderer(RenderOptions{BitmapLayout::Console, nullptr, threads}).drawMaps(many, W, H, 1.0f, *finished));
         EXPECT_EQ(std::memcmp(single.composite.pixels, many.composite.pixels, 3 * 6 * W * H), 0) << threads;
         EXPECT_EQ(std::memcmp(single.riverMask.pixels, many.riverMask.pixels, 3 * W * H), 0) << threads;
     }
@@ -236,7 +238,7 @@ TEST_F(RenderedPlanet, EquirectangularMapsKeepTheirPinnedBytes)
             RenderOptions options;
             options.projection = projection;
             MapImages maps;
-            ASSERT_TRUE(MapRenderer(options).drawMaps(maps, c.width, c.height, 1.0f, params, planet));
+            ASSERT_TRUE(MapRenderer(options).drawMaps(maps, c.width, c.height, 1.0f, *finished));
             const std::size_t pixels = static_cast<std::size_t>(c.width) * static_cast<std::size_t>(c.height);
             const std::uint64_t hash
                 = fnv1a(maps.riverMask.pixels, 3 * pixels, fnv1a(maps.composite.pixels, 18 * pixels));
@@ -264,8 +266,7 @@ TEST_F(RenderedPlanet, ProgressComesFromTheCallingThreadInOrder)
 {
     reports.clear();
     MapImages maps;
-    ASSERT_TRUE(
-        MapRenderer(RenderOptions{BitmapLayout::Desktop, record, 4}).drawMaps(maps, 48, 24, 1.0f, params, planet));
+    ASSERT_TRUE(MapRenderer(RenderOptions{BitmapLayout::Desktop, record, 4}).drawMaps(maps, 48, 24, 1.0f, *finished));
     const std::string order[] = {"Creating maps", "Creating rivers", "Creating bitmaps"};
     std::size_t at = 0;
     for (const std::string& message : order) {
@@ -288,23 +289,23 @@ TEST_F(RenderedPlanet, FilesThatCannotBeWrittenAreReported)
     TempFolder folder;
     const std::string missing = folder.file("no-such-folder/grnd.bmp");
     const std::string composite = folder.file("all.bmp");
-    RenderOutcome outcome = MapRenderer().render(missing.c_str(), composite.c_str(), 16, 8, 1.0f, params, planet);
+    RenderOutcome outcome = MapRenderer().render(missing.c_str(), composite.c_str(), 16, 8, 1.0f, *finished);
     EXPECT_EQ(outcome.failure, RenderOutcome::Failure::CannotWrite);
     EXPECT_EQ(outcome.fileName, missing);
     EXPECT_EQ(outcome.systemError, ENOENT);
     EXPECT_FALSE(exists(composite)) << "the render stops at the first file that fails";
 
     const std::string ground = folder.file("grnd.bmp");
-    outcome = MapRenderer().render(ground.c_str(), "/dev/full", 16, 8, 1.0f, params, planet);
+    outcome = MapRenderer().render(ground.c_str(), "/dev/full", 16, 8, 1.0f, *finished);
     EXPECT_EQ(outcome.failure, RenderOutcome::Failure::CannotWrite);
     EXPECT_EQ(outcome.fileName, "/dev/full");
     EXPECT_EQ(outcome.systemError, ReplacementFile::NotRegularFile);
     EXPECT_TRUE(decodeBitmap(ground).ok);
 
-    outcome = MapRenderer().render("/dev/full", nullptr, 16, 8, 1.0f, params, planet);
+    outcome = MapRenderer().render("/dev/full", nullptr, 16, 8, 1.0f, *finished);
     EXPECT_EQ(outcome.failure, RenderOutcome::Failure::CannotWrite);
 
-    EXPECT_TRUE(MapRenderer().render(nullptr, nullptr, 16, 8, 1.0f, params, planet));
+    EXPECT_TRUE(MapRenderer().render(nullptr, nullptr, 16, 8, 1.0f, *finished));
 }
 
 TEST_F(RenderedPlanet, TinyAndEmptySizesGiveDefinedMaps)
@@ -318,7 +319,7 @@ TEST_F(RenderedPlanet, TinyAndEmptySizesGiveDefinedMaps)
     };
     const Case cases[] = {{1, 0, 1, 0}, {0, 0, 0, 0}, {3, 1, 3, 1}, {1, 1, 1, 1}, {2, 1, 2, 1}, {-4, -2, 0, 0}};
     for (const Case& c : cases) {
-        ASSERT_TRUE(MapRenderer().render(ground.c_str(), composite.c_str(), c.width, c.height, 1.0f, params, planet))
+        ASSERT_TRUE(MapRenderer().render(ground.c_str(), composite.c_str(), c.width, c.height, 1.0f, *finished))
             << c.width << " x " << c.height;
         const DecodedBitmap file = decodeBitmap(ground);
         EXPECT_TRUE(file.ok);
@@ -328,8 +329,8 @@ TEST_F(RenderedPlanet, TinyAndEmptySizesGiveDefinedMaps)
     // A one-row map is the equator: the middle row of a three-row map.
     MapImages one;
     MapImages three;
-    ASSERT_TRUE(MapRenderer().drawMaps(one, 8, 1, 1.0f, params, planet));
-    ASSERT_TRUE(MapRenderer().drawMaps(three, 8, 3, 1.0f, params, planet));
+    ASSERT_TRUE(MapRenderer().drawMaps(one, 8, 1, 1.0f, *finished));
+    ASSERT_TRUE(MapRenderer().drawMaps(three, 8, 3, 1.0f, *finished));
     EXPECT_EQ(std::memcmp(one.temperature.row(0), three.temperature.row(1), 3 * 8), 0);
 }
 
@@ -337,7 +338,7 @@ TEST_F(RenderedPlanet, PicturesThatDoNotFitInMemoryAreReported)
 {
     const int sizes[][2] = {{1 << 29, 1 << 28}, {2147483647, 2}, {4, 2147483647}};
     for (const auto& size : sizes) {
-        const RenderOutcome outcome = MapRenderer().render(nullptr, nullptr, size[0], size[1], 1.0f, params, planet);
+        const RenderOutcome outcome = MapRenderer().render(nullptr, nullptr, size[0], size[1], 1.0f, *finished);
         EXPECT_EQ(outcome.failure, RenderOutcome::Failure::OutOfMemory) << size[0] << " x " << size[1];
     }
 }

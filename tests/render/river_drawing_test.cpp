@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include "RiverDrawing.h"
-#include "Stages.h"
 
 namespace {
 
@@ -128,18 +127,11 @@ class RiverPass : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        savedLow = riverFlowLow;
-        savedHigh = riverFlowHigh;
-        riverFlowLow = 0.003f;
-        riverFlowHigh = 0.01f;
+        params.riverFlowLow = 0.003f;
+        params.riverFlowHigh = 0.01f;
         for (int y = 0; y < H; ++y)
             for (int x = 0; x < W; ++x)
                 mask.setPixel(x, y, White);
-    }
-    void TearDown() override
-    {
-        riverFlowLow = savedLow;
-        riverFlowHigh = savedHigh;
     }
     void addSegment(RiverVertex a, RiverVertex b)
     {
@@ -153,10 +145,6 @@ protected:
     Image ground{W, H};
     Image soil{W, H};
     Image mask{W, H};
-
-private:
-    float savedLow = 0.0f;
-    float savedHigh = 0.0f;
 };
 
 TEST_F(RiverPass, EmptyListChangesNothing)
@@ -190,7 +178,7 @@ TEST_F(RiverPass, OpacityFollowsTheFlowsBetweenTheThresholds)
 
 TEST_F(RiverPass, EqualThresholdsGiveAllOrNothing)
 {
-    riverFlowLow = riverFlowHigh = 0.005f;
+    params.riverFlowLow = params.riverFlowHigh = 0.005f;
     addSegment({0.125f, 0.25f, 0.005f}, {0.125f, 0.5f, 0.005f}); // at the threshold: opaque
     addSegment({0.5f, 0.25f, 0.004f}, {0.5f, 0.5f, 0.004f});     // below it: invisible
     drawRivers(params, ground, soil, mask);

@@ -1,14 +1,14 @@
-// Keeping a planet: its packed values, a record-less copy of its grid's
+// Finishing a planet: its packed values, a record-less copy of its grid's
 // shape, and its parameters without the iteration list. Every field is
-// copied as it is, so drawing the kept planet reads the same floats as
-// drawing the planet.
-#include "KeptPlanet.h"
+// copied as it is, so drawing the finished planet reads the same floats as
+// the planet's records hold.
+#include "FinishedPlanet.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 
-#include "Stages.h"
+#include "LargeBlock.h"
 
 namespace {
 
@@ -24,8 +24,8 @@ void copyShape(const Planet& from, Planet& to)
     to.gridStep = from.gridStep;
 }
 
-// Settings, statistics and the river list; false when the list cannot be
-// allocated.
+// Settings, statistics, river thresholds and the river list; false when the
+// list cannot be allocated.
 bool copyParams(const PlanetParams& from, PlanetParams& to)
 {
     to.baseElevation = from.baseElevation;
@@ -45,8 +45,10 @@ bool copyParams(const PlanetParams& from, PlanetParams& to)
     to.temperatureLow = from.temperatureLow;
     to.temperatureHigh = from.temperatureHigh;
     to.tileElevDiff = from.tileElevDiff;
+    to.riverFlowLow = from.riverFlowLow;
+    to.riverFlowHigh = from.riverFlowHigh;
     to.variant = from.variant;
-    // No frame callback: the planet is finished.
+    // No frame callback: nothing is generated from here.
     if (!to.riverList.reserve(from.riverList.count))
         return false;
     for (const RiverVertex& vertex : from.riverList)
@@ -54,44 +56,35 @@ bool copyParams(const PlanetParams& from, PlanetParams& to)
     return true;
 }
 
+// Bytes a river list of this capacity takes (GrowList.h: a large block from
+// a megabyte up, the heap below).
+double riverListBytes(double vertices)
+{
+    const double bytes = vertices * sizeof(RiverVertex);
+    return bytes >= static_cast<double>(LargeBlockFrom) ? largeBlockBytes(bytes) : bytes;
+}
+
 } // namespace
 
-std::shared_ptr<const KeptPlanet> KeptPlanet::keep(
+std::shared_ptr<const FinishedPlanet> FinishedPlanet::make(
     const Planet& planet, const PlanetParams& params, const MapRequest& map)
 {
-    std::shared_ptr<KeptPlanet> kept(new (std::nothrow) KeptPlanet);
-    if (!kept || !kept->packed.fill(planet) || !copyParams(params, kept->parameters))
+    std::shared_ptr<FinishedPlanet> finished(new (std::nothrow) FinishedPlanet);
+    if (!finished || !finished->packed.fill(planet) || !copyParams(params, finished->parameters))
         return nullptr;
-    kept->request = map;
-    copyShape(planet, kept->grid);
-    kept->flowLow = ::riverFlowLow;
-    kept->flowHigh = ::riverFlowHigh;
-    return kept;
+    finished->request = map;
+    copyShape(planet, finished->grid);
+    return finished;
 }
 
-double KeptPlanet::bytesHeld() const
+double FinishedPlanet::bytesHeld() const
 {
-    return sizeof(KeptPlanet) + SampleGrid::bytesNeeded(grid.gridSize)
-        + static_cast<double>(parameters.riverList.capacity) * sizeof(RiverVertex);
+    return SampleGrid::bytesNeeded(grid.gridSize) + riverListBytes(parameters.riverList.capacity);
 }
 
-double KeptPlanet::bytesNeeded(std::int64_t gridSize, float riverFraction)
+double FinishedPlanet::bytesNeeded(std::int64_t gridSize, float riverFraction)
 {
     const double slots = 10.0 * static_cast<double>(gridSize) * static_cast<double>(gridSize);
     const double riverPoints = std::clamp(static_cast<double>(riverFraction), 0.0, 1.0) * slots;
-    return sizeof(KeptPlanet) + SampleGrid::bytesNeeded(gridSize) + 2.0 * riverPoints * sizeof(RiverVertex);
-}
-
-RiverThresholdsOf::RiverThresholdsOf(const KeptPlanet& planet)
-    : savedLow(::riverFlowLow)
-    , savedHigh(::riverFlowHigh)
-{
-    ::riverFlowLow = planet.riverFlowLow();
-    ::riverFlowHigh = planet.riverFlowHigh();
-}
-
-RiverThresholdsOf::~RiverThresholdsOf()
-{
-    ::riverFlowLow = savedLow;
-    ::riverFlowHigh = savedHigh;
+    return SampleGrid::bytesNeeded(gridSize) + riverListBytes(2.0 * riverPoints);
 }
