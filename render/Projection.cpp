@@ -8,6 +8,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 
 #include "ProjProjection.h"
 #include "Projection.h"
@@ -69,9 +70,68 @@ bool parseDegrees(const std::string& text, double& value)
     return failure == std::errc() && stop == end && std::isfinite(value);
 }
 
+// Bytes of the UTF-8 character text starts with, of `left` bytes; 0 when
+// they are no well-formed character (a stray continuation byte, a sequence
+// cut short, an overlong form, a surrogate, anything above U+10FFFF).
+std::size_t utf8Length(const unsigned char* text, std::size_t left)
+{
+    const unsigned char lead = text[0];
+    std::size_t length = 0;
+    char32_t code = 0;
+    char32_t least = 0;
+    if (lead < 0x80)
+        return 1;
+    if ((lead & 0xE0) == 0xC0)
+        length = 2, code = lead & 0x1F, least = 0x80;
+    else if ((lead & 0xF0) == 0xE0)
+        length = 3, code = lead & 0x0F, least = 0x800;
+    else if ((lead & 0xF8) == 0xF0)
+        length = 4, code = lead & 0x07, least = 0x10000;
+    else
+        return 0;
+    if (left < length)
+        return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((text[i] & 0xC0) != 0x80)
+            return 0;
+        code = (code << 6) | (text[i] & 0x3F);
+    }
+    if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return 0;
+    return length;
+}
+
+bool isUtf8(const std::string& text)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t length = utf8Length(bytes + i, text.size() - i);
+        if (length == 0)
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+// The text in quotes, every byte of it that is not UTF-8 written as \xNN,
+// so that a message about it can be shown and recorded as text.
 std::string quoted(const std::string& spec)
 {
-    return "projection \"" + spec + "\"";
+    const auto* bytes = reinterpret_cast<const unsigned char*>(spec.data());
+    std::string shown;
+    for (std::size_t i = 0; i < spec.size();) {
+        const std::size_t length = utf8Length(bytes + i, spec.size() - i);
+        if (length > 0) {
+            shown.append(spec, i, length);
+            i += length;
+        } else {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", bytes[i]);
+            shown += escaped;
+            ++i;
+        }
+    }
+    return "projection \"" + shown + "\"";
 }
 
 // "orthographic:LAT,LON" to its PROJ string; false with a message when the
@@ -127,12 +187,20 @@ int Projection::mapHeight(int width) const
     if (width <= 0)
         return 0;
     const double rows = std::round(static_cast<double>(width) * (box.north - box.south) / (box.east - box.west));
-    return rows < 1.0 ? 1 : rows > 2147483647.0 ? 2147483647 : static_cast<int>(rows);
+    // Written so that NaN (an extent of no finite size) gives 1 row, not a
+    // cast of NaN to int.
+    if (!(rows >= 1.0))
+        return 1;
+    return rows > 2147483647.0 ? 2147483647 : static_cast<int>(rows);
 }
 
 std::unique_ptr<Projection> makeProjection(const std::string& spec, std::string& error)
 {
     error.clear();
+    if (!isUtf8(spec)) {
+        error = quoted(spec) + ": not UTF-8 text";
+        return nullptr;
+    }
     if (spec.empty() || spec == EquirectangularName)
         return std::make_unique<EquirectangularProjection>(spec.empty() ? EquirectangularName : spec);
     std::string definition = spec;
