@@ -13,6 +13,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "PrintableText.h"
 #include "Projection.h"
 #include "ProjectionOption.h"
 #include "Version.h"
@@ -75,7 +76,9 @@ bool readFormats(const std::string& list, std::vector<OutputFormat>& formats, st
 
 } // namespace
 
-CommandLine parseCommandLine(int argc, char** argv)
+namespace {
+
+CommandLine parseOptions(int argc, char** argv)
 {
     CommandLine line;
     MapRequest& map = line.request.map;
@@ -157,6 +160,17 @@ CommandLine parseCommandLine(int argc, char** argv)
     }
     line.request.writers = writersFor(formats);
     line.request.folder = folder;
+    return line;
+}
+
+} // namespace
+
+CommandLine parseCommandLine(int argc, char** argv)
+{
+    CommandLine line = parseOptions(argc, argv);
+    // Messages repeat the values they refuse, which may hold any bytes; the
+    // reason stays one line of text.
+    line.reason = printableText(line.reason);
     return line;
 }
 

@@ -19,15 +19,17 @@
 // impossible memory:
 // - too slow: a point costing more than SlowestPointSeconds to take to the
 //   plane and back (thread CPU time, the least of a few small batches, so
-//   that waiting for the processor does not count). The named projections
-//   cost 0.1 to 3 microseconds (Winkel tripel's iterative inverse is the
-//   dearest); a limit fifteen times the dearest leaves room for slower
-//   machines and for any projection PROJ offers, and stops pipelines of
-//   thousands of steps, whose points cost a millisecond: the extent search
-//   alone would then take minutes, and every pixel of the map as long. As
-//   every pixel costs at most one point each way, no accepted projection
-//   makes a map take more than SlowestPointSeconds a pixel: 50 s for a
-//   million pixels, on one core.
+//   that waiting for the processor does not count). Measured so on the
+//   server processor the project is built on, the named projections cost 0.25 (orthographic)
+//   to 0.75 microseconds (Winkel tripel), and the dearest of PROJ's 108
+//   invertible projections on a sphere 3 (Peirce quincuncial). A limit eight
+//   times that leaves room for slower machines and any of them, and stops
+//   pipelines of thousands of steps, whose points cost a fraction of a
+//   millisecond: the extent search alone (some 400,000 points) would take
+//   minutes, and every pixel of the map as long. At the limit the search
+//   takes 10 s, and since a pixel costs at most one point each way, no
+//   accepted projection makes a map take more than 25 s a million pixels
+//   on one core.
 // - no finite size: the extent's width or height overflows (a radius of
 //   1e308).
 // - degenerate: one side of the extent more than MostElongated times the
@@ -63,7 +65,7 @@ constexpr int StrictnessRows = 256;
 constexpr double SamePointShare = 1e-6;
 
 // Refusals (see the top of this file).
-constexpr double SlowestPointSeconds = 50e-6; // one point to the plane and back, thread CPU time
+constexpr double SlowestPointSeconds = 25e-6; // one point to the plane and back, thread CPU time
 constexpr int CostBatchPoints = 8;
 constexpr int CostBatches = 8;
 constexpr double CostSampleSeconds = 0.1; // the sample stops once it has taken this long

@@ -8,8 +8,8 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 
+#include "PrintableText.h"
 #include "ProjProjection.h"
 #include "Projection.h"
 
@@ -70,68 +70,9 @@ bool parseDegrees(const std::string& text, double& value)
     return failure == std::errc() && stop == end && std::isfinite(value);
 }
 
-// Bytes of the UTF-8 character text starts with, of `left` bytes; 0 when
-// they are no well-formed character (a stray continuation byte, a sequence
-// cut short, an overlong form, a surrogate, anything above U+10FFFF).
-std::size_t utf8Length(const unsigned char* text, std::size_t left)
-{
-    const unsigned char lead = text[0];
-    std::size_t length = 0;
-    char32_t code = 0;
-    char32_t least = 0;
-    if (lead < 0x80)
-        return 1;
-    if ((lead & 0xE0) == 0xC0)
-        length = 2, code = lead & 0x1F, least = 0x80;
-    else if ((lead & 0xF0) == 0xE0)
-        length = 3, code = lead & 0x0F, least = 0x800;
-    else if ((lead & 0xF8) == 0xF0)
-        length = 4, code = lead & 0x07, least = 0x10000;
-    else
-        return 0;
-    if (left < length)
-        return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((text[i] & 0xC0) != 0x80)
-            return 0;
-        code = (code << 6) | (text[i] & 0x3F);
-    }
-    if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-        return 0;
-    return length;
-}
-
-bool isUtf8(const std::string& text)
-{
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    for (std::size_t i = 0; i < text.size();) {
-        const std::size_t length = utf8Length(bytes + i, text.size() - i);
-        if (length == 0)
-            return false;
-        i += length;
-    }
-    return true;
-}
-
-// The text in quotes, every byte of it that is not UTF-8 written as \xNN,
-// so that a message about it can be shown and recorded as text.
 std::string quoted(const std::string& spec)
 {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(spec.data());
-    std::string shown;
-    for (std::size_t i = 0; i < spec.size();) {
-        const std::size_t length = utf8Length(bytes + i, spec.size() - i);
-        if (length > 0) {
-            shown.append(spec, i, length);
-            i += length;
-        } else {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02x", bytes[i]);
-            shown += escaped;
-            ++i;
-        }
-    }
-    return "projection \"" + shown + "\"";
+    return "projection \"" + printableText(spec) + "\"";
 }
 
 // "orthographic:LAT,LON" to its PROJ string; false with a message when the
@@ -221,6 +162,9 @@ std::unique_ptr<Projection> makeProjection(const std::string& spec, std::string&
     if (!projection && !friendly && definition.find("proj=") == std::string::npos
         && error.find("PROJ refuses it") != std::string::npos)
         error = quoted(spec) + ": not a known projection; choose " + ProjectionChoices;
+    // PROJ's own words may repeat the string's bytes; the message stays one
+    // line of text.
+    error = printableText(error);
     return projection;
 }
 

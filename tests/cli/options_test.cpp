@@ -85,6 +85,8 @@ TEST(CommandOptionsTest, BadInputIsOneLineNamingTheValueAndStatusTwo)
         // Recorded as text in planet.json, so it must be text; the message
         // shows the stray byte escaped.
         {{"--projection", "+proj=moll +lon_0=\xff"}, "projection \"+proj=moll +lon_0=\\xff\": not UTF-8 text"},
+        // A refused value is repeated escaped, so the message stays one line.
+        {{"--variant", "a\nb"}, "--variant: a\\x0ab not in"},
     };
     for (const auto& c : cases) {
         ScratchFolder folder;
