@@ -74,10 +74,6 @@ bool readFormats(const std::string& list, std::vector<OutputFormat>& formats, st
     return true;
 }
 
-} // namespace
-
-namespace {
-
 CommandLine parseOptions(int argc, char** argv)
 {
     CommandLine line;
@@ -179,7 +175,7 @@ CommandLine readCommandLine(int argc, char** argv)
     CommandLine line = parseCommandLine(argc, argv);
     if (line.outcome != CommandLine::Outcome::Run)
         return line;
-    line.reason = prepareOutputFolder(line.request.folder);
+    line.reason = printableText(prepareOutputFolder(line.request.folder));
     if (!line.reason.empty())
         line.outcome = CommandLine::Outcome::BadInput;
     return line;
