@@ -19,10 +19,10 @@
 // impossible memory:
 // - too slow: a point costing more than SlowestPointSeconds to take to the
 //   plane and back (thread CPU time, the least of a few small batches, so
-//   that waiting for the processor does not count). Measured so on the
-//   server processor the project is built on, the named projections cost 0.25 (orthographic)
-//   to 0.75 microseconds (Winkel tripel), and the dearest of PROJ's 108
-//   invertible projections on a sphere 3 (Peirce quincuncial). A limit eight
+//   that waiting for the processor does not count). Measured this way on
+//   the build machine (an AMD EPYC server), the named projections cost 0.25
+//   (orthographic) to 0.75 microseconds (Winkel tripel), and the dearest of
+//   PROJ's 108 invertible projections on a sphere 3 (Peirce quincuncial). A limit eight
 //   times that leaves room for slower machines and any of them, and stops
 //   pipelines of thousands of steps, whose points cost a fraction of a
 //   millisecond: the extent search alone (some 400,000 points) would take
@@ -327,12 +327,13 @@ bool drawableExtent(const PlaneExtent& extent, const std::string& named, std::st
 }
 
 // Whether any pixel centre of a small map of the extent lies on the map, as
-// the renderer decides it.
+// the renderer decides it. True when no transform can be made to look: that
+// is a shortage of memory, which the run reports as such.
 bool showsAnyPoint(const Projection& projection)
 {
     const std::unique_ptr<ProjectionTransform> transform = projection.newTransform();
     if (!transform)
-        return false;
+        return true;
     const PlaneExtent& e = projection.extent();
     std::vector<double> x(EmptySampleSide);
     std::vector<double> y(x.size());
