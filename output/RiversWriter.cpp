@@ -69,15 +69,9 @@ bool RiversWriter::write(const std::string& path, const RunProducts& products, s
     return file.finish(reason);
 }
 
-double RiversWriter::bytesNeeded(const MapRequest& request, int) const
+double RiversWriter::bytesNeeded(const MapRequest&, int) const
 {
-    // The document is built whole before its text: about a kilobyte a
-    // segment for the tree and its text together, for at most one segment
-    // per river point (riverFraction of the grid's points).
-    constexpr double BytesPerSegment = 1024.0;
-    const double n = static_cast<double>(Planet::gridSizeFor(request.mapWidth, request.zoom));
-    const double riverPoints = std::clamp(static_cast<double>(request.riverFraction), 0.0, 1.0) * 10.0 * n * n;
-    return 64 * 1024 + BytesPerSegment * riverPoints;
+    return 64 * 1024; // one feature's tree and text at a time, and the file's buffer
 }
 
 nlohmann::ordered_json RiversWriter::description(const RunProducts& products) const

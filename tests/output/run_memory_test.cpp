@@ -104,7 +104,7 @@ TEST_P(RunMemoryTest, PeakIsWithinFivePercentBelowTheFigure)
 
 INSTANTIATE_TEST_SUITE_P(Table, RunMemoryTest,
     ::testing::Values(MemoryCase{"NoFiles", 512, 1.0f, {}}, MemoryCase{"EveryFormat256", 256, 1.0f, EveryFormat},
-        MemoryCase{"EveryFormat1024", 1024, 1.0f, EveryFormat},
+        MemoryCase{"EveryFormat1024", 1024, 1.0f, EveryFormat}, MemoryCase{"LargeMapsZoomed", 2048, 4.0f, EveryFormat},
         MemoryCase{"EveryFormatOneThread", 512, 1.0f, EveryFormat, "equirectangular", false, false, 1},
         MemoryCase{"Frames", 512, 1.0f, {OutputFormat::Bmp}, "equirectangular", true},
         MemoryCase{"Projected", 512, 1.0f, {OutputFormat::Png, OutputFormat::GeoTiff}, "mollweide"},
