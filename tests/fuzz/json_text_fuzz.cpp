@@ -3,8 +3,10 @@
 // the first zero byte). The text must always be written and read back as
 // JSON; text that is UTF-8 comes back exactly, any other has its malformed
 // bytes replaced and comes back as well-formed UTF-8. Nothing may throw.
+#include <memory>
 #include <string>
 
+#include "FinishedPlanet.h"
 #include "FuzzArguments.h"
 #include "JsonFile.h"
 #include "PlanetJsonWriter.h"
@@ -36,15 +38,16 @@ void checkWritten(const nlohmann::json& written, const std::string& given)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const Planet planet;
+    static const Planet grid;
     static const PlanetParams params;
     static const MapRequest request;
+    static const std::shared_ptr<const FinishedPlanet> planet = FinishedPlanet::make(grid, params, request);
     const std::string input(reinterpret_cast<const char*>(data), size);
     const std::size_t split = input.find('\0');
     const std::string name = input.substr(0, split);
     const std::string definition = split == std::string::npos ? std::string() : input.substr(split + 1);
     const NamedProjection projection(name, definition);
-    const RunProducts products{request, params, planet, projection, nullptr, nullptr, {}};
+    const RunProducts products{request, *planet, planet->params(), projection, nullptr, nullptr, {}};
     for (const int indent : {2, -1}) {
         const std::string text = jsonText(PlanetJsonWriter::document(products), indent);
         const nlohmann::json back = nlohmann::json::parse(text);

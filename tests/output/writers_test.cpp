@@ -391,8 +391,9 @@ TEST(PlanetJsonTest, UserTextThatIsNotUtf8IsReplaced)
     };
     for (const auto& c : cases) {
         const NamedProjection projection(c.name);
+        const FinishedPlanet& finished = *run.run->finishedPlanet();
         const RunProducts products{
-            run.run->request().map, run.run->params(), run.run->planet(), projection, nullptr, nullptr, {}};
+            run.run->request().map, finished, finished.params(), projection, nullptr, nullptr, {}};
         const std::string path = run.folder.file("user-text.json");
         std::string reason;
         ASSERT_TRUE(PlanetJsonWriter().write(path, products, reason)) << reason;
