@@ -14,6 +14,7 @@
 #include <CLI/CLI.hpp>
 
 #include "Projection.h"
+#include "ProjectionNames.h"
 #include "ProjectionOption.h"
 #include "Version.h"
 #include "Writers.h"
@@ -108,7 +109,7 @@ CommandLine readCommandLine(int argc, char** argv)
         ->check(CLI::IsMember({"console", "desktop"}));
     app.add_option("--projection", projection,
         std::string("Projection of the colour maps (the data files are always longitude/latitude): ")
-            + ProjectionChoices);
+            + projectionChoices());
     app.add_option("--out", folder, "Output folder, created when missing");
     app.add_option("--formats", formatList, "Comma list of png, bmp, heightmap, geotiff, geojson, json");
     app.add_flag("--quiet", line.quiet, "No progress bar and no list of files");

@@ -133,7 +133,38 @@ bool checkHeader(const std::uint8_t* h, HeaderFacts& facts)
     return true;
 }
 
+std::size_t imageBytesOf(const HeaderFacts& facts)
+{
+    return facts.compression == Uncompressed
+        ? rowBytesOf(facts.width, facts.bitCount) * static_cast<std::size_t>(facts.rows)
+        : facts.imageSizeField;
+}
+
 } // namespace
+
+std::size_t CDib::FileBytesNeeded(std::span<const std::uint8_t> head)
+{
+    if (head.size() < HeadSize || head[bmp::SignatureAt] != bmp::Signature[0]
+        || head[bmp::SignatureAt + 1] != bmp::Signature[1])
+        return 0;
+    const std::uint32_t offset = le32(head.data() + bmp::PixelOffsetAt);
+    HeaderFacts facts;
+    if (offset < HeadSize || !checkHeader(head.data() + FileHeaderSize, facts))
+        return 0;
+    if (FileHeaderSize + InfoHeaderSize + facts.numColors * 4 > offset)
+        return 0; // the colour table would run into the pixels
+    return std::size_t{offset} + imageBytesOf(facts);
+}
+
+bool CDib::TooManyPixels(std::span<const std::uint8_t> head)
+{
+    if (head.size() < HeadSize)
+        return false;
+    const std::int64_t width = static_cast<std::int32_t>(le32(head.data() + FileHeaderSize + WidthAt));
+    const std::int64_t rows
+        = std::abs(std::int64_t{static_cast<std::int32_t>(le32(head.data() + FileHeaderSize + HeightAt))});
+    return width > MaxSide || rows > MaxSide || width * rows > MaxPixels;
+}
 
 void CDib::Free()
 {
@@ -152,9 +183,7 @@ bool CDib::Load(std::span<const std::uint8_t> infoArea, std::span<const std::uin
     const std::size_t infoBytes = InfoHeaderSize + facts.numColors * 4;
     if (infoBytes > infoArea.size())
         return false;
-    const std::size_t imageBytes = facts.compression == Uncompressed
-        ? rowBytesOf(facts.width, facts.bitCount) * static_cast<std::size_t>(facts.rows)
-        : facts.imageSizeField;
+    const std::size_t imageBytes = imageBytesOf(facts);
     if (imageBytes > pixelArea.size())
         return false;
     info.assign(infoArea.begin(), infoArea.begin() + static_cast<std::ptrdiff_t>(infoBytes));
