@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the bitmap-reader fuzz targets with clang-14 (libFuzzer, AddressSanitizer,
 # UndefinedBehaviorSanitizer) and runs each reader for a bounded time, seeded
-# with the desktop tests' bitmap fixtures. Exits non-zero when a reader crashes,
+# with the desktop tests' bitmap fixtures; the decoding of bitmaps into
+# pictures is seeded with its own small corpus (tests/fuzz/corpus/picture). Exits non-zero when a reader crashes,
 # leaks, trips a sanitizer or breaks a round trip; the input that did it is left
 # in the build directory as crash-* / leak-*.
 #
@@ -44,4 +45,5 @@ run() {
 
 run file "$fixtures/valid" "$fixtures/malformed"
 run clipboard "$packed"
-echo "fuzz: both readers ran ${seconds} s each without a failure"
+run picture "$root/tests/fuzz/corpus/picture" "$fixtures/valid"
+echo "fuzz: the readers and the picture decoding ran ${seconds} s each without a failure"
