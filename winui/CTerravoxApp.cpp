@@ -121,8 +121,8 @@ CTerravoxDoc* CTerravoxApp::OnFileNew()
 
 void CTerravoxApp::OnFileOpen()
 {
-    const QString path = QFileDialog::getOpenFileName(
-        mainFrame.get(), QStringLiteral("Open"), QString(), QStringLiteral("Bitmap Files (*.bmp);;All Files (*)"));
+    const QString path = QFileDialog::getOpenFileName(mainFrame.get(), QStringLiteral("Open"), QString(),
+        QStringLiteral("Bitmap Files (*.bmp);;Pictures (*.bmp *.png *.jpg *.jpeg);;All Files (*)"));
     if (!path.isEmpty())
         OpenDocumentFile(path);
 }
