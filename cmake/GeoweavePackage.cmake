@@ -7,8 +7,8 @@
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME geoweave)
 set(CPACK_PACKAGE_VENDOR "The Geoweave developers")
-set(CPACK_PACKAGE_CONTACT "Geoweave developers <geoweave@example.org>")
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Geoweave developers <geoweave@example.org>")
+set(CPACK_PACKAGE_CONTACT "${GEOWEAVE_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${GEOWEAVE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "generator of imaginary planets and their maps")
 # One paragraph, wrapped for the package's control file.
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
