@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "EngineTestHelpers.h"
+#include "LargeBlock.h"
 #include "ParallelSweep.h"
 #include "RandomSource.h"
 #include "Stages.h"
@@ -237,5 +238,36 @@ INSTANTIATE_TEST_SUITE_P(Table, FinitenessTest,
                 c = '_';
         return name;
     });
+
+} // namespace
+
+namespace {
+
+class MemoryFigureTest : public ::testing::TestWithParam<int> { };
+
+// Planet::bytesNeeded is what the check before a run asks for: it must be
+// what a generation holds at its peak in large blocks, to the byte, or the
+// check refuses planets that fit or lets through ones that do not.
+TEST_P(MemoryFigureTest, FigureIsTheHighWaterMarkOfAGeneration)
+{
+    const std::size_t before = largeBlockBytesInUse();
+    resetLargeBlockHighWater();
+    {
+        Planet planet;
+        ASSERT_EQ(planet.configure(GetParam(), 1.0f), ConfigureResult::Ok);
+        PlanetParams params;
+        params.moistureDraw = 0.02f;
+        params.turns = 2;
+        seedRandom(5);
+        ASSERT_TRUE(planet.generate(params, nullptr));
+        EXPECT_EQ(static_cast<double>(largeBlockHighWater() - before), Planet::bytesNeeded(planet.gridSize))
+            << planet.gridSize;
+    }
+    EXPECT_EQ(largeBlockBytesInUse(), before);
+}
+
+// N = 17, 129 and 257: the small tables' whole pages matter most on the
+// small grid, the 2 MB pages on the larger ones.
+INSTANTIATE_TEST_SUITE_P(Sizes, MemoryFigureTest, ::testing::Values(48, 512, 1024));
 
 } // namespace
