@@ -21,7 +21,6 @@
 
 #include "DataLayers.h"
 #include "FileWriting.h"
-#include "LargeBlock.h"
 #include "MapImages.h"
 #include "MapRenderer.h"
 #include "RandomSource.h"
@@ -254,10 +253,6 @@ RunOutcome PlanetRun::execute(const RunProgressCallback& progress)
         return outcome;
     }
 
-    // Each stage's tables go back just before the next stage asks for its
-    // own, and the maps come after the turns' tables: kept blocks spare the
-    // first touch of fresh pages.
-    const LargeBlockReuse reuse;
     const bool drawsMaps = needsMaps();
     const bool samplesLayers = needsLayers();
     ProgressRelay relay(progress, (drawsMaps ? 3 : 0) + (samplesLayers ? 1 : 0), !kept);
