@@ -24,8 +24,11 @@ bool writeJsonFile(const std::string& path, const nlohmann::ordered_json& docume
     }
     errno = 0;
     const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fflush(file) == 0;
-    const int error = errno;
+    int error = errno;
+    errno = 0;
     const bool closed = std::fclose(file) == 0;
+    if (!closed && error == 0)
+        error = errno;
     if (written && closed)
         return true;
     reason = error ? std::strerror(error) : "write failed";

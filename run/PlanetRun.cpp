@@ -12,7 +12,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
+#include <new>
 #include <optional>
 #include <system_error>
 
@@ -26,6 +28,7 @@
 #include "MapRenderer.h"
 #include "RandomSource.h"
 #include "SampleGrid.h"
+#include "StagedFiles.h"
 
 namespace {
 
@@ -234,6 +237,17 @@ RunOutcome PlanetRun::makePlanet()
 
 RunOutcome PlanetRun::execute(const RunProgressCallback& progress)
 {
+    try {
+        return run(progress);
+    } catch (const std::bad_alloc&) {
+        return failed(RunOutcome::Failure::OutOfMemory, RunOutcome::Step::None, "Not enough memory to finish the run");
+    } catch (const std::exception& error) {
+        return failed(RunOutcome::Failure::Other, RunOutcome::Step::None, error.what());
+    }
+}
+
+RunOutcome PlanetRun::run(const RunProgressCallback& progress)
+{
     const MapRequest& map = asked.map;
     if (!projection)
         return failed(RunOutcome::Failure::BadProjection, RunOutcome::Step::None, projectionError);
@@ -252,6 +266,22 @@ RunOutcome PlanetRun::execute(const RunProgressCallback& progress)
         outcome.bytesNeeded = needed;
         outcome.bytesAvailable = available;
         return outcome;
+    }
+
+    // A folder that cannot take the files is found before any work, and
+    // from here on no other run writes into it.
+    std::unique_ptr<StagedFiles> staged;
+    if (!asked.writeInOrder && !asked.writers.empty()) {
+        std::vector<std::string> paths;
+        for (const auto& writer : asked.writers)
+            paths.push_back(finalPathOf(*writer, asked.folder));
+        staged = std::make_unique<StagedFiles>(paths);
+        if (!staged->ok()) {
+            RunOutcome outcome = failed(RunOutcome::Failure::CannotWrite, RunOutcome::Step::Write, staged->message());
+            outcome.path = staged->failedPath();
+            outcome.reason = staged->reason();
+            return outcome;
+        }
     }
 
     // Each stage's tables go back just before the next stage asks for its
@@ -275,7 +305,6 @@ RunOutcome PlanetRun::execute(const RunProgressCallback& progress)
 
     if (drawsMaps) {
         RenderOptions options;
-        options.layout = map.bitmapLayout();
         options.progress = ProgressRelay::drawReport;
         options.threads = asked.threads;
         options.projection = projection.get();
@@ -306,7 +335,9 @@ RunOutcome PlanetRun::execute(const RunProgressCallback& progress)
     const int files = static_cast<int>(asked.writers.size());
     const auto report = [&relay](const char* message, int written, int total) { relay.write(message, written, total); };
     const int writeThreads = asked.writeInOrder ? 1 : asked.threads;
-    if (RunOutcome written = writeFiles(asked.writers, asked.folder, products, writeThreads, report); !written) {
+    if (RunOutcome written
+        = writeFiles(asked.writers, asked.folder, products, staged.get(), writeThreads, report, asked.filePlaced);
+        !written) {
         written.step = RunOutcome::Step::Write;
         return written;
     }
