@@ -13,6 +13,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "PrintableText.h"
 #include "Projection.h"
 #include "ProjectionOption.h"
 #include "Version.h"
@@ -29,6 +30,13 @@ const char* const Examples = "Examples:\n"
                              "  geoweave --projection orthographic:30,-40  a globe seen from above 30 N, 40 W\n"
                              "  geoweave --projection '+proj=eqearth +lon_0=150'  any PROJ string\n";
 
+// Every option takes a value; an empty one would otherwise read as 0 or as
+// the default, silently.
+const CLI::Validator NotEmpty(
+    [](std::string& text) { return text.empty() ? std::string("empty value") : std::string(); }, "");
+
+// Checked before any range: NaN passes every comparison, so a range alone
+// lets it through.
 const CLI::Validator Finite(
     [](std::string& text) {
         const double value = std::strtod(text.c_str(), nullptr);
@@ -66,9 +74,7 @@ bool readFormats(const std::string& list, std::vector<OutputFormat>& formats, st
     return true;
 }
 
-} // namespace
-
-CommandLine readCommandLine(int argc, char** argv)
+CommandLine parseOptions(int argc, char** argv)
 {
     CommandLine line;
     MapRequest& map = line.request.map;
@@ -90,27 +96,31 @@ CommandLine readCommandLine(int argc, char** argv)
     std::string folder = "planet";
     std::string formatList = "png,heightmap,geotiff,geojson,json";
 
-    app.add_option("--seed", seed, "Seed of the random source; the same seed gives the same planet")
+    // Every option goes through here, so that none takes an empty value.
+    const auto option = [&app](const char* name, auto& value, const std::string& description) {
+        return app.add_option(name, value, description)->check(NotEmpty);
+    };
+    option("--seed", seed, "Seed of the random source; the same seed gives the same planet")
         ->check(CLI::Range(static_cast<std::int64_t>(0), static_cast<std::int64_t>(UINT32_MAX)));
-    app.add_option("--width", map.mapWidth,
-           "Map width in pixels; the data files are half as high, the colour maps take their projection's shape")
+    option("--width", map.mapWidth,
+        "Map width in pixels; the data files are half as high, the colour maps take their projection's shape")
         ->check(CLI::Range(4, INT_MAX));
-    app.add_option("--zoom", zoom, "Higher numbers give fewer surface points (much faster)")->check(Positive);
-    app.add_option("--land", land, "Percentage of the surface that is land")->check(CLI::Range(0.0, 100.0));
-    app.add_option("--rivers", rivers, "Percentage of the land points with rivers")->check(CLI::Range(0.0, 100.0));
-    app.add_option("--turns", map.turns, "Number of climate turns")->check(CLI::Range(1, INT_MAX));
-    app.add_option("--ratio", ratio, "Spread of the first elevations; higher values give more continents")
-        ->check(Finite);
-    app.add_option("--share-cap", shareCap, "Cap of the fractal displacement: continents 1.0, islands 0.2")
-        ->check(Positive);
-    app.add_option("--altitude-shading", altitudeShading, "Multiplier of the relief shading")->check(Finite);
-    app.add_option("--variant", variant, "Engine variant: that of GeoweaveTest (console) or of Terravox (desktop)")
+    option("--zoom", zoom, "Higher numbers give fewer surface points (much faster)")->check(Positive);
+    option("--land", land, "Percentage of the surface that is land")->check(Finite)->check(CLI::Range(0.0, 100.0));
+    option("--rivers", rivers, "Percentage of the land points with rivers")
+        ->check(Finite)
+        ->check(CLI::Range(0.0, 100.0));
+    option("--turns", map.turns, "Number of climate turns")->check(CLI::Range(1, INT_MAX));
+    option("--ratio", ratio, "Spread of the first elevations; higher values give more continents")->check(Finite);
+    option("--share-cap", shareCap, "Cap of the fractal displacement: continents 1.0, islands 0.2")->check(Positive);
+    option("--altitude-shading", altitudeShading, "Multiplier of the relief shading")->check(Finite);
+    option("--variant", variant, "Engine variant: that of GeoweaveTest (console) or of Terravox (desktop)")
         ->check(CLI::IsMember({"console", "desktop"}));
-    app.add_option("--projection", projection,
+    option("--projection", projection,
         std::string("Projection of the colour maps (the data files are always longitude/latitude): ")
             + ProjectionChoices);
-    app.add_option("--out", folder, "Output folder, created when missing");
-    app.add_option("--formats", formatList, "Comma list of png, bmp, heightmap, geotiff, geojson, json");
+    option("--out", folder, "Output folder, created when missing");
+    option("--formats", formatList, "Comma list of png, bmp, heightmap, geotiff, geojson, json");
     app.add_flag("--quiet", line.quiet, "No progress bar and no list of files");
 
     try {
@@ -146,7 +156,26 @@ CommandLine readCommandLine(int argc, char** argv)
     }
     line.request.writers = writersFor(formats);
     line.request.folder = folder;
-    line.reason = prepareOutputFolder(folder);
+    return line;
+}
+
+} // namespace
+
+CommandLine parseCommandLine(int argc, char** argv)
+{
+    CommandLine line = parseOptions(argc, argv);
+    // Messages repeat the values they refuse, which may hold any bytes; the
+    // reason stays one line of text.
+    line.reason = printableText(line.reason);
+    return line;
+}
+
+CommandLine readCommandLine(int argc, char** argv)
+{
+    CommandLine line = parseCommandLine(argc, argv);
+    if (line.outcome != CommandLine::Outcome::Run)
+        return line;
+    line.reason = printableText(prepareOutputFolder(line.request.folder));
     if (!line.reason.empty())
         line.outcome = CommandLine::Outcome::BadInput;
     return line;

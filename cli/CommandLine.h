@@ -19,3 +19,7 @@ struct CommandLine {
 // Reads the options, checks every value and prepares the output folder
 // (created when missing), all before any work.
 CommandLine readCommandLine(int argc, char** argv);
+
+// The same without touching the file system: the options and their values
+// alone. Prints only --help and --version.
+CommandLine parseCommandLine(int argc, char** argv);

@@ -2,9 +2,10 @@
 
 #include <cerrno>
 #include <charconv>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "OutputWriter.h"
 
 double jsonFloat(float value)
 {
@@ -14,23 +15,73 @@ double jsonFloat(float value)
     return std::strtod(text, nullptr);
 }
 
+std::string jsonText(const nlohmann::ordered_json& document, int indent)
+{
+    return document.dump(indent, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
 bool writeJsonFile(const std::string& path, const nlohmann::ordered_json& document, int indent, std::string& reason)
 {
-    const std::string text = document.dump(indent) + "\n";
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+    JsonFileStream file;
+    if (!file.open(path, reason))
+        return false;
+    file.write(jsonText(document, indent));
+    file.write("\n");
+    return file.finish(reason);
+}
+
+JsonFileStream::~JsonFileStream()
+{
+    if (file)
+        std::fclose(file);
+}
+
+bool JsonFileStream::open(const std::string& path, std::string& reason)
+{
+    file = std::fopen(path.c_str(), "wb");
     if (!file) {
         reason = std::strerror(errno);
         return false;
     }
+    return true;
+}
+
+void JsonFileStream::write(std::string_view text)
+{
+    if (!file || failed)
+        return;
     errno = 0;
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fflush(file) == 0;
-    int error = errno;
+    if (std::fwrite(text.data(), 1, text.size(), file) != text.size()) {
+        failed = true;
+        firstError = errno;
+    }
+}
+
+void JsonFileStream::writeValue(const nlohmann::ordered_json& value)
+{
+    write(jsonText(value, -1));
+}
+
+bool JsonFileStream::finish(std::string& reason)
+{
+    if (!file) {
+        reason = UnknownWriteReason;
+        return false;
+    }
+    errno = 0;
+    if (!failed && std::fflush(file) != 0) {
+        failed = true;
+        firstError = errno;
+    }
     errno = 0;
     const bool closed = std::fclose(file) == 0;
-    if (!closed && error == 0)
-        error = errno;
-    if (written && closed)
+    file = nullptr;
+    if (!failed && !closed) {
+        failed = true;
+        firstError = errno;
+    }
+    if (!failed)
         return true;
-    reason = error ? std::strerror(error) : "write failed";
+    reason = firstError ? std::strerror(firstError) : UnknownWriteReason;
     return false;
 }

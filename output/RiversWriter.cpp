@@ -43,18 +43,29 @@ std::vector<std::vector<LonLat>> splitAtAntimeridian(LonLat a, LonLat b)
 
 bool RiversWriter::write(const std::string& path, const RunProducts& products, std::string& reason) const
 {
-    nlohmann::ordered_json features = nlohmann::ordered_json::array();
+    // Feature by feature, never the whole collection at once: a large
+    // planet has millions of segments, whose tree would take gigabytes. The
+    // text is that of the collection dumped whole on one line.
+    JsonFileStream file;
+    if (!file.open(path, reason))
+        return false;
+    file.write(R"({"type":"FeatureCollection","features":[)");
+    bool first = true;
     const GrowList<RiverVertex>& rivers = products.params.riverList;
     for (int i = 0; i + 1 < rivers.count; i += 2) {
         const RiverVertex& from = rivers.items[i];
         const RiverVertex& to = rivers.items[i + 1];
-        for (const std::vector<LonLat>& piece : splitAtAntimeridian(lonLatOf(from), lonLatOf(to)))
-            features.push_back({{"type", "Feature"}, {"geometry", lineString(piece)},
+        for (const std::vector<LonLat>& piece : splitAtAntimeridian(lonLatOf(from), lonLatOf(to))) {
+            if (!first)
+                file.write(",");
+            first = false;
+            file.writeValue(nlohmann::ordered_json{{"type", "Feature"}, {"geometry", lineString(piece)},
                 {"properties",
                     {{"segment", i / 2}, {"flow", jsonFloat(from.flow)}, {"downstreamFlow", jsonFloat(to.flow)}}}});
+        }
     }
-    const nlohmann::ordered_json document = {{"type", "FeatureCollection"}, {"features", features}};
-    return writeJsonFile(path, document, -1, reason);
+    file.write("]}\n");
+    return file.finish(reason);
 }
 
 nlohmann::ordered_json RiversWriter::description(const RunProducts& products) const

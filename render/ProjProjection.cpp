@@ -13,11 +13,41 @@
 // back the plane point itself. That second transform costs as much as the
 // first; it is skipped when a dense sample of the extent (512 x 256 points)
 // shows the inverse refusing every off-map point by itself.
+//
+// Strings PROJ takes can still give no usable map, and those are refused
+// here with the reason rather than drawn as empty pictures or priced as
+// impossible memory:
+// - too slow: a point costing more than SlowestPointSeconds to take to the
+//   plane and back (thread CPU time, the least of a few small batches, so
+//   that waiting for the processor does not count). Measured this way on
+//   the build machine (an AMD EPYC server), the named projections cost 0.25
+//   (orthographic) to 0.75 microseconds (Winkel tripel), and the dearest of
+//   PROJ's 108 invertible projections on a sphere 3 (Peirce quincuncial). A limit eight
+//   times that leaves room for slower machines and any of them, and stops
+//   pipelines of thousands of steps, whose points cost a fraction of a
+//   millisecond: the extent search alone (some 400,000 points) would take
+//   minutes, and every pixel of the map as long. At the limit the search
+//   takes 10 s, and since a pixel costs at most one point each way, no
+//   accepted projection makes a map take more than 25 s a million pixels
+//   on one core.
+// - no finite size: the extent's width or height overflows (a radius of
+//   1e308).
+// - degenerate: one side of the extent more than MostElongated times the
+//   other. The tallest map of a named kind of projection, Mercator stopped
+//   half a degree short of the poles, is 12 times as high as wide; a box a
+//   thousand times longer than wide is the mark of a few points run off
+//   towards infinity (S2's, 10^8 times), and its map would be a line.
+// - empty: no pixel centre of a 64 x 64 sample of the extent lies on the
+//   map (a geocentric conversion, whose plane points PROJ takes back to no
+//   longitude and latitude; a central meridian beyond any sense, 1e308).
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <limits>
 #include <vector>
 
 #include <proj.h>
+#include <time.h>
 
 #include "ProjProjection.h"
 #include "SurfacePoint.h"
@@ -33,6 +63,14 @@ constexpr int StrictnessRows = 256;
 // A point projected back within this share of the map's larger side is the
 // same point (iterative inverses stop near 1e-10 of it).
 constexpr double SamePointShare = 1e-6;
+
+// Refusals (see the top of this file).
+constexpr double SlowestPointSeconds = 25e-6; // one point to the plane and back, thread CPU time
+constexpr int CostBatchPoints = 8;
+constexpr int CostBatches = 8;
+constexpr double CostSampleSeconds = 0.1; // the sample stops once it has taken this long
+constexpr double MostElongated = 1000.0;  // the larger side of the extent over the smaller
+constexpr int EmptySampleSide = 64;
 
 // PROJ reports why it refuses a string through its log; the last message is
 // kept for the error text instead of going to standard error.
@@ -218,7 +256,98 @@ bool findExtent(PJ* operation, PlaneExtent& extent)
             extent.north = std::max(extent.north, y[i]);
         }
     }
-    return found && extent.east > extent.west && extent.north > extent.south;
+    return found;
+}
+
+// CPU time of the calling thread, in seconds.
+double threadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
+// Seconds one point costs taken to the plane and back: the least of a few
+// batches of points spread over the sphere. Stops at the first batch within
+// the limit, and once the sample has taken CostSampleSeconds, so that even a
+// very slow operation is priced in a fraction of a second.
+double secondsPerPoint(PJ* operation)
+{
+    std::vector<double> x(CostBatchPoints);
+    std::vector<double> y(x.size());
+    double least = std::numeric_limits<double>::infinity();
+    double spent = 0.0;
+    for (int batch = 0; batch < CostBatches && least > SlowestPointSeconds && spent < CostSampleSeconds; ++batch) {
+        for (int i = 0; i < CostBatchPoints; ++i) {
+            const int k = batch * CostBatchPoints + i;
+            const int points = CostBatches * CostBatchPoints;
+            x[static_cast<std::size_t>(i)] = (-180.0 + 360.0 * (k + 0.5) / points) * RadiansPerDegree;
+            y[static_cast<std::size_t>(i)] = (-80.0 + 160.0 * ((k * 7) % points + 0.5) / points) * RadiansPerDegree;
+        }
+        const double start = threadSeconds();
+        transform(operation, PJ_FWD, x.data(), y.data(), x.size());
+        transform(operation, PJ_INV, x.data(), y.data(), x.size());
+        const double took = threadSeconds() - start;
+        spent += took;
+        least = std::min(least, took / CostBatchPoints);
+    }
+    return least;
+}
+
+// A number for a message, to three significant digits.
+std::string roughly(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3g", value);
+    return text;
+}
+
+// Whether the extent gives a map that can be drawn; error says why not.
+bool drawableExtent(const PlaneExtent& extent, const std::string& named, std::string& error)
+{
+    const double wide = extent.east - extent.west;
+    const double high = extent.north - extent.south;
+    if (!std::isfinite(wide) || !std::isfinite(high)) {
+        error = named + ": gives a map of no finite size";
+        return false;
+    }
+    if (!(wide > 0.0) || !(high > 0.0)) {
+        error = named + ": gives a map of no area";
+        return false;
+    }
+    if (high > wide * MostElongated) {
+        error = named + ": gives a degenerate map, " + roughly(high / wide) + " times as high as wide";
+        return false;
+    }
+    if (wide > high * MostElongated) {
+        error = named + ": gives a degenerate map, " + roughly(wide / high) + " times as wide as high";
+        return false;
+    }
+    return true;
+}
+
+// Whether any pixel centre of a small map of the extent lies on the map, as
+// the renderer decides it. True when no transform can be made to look: that
+// is a shortage of memory, which the run reports as such.
+bool showsAnyPoint(const Projection& projection)
+{
+    const std::unique_ptr<ProjectionTransform> transform = projection.newTransform();
+    if (!transform)
+        return true;
+    const PlaneExtent& e = projection.extent();
+    std::vector<double> x(EmptySampleSide);
+    std::vector<double> y(x.size());
+    std::vector<std::uint8_t> onMap(x.size());
+    for (int r = 0; r < EmptySampleSide; ++r) {
+        for (int c = 0; c < EmptySampleSide; ++c) {
+            x[static_cast<std::size_t>(c)] = e.west + (e.east - e.west) * (c + 0.5) / EmptySampleSide;
+            y[static_cast<std::size_t>(c)] = e.south + (e.north - e.south) * (r + 0.5) / EmptySampleSide;
+        }
+        transform->toLonLat(x.data(), y.data(), x.size(), onMap.data());
+        if (std::find(onMap.begin(), onMap.end(), 1) != onMap.end())
+            return true;
+    }
+    return false;
 }
 
 // Whether the inverse alone refuses every off-map point of a dense sample.
@@ -282,12 +411,29 @@ std::unique_ptr<Projection> makeProjProjection(
     if (!usableOperation(handle, named, error))
         return nullptr;
     PJ* operation = handle.get();
+    const double cost = secondsPerPoint(operation);
+    if (cost > SlowestPointSeconds) {
+        const double searchPoints = (360.0 / ExtentStepDegrees + 1.0) * (180.0 / ExtentStepDegrees + 1.0)
+            + static_cast<double>(StrictnessColumns) * StrictnessRows;
+        error = named + ": too slow to compute: about " + roughly(cost * 1e6)
+            + " microseconds a point where the limit is " + roughly(SlowestPointSeconds * 1e6)
+            + "; finding its extent alone would take " + roughly(cost * searchPoints) + " s";
+        return nullptr;
+    }
     PlaneExtent extent;
     if (!findExtent(operation, extent)) {
         error = named + ": PROJ shows no part of the sphere with it";
         return nullptr;
     }
-    return std::make_unique<ProjProjection>(name, used, extent, !inverseRefusesOffMapPoints(operation, extent));
+    if (!drawableExtent(extent, named, error))
+        return nullptr;
+    auto projection
+        = std::make_unique<ProjProjection>(name, used, extent, !inverseRefusesOffMapPoints(operation, extent));
+    if (!showsAnyPoint(*projection)) {
+        error = named + ": gives an empty map (no point of its extent goes back to the sphere)";
+        return nullptr;
+    }
+    return projection;
 }
 
 std::unique_ptr<Projection> makeProjProjectionOfExtent(

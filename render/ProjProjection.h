@@ -8,8 +8,10 @@
 // The PROJ operation `definition` (a PROJ string; "+R=1" is added when it
 // gives no radius), under the name the user gave. Null with a one-line error
 // naming `name` when PROJ refuses the string, when it is not a projection of
-// longitude and latitude onto a plane, when it has no inverse, or when it
-// shows no part of the sphere.
+// longitude and latitude onto a plane, when it has no inverse, when its
+// points are too slow to compute, or when its map would show no part of the
+// sphere or be of no finite size or degenerate (ProjProjection.cpp says
+// where each limit lies and why).
 std::unique_ptr<Projection> makeProjProjection(
     const std::string& name, const std::string& definition, std::string& error);
 

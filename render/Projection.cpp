@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "PrintableText.h"
 #include "ProjProjection.h"
 #include "Projection.h"
 
@@ -71,7 +72,7 @@ bool parseDegrees(const std::string& text, double& value)
 
 std::string quoted(const std::string& spec)
 {
-    return "projection \"" + spec + "\"";
+    return "projection \"" + printableText(spec) + "\"";
 }
 
 // "orthographic:LAT,LON" to its PROJ string; false with a message when the
@@ -127,12 +128,20 @@ int Projection::mapHeight(int width) const
     if (width <= 0)
         return 0;
     const double rows = std::round(static_cast<double>(width) * (box.north - box.south) / (box.east - box.west));
-    return rows < 1.0 ? 1 : rows > 2147483647.0 ? 2147483647 : static_cast<int>(rows);
+    // Written so that NaN (an extent of no finite size) gives 1 row, not a
+    // cast of NaN to int.
+    if (!(rows >= 1.0))
+        return 1;
+    return rows > 2147483647.0 ? 2147483647 : static_cast<int>(rows);
 }
 
 std::unique_ptr<Projection> makeProjection(const std::string& spec, std::string& error)
 {
     error.clear();
+    if (!isUtf8(spec)) {
+        error = quoted(spec) + ": not UTF-8 text";
+        return nullptr;
+    }
     if (spec.empty() || spec == EquirectangularName)
         return std::make_unique<EquirectangularProjection>(spec.empty() ? EquirectangularName : spec);
     std::string definition = spec;
@@ -153,6 +162,9 @@ std::unique_ptr<Projection> makeProjection(const std::string& spec, std::string&
     if (!projection && !friendly && definition.find("proj=") == std::string::npos
         && error.find("PROJ refuses it") != std::string::npos)
         error = quoted(spec) + ": not a known projection; choose " + ProjectionChoices;
+    // PROJ's own words may repeat the string's bytes; the message stays one
+    // line of text.
+    error = printableText(error);
     return projection;
 }
 

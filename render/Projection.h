@@ -24,7 +24,11 @@
 // overrides any ellipsoid the string names, so the projection is always on a
 // sphere, as the planet is. Strings PROJ refuses, and operations that are no
 // projection of longitude and latitude onto a plane (a CRS code such as
-// "EPSG:4326", "+proj=latlong") or have no inverse, are refused.
+// "EPSG:4326", "+proj=latlong") or have no inverse, are refused; so are those
+// whose map would be empty ("+proj=geocent"), of no finite size
+// ("+proj=moll +R=1e308"), degenerate ("+proj=s2", a hundred million times as
+// high as wide) or too slow to compute (a pipeline of thousands of steps),
+// and text that is not UTF-8, since the name is written into planet.json.
 #include <cstddef>
 #include <cstdint>
 #include <memory>

@@ -29,6 +29,15 @@ std::vector<std::string> filesIn(const std::filesystem::path& folder)
     return names;
 }
 
+// Thousands of steps: every point of the map would cost a millisecond.
+std::string slowPipeline()
+{
+    std::string pipeline = "+proj=pipeline +step +proj=moll";
+    for (int i = 0; i < 3000; ++i)
+        pipeline += " +step +proj=affine +xoff=0";
+    return pipeline;
+}
+
 TEST(CommandOptionsTest, BadInputIsOneLineNamingTheValueAndStatusTwo)
 {
     const struct {
@@ -53,12 +62,37 @@ TEST(CommandOptionsTest, BadInputIsOneLineNamingTheValueAndStatusTwo)
         {{"--formats", ""}, "--formats"},
         {{"--bogus"}, "--bogus"},
         {{"--out", "afile"}, "\"afile\" is a file"},
+        // NaN passes every comparison, so ranges alone let it through.
+        {{"--land", "nan"}, "--land: Value nan is not a finite number"},
+        {{"--rivers", "nan"}, "--rivers: Value nan is not a finite number"},
+        {{"--land", "-inf"}, "--land: Value -inf is not a finite number"},
+        {{"--share-cap", "nan"}, "--share-cap: Value nan"},
+        {{"--altitude-shading", "inf"}, "--altitude-shading: Value inf is not a finite number"},
+        // An empty value would read as 0 or as the default.
+        {{"--ratio", ""}, "--ratio: empty value"},
+        {{"--altitude-shading", ""}, "--altitude-shading: empty value"},
+        {{"--seed", ""}, "--seed: empty value"},
+        {{"--projection", ""}, "--projection: empty value"},
+        {{"--out", ""}, "--out: empty value"},
+        // Projections PROJ takes whose maps cannot be drawn.
+        {{"--projection", "+proj=geocent"}, "projection \"+proj=geocent\": gives an empty map"},
+        {{"--projection", "+proj=cart"}, "gives an empty map"},
+        {{"--projection", "+proj=moll +lon_0=1e308"}, "gives an empty map"},
+        {{"--projection", "+proj=geos +h=35785831"}, "gives an empty map"},
+        {{"--projection", "+proj=moll +R=1e308"}, "gives a map of no finite size"},
+        {{"--projection", "+proj=s2"}, "gives a degenerate map"},
+        {{"--projection", slowPipeline()}, "too slow to compute"},
+        // Recorded as text in planet.json, so it must be text; the message
+        // shows the stray byte escaped.
+        {{"--projection", "+proj=moll +lon_0=\xff"}, "projection \"+proj=moll +lon_0=\\xff\": not UTF-8 text"},
+        // A refused value is repeated escaped, so the message stays one line.
+        {{"--variant", "a\nb"}, "--variant: a\\x0ab not in"},
     };
     for (const auto& c : cases) {
         ScratchFolder folder;
         std::ofstream(folder.path() / "afile") << "in the way";
         const CommandRun run = runCommand(Program, c.args, folder.path());
-        SCOPED_TRACE(c.args.front() + " " + (c.args.size() > 1 ? c.args[1] : ""));
+        SCOPED_TRACE(c.args.front() + " " + (c.args.size() > 1 ? c.args[1].substr(0, 60) : ""));
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err.rfind("geoweave: ", 0), 0u) << run.err;

@@ -14,7 +14,9 @@
 
 #include "DataLayers.h"
 #include "HeightmapWriter.h"
+#include "PlanetJsonWriter.h"
 #include "PngFile.h"
+#include "Projection.h"
 #include "RiversWriter.h"
 #include "Version.h"
 #include "output/ReadBack.h"
@@ -39,6 +41,12 @@ nlohmann::json readJson(const std::string& path)
 {
     std::ifstream in(path);
     return nlohmann::json::parse(in);
+}
+
+std::string readText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 TEST(ColourPngTest, MapsAreEightBitRgbOfTheirPictureSizes)
@@ -303,7 +311,11 @@ TEST(RiversTest, GeoJsonLinesCoverEverySegmentWithinRange)
     const SmallRun& run = SmallRun::shared();
     const GrowList<RiverVertex>& rivers = run.run->params().riverList;
     ASSERT_GT(rivers.count, 0);
-    const nlohmann::json document = readJson(run.file("rivers.geojson"));
+    // Written feature by feature, the file is still exactly the collection
+    // dumped whole on one line.
+    const std::string text = readText(run.file("rivers.geojson"));
+    EXPECT_EQ(nlohmann::ordered_json::parse(text).dump() + "\n", text);
+    const nlohmann::json document = nlohmann::json::parse(text);
     ASSERT_EQ(document["type"], "FeatureCollection");
     std::vector<int> piecesOf(static_cast<std::size_t>(rivers.count / 2), 0);
     for (const nlohmann::json& feature : document["features"]) {
@@ -349,6 +361,45 @@ TEST(PlanetJsonTest, SettingsStatisticsVersionAndEveryFile)
         EXPECT_TRUE(planet["files"].contains(file)) << file;
     EXPECT_EQ(planet["files"]["layers.tif"]["bands"].size(), static_cast<std::size_t>(LayerCount));
     EXPECT_EQ(planet["units"]["temperature"].get<std::string>().rfind("degrees Celsius", 0), 0u);
+}
+
+// A projection known by any name, as a front end might pass one on.
+class NamedProjection final : public Projection {
+public:
+    explicit NamedProjection(const std::string& name)
+        : Projection(name, name, PlaneExtent{-180.0, 180.0, -90.0, 90.0})
+    {
+    }
+    bool isEquirectangular() const override { return true; }
+    std::unique_ptr<ProjectionTransform> newTransform() const override { return nullptr; }
+};
+
+// User text that is not UTF-8 cannot be JSON: its malformed bytes become
+// U+FFFD and the file is written, valid, instead of the writer throwing.
+TEST(PlanetJsonTest, UserTextThatIsNotUtf8IsReplaced)
+{
+    const SmallRun& run = SmallRun::shared();
+    const std::string replacement = "\xef\xbf\xbd";
+    const struct {
+        std::string name;
+        std::string written;
+    } cases[] = {
+        {"+proj=moll +lon_0=\xff", "+proj=moll +lon_0=" + replacement},
+        {"caf\xc3\xa9 \xe2\x82", "caf\xc3\xa9 " + replacement},             // a sequence cut short
+        {"\xed\xa0\x80!", replacement + replacement + replacement + "!"},   // a surrogate
+        {"\"quoted\"\t\x01 \xe2\x82\xac", "\"quoted\"\t\x01 \xe2\x82\xac"}, // well-formed text is kept
+    };
+    for (const auto& c : cases) {
+        const NamedProjection projection(c.name);
+        const RunProducts products{
+            run.run->request().map, run.run->params(), run.run->planet(), projection, nullptr, nullptr, {}};
+        const std::string path = run.folder.file("user-text.json");
+        std::string reason;
+        ASSERT_TRUE(PlanetJsonWriter().write(path, products, reason)) << reason;
+        const nlohmann::json planet = readJson(path);
+        EXPECT_EQ(planet["settings"]["projection"]["name"], c.written);
+        EXPECT_EQ(planet["settings"]["projection"]["definition"], c.written);
+    }
 }
 
 } // namespace

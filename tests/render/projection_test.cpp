@@ -14,6 +14,7 @@
 
 #include "MapImages.h"
 #include "MapRenderer.h"
+#include "ProjProjection.h"
 #include "Projection.h"
 
 namespace {
@@ -73,6 +74,11 @@ TEST(MakeProjection, RefusedStringsSayWhy)
         {"orthographic:95,0", "latitude must lie within -90..90"},
         {"orthographic:10", "LAT,LON"},
         {"orthographic:x,y", "LAT,LON"},
+        // PROJ takes these, but their maps cannot be drawn.
+        {"+proj=geocent", "gives an empty map"},
+        {"+proj=moll +lon_0=1e308", "gives an empty map"},
+        {"+proj=moll +R=1e308", "gives a map of no finite size"},
+        {"+proj=s2", "gives a degenerate map, 1.28e+08 times as high as wide"},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -81,6 +87,41 @@ TEST(MakeProjection, RefusedStringsSayWhy)
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
         EXPECT_EQ(error.find('\n'), std::string::npos) << error;
     }
+}
+
+// Text that is not UTF-8 is refused before PROJ sees it, and the message
+// shows its stray bytes escaped, so that it is text itself.
+TEST(MakeProjection, TextThatIsNotUtf8IsRefused)
+{
+    struct Case {
+        std::string spec;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"+proj=moll +lon_0=\xff", "+proj=moll +lon_0=\\xff"},
+        {"caf\xc3\xa9\xe2\x82", "caf\xc3\xa9\\xe2\\x82"}, // a sequence cut short
+        {"\xc0\xaf", "\\xc0\\xaf"},                       // an overlong '/'
+        {"\xed\xa0\x80", "\\xed\\xa0\\x80"},              // a surrogate
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(makeProjection(c.spec, error));
+        EXPECT_EQ(error, "projection \"" + std::string(c.shown) + "\": not UTF-8 text");
+    }
+    std::string error;
+    EXPECT_TRUE(makeProjection("+proj=moll +lon_0=30 +no_defs +title=caf\xc3\xa9", error)) << error;
+}
+
+// An extent of no finite size is refused by the factory; one given as it is
+// still gives a row, not a cast of NaN to int.
+TEST(MakeProjection, AnExtentOfNoFiniteSizeHasOneRow)
+{
+    const double inf = HUGE_VAL;
+    std::string error;
+    const std::unique_ptr<Projection> projection
+        = makeProjProjectionOfExtent("moll", "+proj=moll", PlaneExtent{-inf, inf, -inf, inf}, error);
+    ASSERT_TRUE(projection) << error;
+    EXPECT_EQ(projection->mapHeight(100), 1);
 }
 
 // The globe for a given centre is the factory's "orthographic:LAT,LON" with
