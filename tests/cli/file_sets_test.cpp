@@ -305,32 +305,36 @@ rlim_t startingLimit()
 
 // Under address-space limits from too small to enough, geoweave either
 // refuses or fails with one line and status 1, or finishes; it is never
-// killed, and it never leaves a staging folder or a partial set. (The
-// rivers' GeoJSON is left out: its document is built whole in memory, and
-// the JSON library's destructor allocates.)
+// killed, and it never leaves a staging folder or a partial set. The
+// rivers go alone: beside another writer under such a limit, glibc's
+// malloc retries a thread arena it cannot map at every call, which takes
+// seconds without changing the outcome.
 TEST(MemoryLimitTest, NeverAbortsAndLeavesNoPartialSet)
 {
     if (!AddressSpaceLimitsWork)
         GTEST_SKIP() << "address-space limits do not work under AddressSanitizer";
     const rlim_t starts = startingLimit();
     ASSERT_GT(starts, 0u);
-    const std::vector<std::string> args
-        = {"--width", "256", "--turns", "2", "--out", "out", "--quiet", "--formats", "png,heightmap,geotiff,json"};
-    for (rlim_t extra = 0; extra <= 48; extra += 4) {
-        SCOPED_TRACE(extra);
-        ScratchFolder folder;
-        Conditions limited;
-        limited.addressSpace = starts + (extra << 20);
-        const Finished done = run(args, folder.path(), limited);
-        EXPECT_EQ(done.signal, 0) << done.err;
-        ASSERT_TRUE(done.status == 0 || done.status == 1) << done.err;
-        const fs::path out = folder.path() / "out";
-        const std::size_t files = fs::exists(out) ? contentsOf(out).size() : 0;
-        if (done.status == 0) {
-            EXPECT_EQ(files, 5u);
-        } else {
-            EXPECT_EQ(done.err.find('\n'), done.err.size() - 1) << done.err;
-            EXPECT_EQ(files, 0u) << done.err;
+    const std::pair<std::string, std::size_t> formats[] = {{"png,heightmap,geotiff,json", 5}, {"geojson", 1}};
+    for (const auto& [list, fileCount] : formats) {
+        const std::vector<std::string> args
+            = {"--width", "256", "--turns", "2", "--out", "out", "--quiet", "--formats", list};
+        for (rlim_t extra = 0; extra <= 48; extra += 8) {
+            SCOPED_TRACE(list + " " + std::to_string(extra));
+            ScratchFolder folder;
+            Conditions limited;
+            limited.addressSpace = starts + (extra << 20);
+            const Finished done = run(args, folder.path(), limited);
+            EXPECT_EQ(done.signal, 0) << done.err;
+            ASSERT_TRUE(done.status == 0 || done.status == 1) << done.err;
+            const fs::path out = folder.path() / "out";
+            const std::size_t files = fs::exists(out) ? contentsOf(out).size() : 0;
+            if (done.status == 0) {
+                EXPECT_EQ(files, fileCount);
+            } else {
+                EXPECT_EQ(done.err.find('\n'), done.err.size() - 1) << done.err;
+                EXPECT_EQ(files, 0u) << done.err;
+            }
         }
     }
 }
