@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "FrameWriter.h"
-#include "MapRenderer.h"
+#include "MapFiles.h"
 #include "ReplacementFile.h"
 
 namespace {
@@ -52,8 +52,8 @@ std::string frameName(const std::string& pattern, int turn)
 bool renderMaps(const char* groundName, const char* compositeName, int width, int height, float altShadeMul,
     const PlanetParams& params, const Planet& planet)
 {
-    const RenderOutcome outcome
-        = MapRenderer().render(groundName, compositeName, width, height, altShadeMul, params, planet);
+    const RenderOutcome outcome = renderMapFiles(
+        MapRenderer(), BitmapLayout::Console, groundName, compositeName, width, height, altShadeMul, params, planet);
     switch (outcome.failure) {
     case RenderOutcome::Failure::None:
         return true;

@@ -34,16 +34,6 @@ std::uint16_t le16(const std::uint8_t* p)
 {
     return static_cast<std::uint16_t>(p[0] | p[1] << 8);
 }
-void put32(std::uint8_t* p, std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-void append32(std::vector<std::uint8_t>& out, std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
 
 // Offsets inside the information header (the layout counts from the file's
 // start; the information block is kept without the file header).
@@ -277,12 +267,10 @@ std::vector<std::uint8_t> CDib::FileImage() const
     if (!HasBitmap())
         return file;
     const std::size_t infoBytes = InfoHeaderSize + PaletteSize();
+    file.resize(FileHeaderSize);
     file.reserve(FileHeaderSize + infoBytes + bits.size());
-    file.push_back(bmp::Signature[0]);
-    file.push_back(bmp::Signature[1]);
-    append32(file, static_cast<std::uint32_t>(FileHeaderSize + infoBytes + bits.size()));
-    append32(file, 0); // two reserved 16-bit words
-    append32(file, static_cast<std::uint32_t>(FileHeaderSize + infoBytes));
+    bmp::putFileHeader(file.data(), static_cast<std::uint32_t>(FileHeaderSize + infoBytes + bits.size()),
+        static_cast<std::uint32_t>(FileHeaderSize + infoBytes));
     file.insert(file.end(), info.begin(), info.begin() + static_cast<std::ptrdiff_t>(infoBytes));
     file.insert(file.end(), bits.begin(), bits.end());
     return file;
@@ -291,7 +279,7 @@ std::vector<std::uint8_t> CDib::FileImage() const
 std::vector<std::uint8_t> CDib::Save()
 {
     if (HasBitmap() && Compression() == Uncompressed)
-        put32(info.data() + ImageSizeAt, static_cast<std::uint32_t>(bits.size()));
+        bmp::putLittleEndian(info.data() + ImageSizeAt, static_cast<std::uint32_t>(bits.size()), 4);
     return FileImage();
 }
 

@@ -24,7 +24,7 @@
 #include <new>
 #include <string>
 
-#include "BitmapLayout.h"
+#include "BitmapFile.h"
 #include "CProgressWindow.h"
 #include "ColourMapWriters.h"
 #include "GenerationMonitor.h"
@@ -165,33 +165,20 @@ bool imageToDib(const Image& image, CDib& dib)
 {
     if (!image.isAllocated())
         return false;
-    const std::size_t header = bmp::headerBytes(BitmapLayout::Desktop);
-    const std::size_t stride = static_cast<std::size_t>(image.rowBytes());
-    const std::size_t pixelBytes = static_cast<std::size_t>(image.width) * 3;
-    const std::size_t dataBytes = stride * static_cast<std::size_t>(image.height);
+    const std::uint64_t fileBytes = bitmapFileBytes(image, BitmapLayout::Desktop);
     std::vector<std::uint8_t> file;
     try {
-        file.assign(header + dataBytes, 0);
+        file.reserve(static_cast<std::size_t>(fileBytes));
     } catch (const std::bad_alloc&) {
         return false;
     }
-    auto put = [&file](std::size_t at, std::uint32_t value, int bytes) {
-        for (int i = 0; i < bytes; ++i)
-            file[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
-    };
-    file[bmp::SignatureAt] = bmp::Signature[0];
-    file[bmp::SignatureAt + 1] = bmp::Signature[1];
-    put(bmp::FileSizeAt, static_cast<std::uint32_t>(header + dataBytes), 4);
-    put(bmp::PixelOffsetAt, static_cast<std::uint32_t>(header), 4);
-    put(bmp::InfoSizeAt, static_cast<std::uint32_t>(bmp::InfoHeaderBytes), 4);
-    put(bmp::WidthAt, static_cast<std::uint32_t>(image.width), 4);
-    put(bmp::HeightAt, static_cast<std::uint32_t>(image.height), 4);
-    put(bmp::PlanesAt, 1, 2);
-    put(bmp::BitCountAt, 24, 2);
-    put(bmp::ImageSizeAt, static_cast<std::uint32_t>(dataBytes), 4);
-    for (int y = 0; y < image.height; ++y)
-        std::memcpy(file.data() + header + static_cast<std::size_t>(y) * stride, image.row(y), pixelBytes);
-    return dib.Read(file) == file.size();
+    // The same bytes as the file the run writes: the one encoder fills the copy.
+    const bool encoded = fileBytes > 0
+        && encodeBitmap(image, BitmapLayout::Desktop, [&file](const std::uint8_t* bytes, std::size_t count) {
+               file.insert(file.end(), bytes, bytes + count);
+               return true;
+           });
+    return encoded && dib.Read(file) == file.size();
 }
 
 GenerationResult GeneratePlanetMaps(const PlanetSettings& settings, QWidget* mainWindow)
