@@ -31,13 +31,15 @@ constexpr int LargeGridSize = 1025;
 
 struct Prepared {
     Planet planet;
+    GridTables tables;
     PlanetParams params;
     float erosionScale = 0.0f;
 };
 
 // A planet of grid size N generated through the climate set-up, made once
 // per size and user: benchmarks that change a planet's state for good (a
-// fractal pass, the temperatures, the turns) each get their own.
+// fractal pass, the temperatures, the turns) each get their own. Its tables
+// ask for the pages of the policy in force when it is made.
 Prepared& preparedPlanet(const std::string& user, int gridSize)
 {
     static std::map<std::pair<std::string, int>, std::unique_ptr<Prepared>> planets;
@@ -53,7 +55,7 @@ Prepared& preparedPlanet(const std::string& user, int gridSize)
         seedRandom(19800518);
         slot->planet.configure(mapWidthFor(gridSize), 1.0f);
         slot->planet.generate(slot->params, nullptr);
-        slot->erosionScale = setUpIterations(slot->planet, slot->params);
+        slot->erosionScale = setUpIterations(slot->planet, slot->tables, slot->params);
     }
     return *slot;
 }
@@ -85,7 +87,7 @@ void BM_PrestoreNeighbours(benchmark::State& state)
 {
     Prepared& p = preparedPlanet("shared", static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        prestoreNeighbours(p.planet);
+        prestoreNeighbours(p.planet, p.tables);
         benchmark::ClobberMemory();
     }
     countPoints(state, p.planet);
@@ -108,7 +110,7 @@ void BM_SeaLevel(benchmark::State& state)
 {
     Prepared& p = preparedPlanet("shared", static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        calibrateSeaLevel(p.planet, p.params);
+        calibrateSeaLevel(p.planet, p.tables, p.params);
         benchmark::ClobberMemory();
     }
     countPoints(state, p.planet);
@@ -117,8 +119,9 @@ void BM_SeaLevel(benchmark::State& state)
 void BM_Temperatures(benchmark::State& state)
 {
     Prepared& p = preparedPlanet("temperatures", static_cast<int>(state.range(0)));
+    p.tables.recordLatLons(p.planet); // as stage 0 leaves them
     for (auto _ : state) {
-        computeTemperatures(p.planet, p.params);
+        computeTemperatures(p.planet, p.tables, p.params);
         benchmark::ClobberMemory();
     }
     countPoints(state, p.planet);
@@ -128,7 +131,7 @@ void BM_SetUpIterations(benchmark::State& state)
 {
     Prepared& p = preparedPlanet("shared", static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        p.erosionScale = setUpIterations(p.planet, p.params);
+        p.erosionScale = setUpIterations(p.planet, p.tables, p.params);
         benchmark::ClobberMemory();
     }
     countPoints(state, p.planet);
@@ -141,7 +144,27 @@ void BM_ClimateTurn(benchmark::State& state)
     Prepared& p = preparedPlanet("turn", static_cast<int>(state.range(0)));
     int turn = 0;
     for (auto _ : state) {
-        runClimateTurnInTables(p.planet, p.params, turn++, p.erosionScale);
+        runClimateTurnInTables(p.planet, p.tables, p.params, turn++, p.erosionScale);
+        benchmark::ClobberMemory();
+    }
+    countPoints(state, p.planet);
+}
+
+// What the large pages pay: the same turn with the tables the turns jump
+// through on large pages (as a run has them, policy 0), on ordinary pages
+// (1), and with the records on large pages as well (2; the records are
+// swept in order, the tables at random). The planet is made afresh under
+// each policy.
+void BM_ClimateTurnPages(benchmark::State& state)
+{
+    const PagePolicy policies[3] = {PagePolicy::AsAsked, PagePolicy::AllOrdinary, PagePolicy::AllLarge};
+    const int policy = static_cast<int>(state.range(1));
+    pagePolicy = policies[policy];
+    Prepared& p = preparedPlanet("pages " + std::to_string(policy), static_cast<int>(state.range(0)));
+    pagePolicy = PagePolicy::AsAsked;
+    int turn = 0;
+    for (auto _ : state) {
+        runClimateTurnInTables(p.planet, p.tables, p.params, turn++, p.erosionScale);
         benchmark::ClobberMemory();
     }
     countPoints(state, p.planet);
@@ -152,7 +175,7 @@ void BM_WriteClimateBack(benchmark::State& state)
 {
     Prepared& p = preparedPlanet("turn", static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        writeClimateBack(p.planet);
+        writeClimateBack(p.planet, p.tables);
         benchmark::ClobberMemory();
     }
     countPoints(state, p.planet);
@@ -168,7 +191,7 @@ void BM_BareMemoryPass(benchmark::State& state)
 {
     Prepared& p = preparedPlanet("bare", static_cast<int>(state.range(0)));
     Planet& planet = p.planet;
-    GridTables& tables = gridTablesFor(planet);
+    GridTables& tables = p.tables;
     GridTables::ClimatePoint* points = tables.climate.data();
     const int records = static_cast<int>(tables.climate.size());
     const auto touch = [points](int record) {
@@ -223,7 +246,7 @@ void BM_Rivers(benchmark::State& state)
     Prepared& p = preparedPlanet("shared", static_cast<int>(state.range(0)));
     for (auto _ : state) {
         p.params.riverList.count = 0;
-        makeRivers(p.planet, p.params);
+        makeRivers(p.planet, p.tables, p.params);
         benchmark::ClobberMemory();
     }
     countPoints(state, p.planet);
@@ -246,21 +269,24 @@ void BM_GenerateDefault(benchmark::State& state)
 }
 
 // Configuring a planet: the memory check, the allocation and first values
-// of the records (the work before the first stage heading).
+// of the records (the work before the first stage heading), on ordinary
+// pages as a run has them (policy 0) and on large pages (2).
 void BM_Configure(benchmark::State& state)
 {
     const int gridSize = static_cast<int>(state.range(0));
+    pagePolicy = state.range(1) == 2 ? PagePolicy::AllLarge : PagePolicy::AsAsked;
     for (auto _ : state) {
         Planet planet;
         planet.configure(mapWidthFor(gridSize), 1.0f);
         benchmark::DoNotOptimize(planet.points);
         countPoints(state, planet);
     }
+    pagePolicy = PagePolicy::AsAsked;
 }
 
 } // namespace
 
-BENCHMARK(BM_Configure)->Arg(257)->Arg(1025)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Configure)->Args({257, 0})->Args({1025, 0})->Args({1025, 2})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WalkStoreEverywhere)->Arg(257)->Arg(1025)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PrestoreNeighbours)->Arg(129)->Arg(257)->Arg(1025)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FractalPass)->Arg(129)->Arg(257)->Arg(1025)->Unit(benchmark::kMillisecond);
@@ -268,6 +294,12 @@ BENCHMARK(BM_SeaLevel)->Arg(129)->Arg(257)->Arg(1025)->Unit(benchmark::kMillisec
 BENCHMARK(BM_Temperatures)->Arg(129)->Arg(257)->Arg(1025)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SetUpIterations)->Arg(129)->Arg(257)->Arg(1025)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClimateTurn)->Arg(129)->Arg(257)->Arg(1025)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ClimateTurnPages)
+    ->Args({1025, 0})
+    ->Args({1025, 1})
+    ->Args({1025, 2})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_WriteClimateBack)->Arg(129)->Arg(257)->Arg(1025)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BareMemoryPass)->Arg(129)->Arg(257)->Arg(1025)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Rivers)->Arg(129)->Arg(257)->Arg(1025)->Unit(benchmark::kMillisecond);

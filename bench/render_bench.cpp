@@ -17,6 +17,7 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchPlanet.h"
+#include "MapFiles.h"
 #include "MapImages.h"
 #include "MapRenderer.h"
 #include "Projection.h"
@@ -40,7 +41,7 @@ void BM_Render(benchmark::State& state)
 {
     const int width = static_cast<int>(state.range(0));
     const int height = width / 2;
-    const MapRenderer renderer(RenderOptions{BitmapLayout::Console, nullptr, static_cast<int>(state.range(1))});
+    const MapRenderer renderer(RenderOptions{nullptr, static_cast<int>(state.range(1))});
     timeDrawing(state, renderer, width, height);
 }
 BENCHMARK(BM_Render)
@@ -86,9 +87,10 @@ void BM_RenderAndSave(benchmark::State& state)
     const std::filesystem::path folder = std::filesystem::temp_directory_path();
     const std::string ground = (folder / "geoweave-bench-grnd.bmp").string();
     const std::string composite = (folder / "geoweave-bench-all.bmp").string();
-    const MapRenderer renderer(RenderOptions{BitmapLayout::Console, nullptr, static_cast<int>(state.range(1))});
+    const MapRenderer renderer(RenderOptions{nullptr, static_cast<int>(state.range(1))});
     for (auto _ : state) {
-        if (!renderer.render(ground.c_str(), composite.c_str(), width, width / 2, 1.0f, *bench.finished))
+        if (!renderMapFiles(renderer, BitmapLayout::Console, ground.c_str(), composite.c_str(), width, width / 2, 1.0f,
+                *bench.finished))
             state.SkipWithError("the maps could not be written");
     }
     std::filesystem::remove(ground);

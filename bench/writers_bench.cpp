@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -22,6 +23,7 @@
 #include "MapImages.h"
 #include "MapRenderer.h"
 #include "Projection.h"
+#include "StagedFiles.h"
 #include "Writers.h"
 
 namespace {
@@ -78,10 +80,17 @@ void BM_Writers(benchmark::State& state)
         products.files[writer->fileName()] = writer->description(products);
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "geoweave-writers-bench";
     std::filesystem::create_directories(folder);
-    for (auto _ : state)
-        if (RunOutcome written = writeFiles(writers, folder.string(), products, static_cast<int>(state.range(1)));
+    std::vector<std::string> paths;
+    for (const auto& writer : writers)
+        paths.push_back(finalPathOf(*writer, folder.string()));
+    for (auto _ : state) {
+        // As a run does: one staged set, put in place when all are written.
+        StagedFiles staged(paths);
+        if (RunOutcome written
+            = writeFiles(writers, folder.string(), products, &staged, static_cast<int>(state.range(1)));
             !written)
             state.SkipWithError(written.message.c_str());
+    }
     std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_Writers)->ArgNames({"width", "threads"})->Args({4096, 0})->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -15,6 +15,7 @@
 
 #include "PrintableText.h"
 #include "Projection.h"
+#include "ProjectionNames.h"
 #include "ProjectionOption.h"
 #include "Version.h"
 #include "Writers.h"
@@ -118,7 +119,7 @@ CommandLine parseOptions(int argc, char** argv)
         ->check(CLI::IsMember({"console", "desktop"}));
     option("--projection", projection,
         std::string("Projection of the colour maps (the data files are always longitude/latitude): ")
-            + ProjectionChoices);
+            + projectionChoices());
     option("--out", folder, "Output folder, created when missing");
     option("--formats", formatList, "Comma list of png, bmp, heightmap, geotiff, geojson, json");
     app.add_flag("--quiet", line.quiet, "No progress bar and no list of files");

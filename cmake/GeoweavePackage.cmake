@@ -7,8 +7,8 @@
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME geoweave)
 set(CPACK_PACKAGE_VENDOR "The Geoweave developers")
-set(CPACK_PACKAGE_CONTACT "Geoweave developers <geoweave@example.org>")
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Geoweave developers <geoweave@example.org>")
+set(CPACK_PACKAGE_CONTACT "${GEOWEAVE_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${GEOWEAVE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "generator of imaginary planets and their maps")
 # One paragraph, wrapped for the package's control file.
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
@@ -25,4 +25,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
+# Only variables named CPACK_* reach the script.
+set(CPACK_GEOWEAVE_OBJCOPY ${CMAKE_OBJCOPY})
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/GeoweaveStripComments.cmake)
 include(CPack)

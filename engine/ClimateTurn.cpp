@@ -83,7 +83,7 @@ std::uint32_t ascendingKey(float value)
 // Walk positions sorted by elevation, highest first, equal elevations in walk
 // order: a stable radix sort of (key, position) pairs, 11 key bits a pass,
 // which moves the pairs in long runs instead of looking keys up at random.
-LargeTable<int> elevationOrder(const GridTables& tables)
+LargeTable<int> elevationOrder(const Planet& planet, const GridTables& tables)
 {
     struct Item {
         std::uint32_t key; // descending elevation
@@ -93,8 +93,7 @@ LargeTable<int> elevationOrder(const GridTables& tables)
     LargeTable<Item> items(count);
     LargeTable<Item> scratch(count);
     for (size_t i = 0; i < count; ++i)
-        items[i] = {~ascendingKey(tables.climate[static_cast<size_t>(tables.recordOf(tables.walk[i]))].elevation),
-            static_cast<int>(i)};
+        items[i] = {~ascendingKey(planet.points[tables.recordOf(tables.walk[i])].elevation), static_cast<int>(i)};
     constexpr int Bits = 11;
     constexpr int Passes = 3; // 33 bits cover the key
     constexpr std::uint32_t Mask = (1u << Bits) - 1;
@@ -420,6 +419,11 @@ void matchIterationList(GridTables& tables, const PlanetParams& params)
         return;
     tables.iteration.resize(static_cast<size_t>(list.count));
     tables.ringEntries.clear();
+    // One entry per ring point when the list holds every point once.
+    const int size = tables.gridSize;
+    const int innerPoints = size >= 5 ? 10 * (size - 4) * (size - 4) : 0;
+    if (list.count > innerPoints)
+        tables.ringEntries.reserve(static_cast<size_t>(list.count - innerPoints));
     const RecordSlots slots(tables.gridSize);
     const int lastIndex = tables.gridSize - 1;
     for (int k = 0; k < list.count; ++k) {
@@ -445,35 +449,30 @@ void matchIterationList(GridTables& tables, const PlanetParams& params)
     tables.iterationCount = list.count;
 }
 
-// The tables a turn works on; a turn without a set-up before it (on this
-// grid) gathers them itself.
-GridTables& tablesForTurn(Planet& planet)
+// Stage 0's neighbours, stored now if the tables do not hold them yet: they
+// depend on the grid alone.
+void storeNeighboursIfMissing(const Planet& planet, GridTables& tables)
 {
-    GridTables& tables = gridTablesFor(planet);
-    if (!tables.linksLoaded)
-        tables.loadNeighbourLinks(planet);
-    if (tables.climate.size() != static_cast<size_t>(planet.recordCount()))
-        tables.gatherClimate(planet);
-    return tables;
+    if (!tables.isBuiltFor(planet) || !tables.neighboursStored)
+        prestoreNeighbours(planet, tables);
 }
 
 } // namespace
 
-float setUpIterations(Planet& planet, PlanetParams& params)
+float setUpIterations(Planet& planet, GridTables& tables, PlanetParams& params)
 {
     if (!planet.points)
         return 0.0f;
-    GridTables& tables = gridTablesFor(planet);
+    storeNeighboursIfMissing(planet, tables);
     LargeTable<LatLon>().swap(tables.latLonOfRecord); // stage 0 and the temperatures are done with them
-    tables.gatherClimate(planet);                     // the fields as the stages before left them
     GrowList<int>& list = params.iterationList;
     list.count = 0; // a list from an earlier set-up would name stale elevations
     if (!list.reserve(planet.recordCount()))
         throw std::bad_alloc();
     {
-        // The sort's arrays are given back before the neighbour tables are
+        // The sort's arrays are given back before the climate table is
         // made, so the set-up never holds both.
-        const LargeTable<int> order = elevationOrder(tables);
+        const LargeTable<int> order = elevationOrder(planet, tables);
         const int count = static_cast<int>(order.size());
         // Each entry is its own: the parts fill disjoint stretches of the
         // room reserved above.
@@ -483,25 +482,28 @@ float setUpIterations(Planet& planet, PlanetParams& params)
         });
         list.count = count;
     }
-    tables.loadNeighbourLinks(planet); // the lists stage 0 stored
-    tables.iterationSource = nullptr;  // a list at the same place may hold other points now
+    tables.gatherClimate(planet);     // the fields as the stages before left them
+    tables.iterationSource = nullptr; // a list at the same place may hold other points now
     matchIterationList(tables, params);
     return erosionScaleFor(params);
 }
 
-void runClimateTurn(Planet& planet, PlanetParams& params, int turn, float erosionScale)
+void runClimateTurn(Planet& planet, GridTables& tables, PlanetParams& params, int turn, float erosionScale)
 {
     if (!planet.points)
         return;
-    runClimateTurnInTables(planet, params, turn, erosionScale);
-    writeClimateBack(planet);
+    runClimateTurnInTables(planet, tables, params, turn, erosionScale);
+    writeClimateBack(planet, tables);
 }
 
-void runClimateTurnInTables(Planet& planet, PlanetParams& params, int, float erosionScale)
+void runClimateTurnInTables(Planet& planet, GridTables& tables, PlanetParams& params, int, float erosionScale)
 {
     if (!planet.points)
         return;
-    GridTables& tables = tablesForTurn(planet);
+    // A turn without a set-up before it (on this grid) gathers its tables itself.
+    storeNeighboursIfMissing(planet, tables);
+    if (tables.climate.size() != static_cast<size_t>(planet.recordCount()))
+        tables.gatherClimate(planet);
     matchIterationList(tables, params);
     if (params.variant == EngineVariant::Console) {
         airPass<EngineVariant::Console>(tables, params);
@@ -512,15 +514,9 @@ void runClimateTurnInTables(Planet& planet, PlanetParams& params, int, float ero
     }
 }
 
-void writeClimateBack(Planet& planet)
+void writeClimateBack(Planet& planet, const GridTables& tables)
 {
-    if (planet.points && planet.gridTables
-        && planet.gridTables->climate.size() == static_cast<size_t>(planet.recordCount()))
-        planet.gridTables->scatterClimate(planet);
-}
-
-void releaseClimateTables(Planet& planet)
-{
-    if (planet.gridTables)
-        planet.gridTables->releaseClimate();
+    if (planet.points && tables.isBuiltFor(planet)
+        && tables.climate.size() == static_cast<size_t>(planet.recordCount()))
+        tables.scatterClimate(planet);
 }

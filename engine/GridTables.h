@@ -1,9 +1,15 @@
 #pragma once
-// Lookup tables for the sweeps over every distinct point.
+// Lookup tables of the sweeps over every distinct point, and the neighbours.
 //
-// The distinct-point walk, the copies of every edge point and, for the
-// climate turns, each point's stored neighbours are turned once into plain
-// integer tables, so the hot loops never recompute copiesOf or record numbers.
+// Built from a planet's geometry by whoever runs a generation (the driver,
+// Planet::generate) and handed to the stages; the planet itself knows
+// nothing of them. They hold:
+//   - the distinct-point walk, the copies of every edge point and, for each
+//     record, the walk position of the point it holds, as plain integer
+//     tables, so the hot loops never recompute copiesOf or record numbers;
+//   - each point's neighbours and move fractions, written once by stage 0
+//     (the records hold only the nine values, SurfacePoint.h);
+//   - the climate turns' working tables, made by the climate set-up.
 // A point is named by one int, its reference:
 //   ref >= 0   an interior point, stored only in record ref;
 //   ref <  0   an edge point, whose copies are edgeCopies[-1 - ref].
@@ -11,8 +17,6 @@
 // slot (0, 0, 0) is the first edge point of the walk, reference -1, and
 // edgeCopies[0] lists the records of its three copies (vertex 1).
 #include <cstdint>
-#include <memory>
-#include <vector>
 
 #include "LargeBlock.h"
 #include "Planet.h"
@@ -24,50 +28,34 @@ struct EdgeCopies {
 };
 
 struct GridTables {
-    int gridSize = 0;                   // N these tables were built for
-    LargeTable<int> walk;               // reference of each distinct point, walk order
-    std::vector<EdgeCopies> edgeCopies; // indexed by -1 - reference
-    LargeTable<int> walkIndexOfRecord;  // walk position of the point each record holds
+    GridTables() = default;
+    // The walk's tables of the planet's grid (build).
+    explicit GridTables(const Planet& planet) { build(planet); }
+    GridTables(GridTables&&) = default;
+    GridTables& operator=(GridTables&&) = default;
 
-    // The tables of the turns hold plain entries, filled whole by the
-    // climate set-up (see LargeBlockAllocator).
-    //
-    // The climate turns' view of every point, per record: the fields a turn
-    // reads or writes, packed, so that a turn touches one small entry per
-    // point instead of two cache lines of a 136-byte record. Indexed like the
-    // records, so that a point's neighbours sit at fixed distances from it
-    // (below). Gathered from the records by the climate set-up; only the
-    // owning slot's entry of an edge point is kept current by the turns, and
-    // writeBack copies it to every copy's record.
-    struct ClimatePoint {
-        float elevation;        // as in SurfacePoint; constant during the turns
-        float temperature;      // degrees; constant during the turns
-        float moisture;         // 0..1
-        float incomingMoisture; // 0..1
-        float rainfall;         // moisture units
-        float waterDepth;       // elevation units
-        float waterFlow;        // elevation units moved this turn
-        float soil;             // 0..0.05
-    };
-    LargeTable<ClimatePoint> climate;
+    // Makes the walk's tables for the planet's grid, dropping everything
+    // else; throws std::bad_alloc when memory runs out.
+    void build(const Planet& planet);
+    bool isBuiltFor(const Planet& planet) const { return gridSize != 0 && gridSize == planet.gridSize; }
 
-    // The stored move fractions of every point, per walk position: the air
-    // pass reads them in walk order. Zero past the last neighbour.
-    struct Fractions {
-        float of[6];
-    };
-    LargeTable<Fractions> fractions;
+    int gridSize = 0;                      // N these tables were built for
+    LargePageTable<int> walk;              // reference of each distinct point, walk order
+    LargeTable<EdgeCopies> edgeCopies;     // indexed by -1 - reference
+    LargePageTable<int> walkIndexOfRecord; // walk position of the point each record holds
 
-    // Neighbours. A slot two or more steps inside its diamond's edges (x and
-    // y in 2..N-3) is an inner slot: stage 0 stores the six lattice
-    // neighbours (x, y+1), (x+1, y+1), (x+1, y), (x, y-1), (x-1, y-1),
-    // (x-1, y), all interior, so their records lie at these fixed distances
-    // and no table is needed. Every other slot, the ring along the edges
-    // (8N - 16 slots a diamond, for N >= 5), has its stored list in ringLinks
-    // as the records of the neighbours' owning slots. Example with N = 5:
-    // only (d, 2, 2) is inner; row 2 has the ring slots x = 0, 1, 3, 4.
+    // Neighbours, written by stage 0 (prestoreNeighbours). A slot two or
+    // more steps inside its diamond's edges (x and y in 2..N-3) is an inner
+    // slot: its six lattice neighbours (x, y+1), (x+1, y+1), (x+1, y),
+    // (x, y-1), (x-1, y-1), (x-1, y) are all interior, so their records lie
+    // at fixed distances and no table is needed. Every other slot, the ring
+    // along the edges (8N - 16 slots a diamond, for N >= 5), has its list in
+    // ringLinks, each neighbour named by the record of its owning slot (all
+    // copies hold the same record, and the turns keep only the owning one
+    // current). Every copy of an edge point has the same list. Example with
+    // N = 5: only (d, 2, 2) is inner; row 2 has the ring slots x = 0, 1, 3, 4.
     struct RingLinks {
-        int neighbour[6]; // owning records; -1 past the last neighbour
+        int neighbour[6]; // owning records in neighboursOf order; -1 past the last neighbour
 
         int count() const
         {
@@ -77,21 +65,16 @@ struct GridTables {
             return n;
         }
     };
-    // The water pass's view of the iteration list, in the list's order, one
-    // int an entry: an inner point's owning record (its neighbours lie at the
-    // fixed distances), or -1 - i for a ring point whose owning record and
-    // neighbours' records are ringEntries[i].
-    struct IterationEntry {
-        int self;
-        int neighbour[6]; // -1 past the last neighbour
+    LargeTable<RingLinks> ringLinks;
+    LargeTable<int> ringRowStart; // per diamond * N + row: ringLinks index of the row's first ring slot
+    // The move fractions of every point, per walk position, in the order of
+    // its neighbours, summing to 1; zero past the last neighbour. Single
+    // precision, as stage 0 computes them.
+    struct Fractions {
+        float of[6];
     };
-    LargeTable<int> iteration;
-    std::vector<IterationEntry> ringEntries;
-    const int* iterationSource = nullptr; // the list the entries were made for
-    int iterationCount = -1;
-    std::vector<RingLinks> ringLinks;
-    std::vector<int> ringRowStart; // per diamond * N + row: ringLinks index of the row's first ring slot
-    bool linksLoaded = false;
+    LargePageTable<Fractions> fractions;
+    bool neighboursStored = false; // stage 0 has filled the three tables above
 
     bool isInner(int x, int y) const { return x >= 2 && y >= 2 && x <= gridSize - 3 && y <= gridSize - 3; }
     // Record distance of an inner slot's neighbour k, in stored order.
@@ -109,6 +92,17 @@ struct GridTables {
         const int column = wholeRow ? x : (x < 2 ? x : x - (gridSize - 4));
         return static_cast<size_t>(ringRowStart[static_cast<size_t>(row)] + column);
     }
+    // Ring slots of a grid of size N, all diamonds.
+    static std::int64_t ringSlotCount(std::int64_t gridSize);
+
+    // The stored neighbours of the point a record holds, as the records of
+    // their owning slots; returns their number (5 or 6).
+    int neighbourRecordsOf(int record, int out[6]) const;
+    // Its move fractions, in the same order.
+    const float* moveFractionsOf(int record) const
+    {
+        return fractions[static_cast<size_t>(walkIndexOfRecord[static_cast<size_t>(record)])].of;
+    }
 
     int referenceOf(int record) const
     {
@@ -116,6 +110,7 @@ struct GridTables {
     }
     // The record of the point's owning slot, the one the walk yields.
     int recordOf(int ref) const { return ref >= 0 ? ref : edgeCopies[static_cast<size_t>(-1 - ref)].owner; }
+    int ownerOfRecord(int record) const { return recordOf(referenceOf(record)); }
 
     // Calls write(record) for every record of the point.
     template <typename Write> void forEachCopy(int ref, Write write) const
@@ -135,34 +130,52 @@ struct GridTables {
     LargeTable<LatLon> latLonOfRecord;
     const LargeTable<LatLon>& recordLatLons(const Planet& planet);
 
-    // Reads the stored neighbour lists of the ring slots and the move
-    // fractions of every point (ringLinks, fractions).
-    void loadNeighbourLinks(const Planet& planet);
+    // The climate turns' view of every point, per record: the fields a turn
+    // reads or writes, packed, so that a turn touches one 32-byte entry per
+    // point, never split between two cache lines. Indexed like the records,
+    // so that a point's neighbours sit at fixed distances from it (above).
+    // Gathered from the records by the climate set-up; only the owning
+    // slot's entry of an edge point is kept current by the turns, and
+    // scatterClimate copies it to every copy's record.
+    struct ClimatePoint {
+        float elevation;        // as in SurfacePoint; constant during the turns
+        float temperature;      // degrees; constant during the turns
+        float moisture;         // 0..1
+        float incomingMoisture; // 0..1
+        float rainfall;         // moisture units
+        float waterDepth;       // elevation units
+        float waterFlow;        // elevation units moved this turn
+        float soil;             // 0..0.05
+    };
+    LargePageTable<ClimatePoint> climate;
+
+    // The water pass's view of the iteration list, in the list's order, one
+    // int an entry: an inner point's owning record (its neighbours lie at the
+    // fixed distances), or -1 - i for a ring point whose owning record and
+    // neighbours' records are ringEntries[i].
+    struct IterationEntry {
+        int self;
+        int neighbour[6]; // -1 past the last neighbour
+    };
+    LargePageTable<int> iteration;
+    LargeTable<IterationEntry> ringEntries;
+    const int* iterationSource = nullptr; // the list the entries were made for
+    int iterationCount = -1;
+
     // Reads the climate fields of every record into climate.
     void gatherClimate(const Planet& planet);
     // Writes the fields a turn changes from climate into every record, each
     // copy of an edge point from its owning slot's entry.
     void scatterClimate(Planet& planet) const;
-    // Gives back the memory of the turns' tables; a later turn builds them
-    // again from the records.
+    // Gives back the turns' tables and the neighbours once the last turn is
+    // done; nothing after the turns reads them.
     void releaseClimate();
 };
 
-// Bytes the tables and the stages' working arrays hold at their peak for a
-// grid of size N, on top of the records: the tables every stage shares, plus
-// the larger of stage 0's geometry and the climate's tables with the
-// iteration list. Each array is sized exactly, so this is what a run holds.
-double gridTableBytesAtPeak(std::int64_t gridSize);
-// Bytes of those held while the turns run (a front end may draw frames then).
-double gridTableBytesDuringTurns(std::int64_t gridSize);
-// Bytes of those still held once the turns are done and their tables are
-// given back (the rivers and a renderer run then).
-double gridTableBytesAfterTurns(std::int64_t gridSize);
-// Bytes of those still held once the generation is done: the driver gives
-// the shared tables back after the rivers, so a renderer has only the
-// iteration list beside the records.
-double gridTableBytesAfterGeneration(std::int64_t gridSize);
-
-// The tables of this planet's grid, built on first use and rebuilt when the
-// grid size changed since.
-GridTables& gridTablesFor(Planet& planet);
+// Bytes the driver's tables hold at their peak for a grid of size N, on top
+// of the records, with bytesDuringTurns more held by a front end while the
+// turns run (frames) and bytesAfterGeneration more once the generation is
+// done (maps): the largest of the moments below. Each table is counted at
+// its exact size and whole pages, so this is what a run holds in large
+// blocks.
+double generationTableBytes(std::int64_t gridSize, double bytesDuringTurns, double bytesAfterGeneration);

@@ -59,18 +59,20 @@ public:
     const T* end() const { return items + count; }
 
 private:
-    // Long lists (the iteration list, one entry per point) are large
-    // blocks, so that a run can hand them pages an earlier stage gave back
-    // (LargeBlock.h); the rest come from the heap.
+    // Lists of a page or more (the iteration list, one entry per record;
+    // the river segments) are large blocks (LargeBlock.h): they go back to
+    // the system whole, and the memory figures see them where the run's
+    // high-water mark does. Shorter ones come from the heap.
+    static constexpr size_t LargeListFrom = 4096;
     static T* allocateItems(int capacity)
     {
         const size_t bytes = sizeof(T) * static_cast<size_t>(capacity);
-        return static_cast<T*>(bytes >= LargeBlockFrom ? allocateLargeBlock(bytes) : std::malloc(bytes));
+        return static_cast<T*>(bytes >= LargeListFrom ? allocateLargeBlock(bytes) : std::malloc(bytes));
     }
     static void freeItems(T* block, int capacity)
     {
         const size_t bytes = sizeof(T) * static_cast<size_t>(capacity);
-        if (bytes >= LargeBlockFrom)
+        if (bytes >= LargeListFrom)
             releaseLargeBlock(block, bytes);
         else
             std::free(block);

@@ -1,72 +1,81 @@
 #pragma once
-// Memory for the planet's big arrays (records, per-point tables).
+// Memory for the planet's big arrays (records, per-point tables, pictures).
 //
 // A block is mapped straight from the system rather than taken from the heap:
 // its pages arrive zeroed and untouched, so nothing is written before the
-// stages fill it, and on Linux it asks for 2 MB pages. The sweeps of the
-// climate turns jump across hundreds of megabytes; with 4 KB pages nearly
-// every such jump also misses the address translation cache.
+// stages fill it, and it goes back to the system whole when it is released.
 //
-// On a virtual machine the first touch of a page the process has not used
-// before is dear (the host backs it only then), and a run gives back one
-// stage's tables just before the next stage asks for its own. Inside a
-// LargeBlockReuse window, blocks given back are kept and the next requests
-// take them, cleared, so those pages are touched for the first time once.
+// Two page sizes, chosen per array by how it is read:
+//   - Ordinary pages (4 KB) for arrays swept in order or written once: the
+//     records, the renderer's packed copy, pictures, stage 0's geometry. The
+//     first touch of a page costs its clearing, and a fresh 2 MB page costs
+//     five to ten times as much a byte as a 4 KB one on the machines we
+//     measured (the system compacts memory to find it), so these arrays
+//     would pay more for their first touch than large pages save them.
+//   - Large pages (2 MB, asked for with madvise) for the tables the climate
+//     turns jump through: the packed climate table, the move fractions, the
+//     water pass's order and the walk's tables. A turn reads them ten times
+//     in an order that crosses hundreds of megabytes; with 4 KB pages nearly
+//     every such jump also misses the address translation cache, and the
+//     turns take about a quarter longer.
+// The README has the figures.
+#include <atomic>
 #include <cstddef>
 #include <new>
 #include <utility>
 #include <vector>
 
-// Zeroed memory for bytes bytes, or nullptr when the system has none.
-void* allocateLargeBlock(std::size_t bytes);
-// Gives back a block from allocateLargeBlock of that very size.
-void releaseLargeBlock(void* block, std::size_t bytes);
-// What a block asked for with bytes takes: blocks of 2 MB and more are whole
-// 2 MB pages, smaller ones whole 4 KB pages. For the memory figures.
-double largeBlockBytes(double bytes);
-
-// Bytes of the blocks handed out and not given back (as largeBlockBytes
-// counts them), and the most they came to since the last reset: what a
-// run's memory figure is measured against.
-std::size_t largeBlockBytesInUse();
-std::size_t largeBlockHighWater();
-void resetLargeBlockHighWater();
-
-// While one of these lives, blocks given back are kept for the requests that
-// follow; the last one to end gives the kept blocks back to the system. A
-// request takes the smallest kept block that holds it, cut to size (the rest
-// stays kept); when none does, the kept blocks' pages are moved into a new
-// block of the full size, largest first, as far as they go. Kept blocks are given back,
-// smallest first, whenever the blocks in use and the kept ones together would
-// come to more than the blocks in use ever came to since the window opened:
-// a run holds no more at its peak than it would without reuse.
-class LargeBlockReuse {
-public:
-    LargeBlockReuse();
-    ~LargeBlockReuse();
-    LargeBlockReuse(const LargeBlockReuse&) = delete;
-    LargeBlockReuse& operator=(const LargeBlockReuse&) = delete;
-
-    // Bytes kept now, waiting for a request.
-    static std::size_t keptBytes();
+enum class PageSize {
+    Ordinary, // the system's own page, 4 KB
+    Large     // 2 MB pages, for blocks of 2 MB and more
 };
 
+// Zeroed memory for bytes bytes, or nullptr when the system has none.
+void* allocateLargeBlock(std::size_t bytes, PageSize pages = PageSize::Ordinary);
+// Gives back a block from allocateLargeBlock of that very size and page size.
+void releaseLargeBlock(void* block, std::size_t bytes, PageSize pages = PageSize::Ordinary);
+// What a block asked for with bytes takes: blocks on large pages of 2 MB and
+// more are whole 2 MB pages, all others whole 4 KB pages. For the memory
+// figures.
+double largeBlockBytes(double bytes, PageSize pages = PageSize::Ordinary);
+
+// Bytes of all blocks handed out and not given back, each at its whole pages.
+std::size_t largeBlockBytesInUse();
+// The most that largeBlockBytesInUse came to since the last reset: what a run
+// held at its peak in large blocks, to hold the memory figures to.
+std::size_t largeBlockHighWater();
+// Starts a new high-water mark at the bytes in use now.
+void resetLargeBlockHighWater();
+
+// Which blocks ask the system for large pages. Benchmarks change it to show
+// what each choice costs; a run leaves it as asked. It changes no block's
+// length, so blocks and figures stay the same.
+enum class PagePolicy {
+    AsAsked,     // the blocks whose caller asks for large pages
+    AllOrdinary, // none
+    AllLarge     // every block of 2 MB and more
+};
+inline std::atomic<PagePolicy> pagePolicy{PagePolicy::AsAsked};
+
 // For the vectors behind the per-point tables: each vector's storage is one
-// large block.
-template <typename T> struct LargeBlockAllocator {
+// large block on the pages Pages.
+template <typename T, PageSize Pages = PageSize::Ordinary> struct LargeBlockAllocator {
     using value_type = T;
+    template <typename U> struct rebind {
+        using other = LargeBlockAllocator<U, Pages>;
+    };
 
     LargeBlockAllocator() = default;
-    template <typename U> LargeBlockAllocator(const LargeBlockAllocator<U>&) noexcept { }
+    template <typename U> LargeBlockAllocator(const LargeBlockAllocator<U, Pages>&) noexcept { }
 
     T* allocate(std::size_t count)
     {
-        void* block = allocateLargeBlock(count * sizeof(T));
+        void* block = allocateLargeBlock(count * sizeof(T), Pages);
         if (!block)
             throw std::bad_alloc();
         return static_cast<T*>(block);
     }
-    void deallocate(T* block, std::size_t count) noexcept { releaseLargeBlock(block, count * sizeof(T)); }
+    void deallocate(T* block, std::size_t count) noexcept { releaseLargeBlock(block, count * sizeof(T), Pages); }
 
     // A new element of a plain type is left as the block gives it, zero,
     // without writing it: the stages fill the tables on both cores, and the
@@ -77,12 +86,14 @@ template <typename T> struct LargeBlockAllocator {
         ::new (static_cast<void*>(element)) U(std::forward<Args>(args)...);
     }
 
-    template <typename U> bool operator==(const LargeBlockAllocator<U>&) const noexcept { return true; }
+    template <typename U> bool operator==(const LargeBlockAllocator<U, Pages>&) const noexcept { return true; }
 };
 
 // Storage of a megabyte or more is worth a large block of its own; smaller
 // pieces come from the heap.
 inline constexpr std::size_t LargeBlockFrom = std::size_t{1} << 20;
 
-// A per-point table in one large block.
-template <typename T> using LargeTable = std::vector<T, LargeBlockAllocator<T>>;
+// A per-point table in one block of ordinary pages.
+template <typename T> using LargeTable = std::vector<T, LargeBlockAllocator<T, PageSize::Ordinary>>;
+// A per-point table the climate turns jump through, on large pages.
+template <typename T> using LargePageTable = std::vector<T, LargeBlockAllocator<T, PageSize::Large>>;

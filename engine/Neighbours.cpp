@@ -6,6 +6,9 @@
 // its copies, each point once, which reaches across the diamond edges; the
 // twelve icosahedron vertices end up with five.
 //
+// The lists and fractions go into the grid's tables (GridTables.h), where
+// the climate turns read them.
+//
 // Each neighbour then gets a weight from how far east it lies of the point:
 // its direction in the local map frame (x towards increasing longitude,
 // scaled by the cosine of the latitude; y towards the north pole) is
@@ -90,37 +93,55 @@ struct RecordGeometry {
     LargeTable<float> longitudeScales;
 };
 
-void storeNeighboursOf(Planet& planet, const GridCoord& slot, const RecordGeometry& geometry)
+// Stage 0 for one point, through its owning slot at walk position i: its
+// neighbours into the ring's table (every copy's entry, for a ring slot) and
+// its move fractions into fractions[i].
+void storeNeighboursOf(const Planet& planet, GridTables& tables, int i, const RecordGeometry& geometry)
 {
     const LargeTable<LatLon>& latLons = geometry.latLons;
-    SurfacePoint working = planet.pointAt(slot);
+    const int ref = tables.walk[static_cast<size_t>(i)];
+    const int record = tables.recordOf(ref);
+    const GridCoord slot = planet.coordOf(record);
     const Direction east = normalised(PrevailingDirection);
-    const int count = planet.neighboursOf(slot, working.neighbours);
-    working.neighbourCount = count;
+    GridCoord neighbours[6];
+    const int count = planet.neighboursOf(slot, neighbours);
+    float* fractions = tables.fractions[static_cast<size_t>(i)].of;
     if (planet.isPole(slot)) {
         for (int k = 0; k < count; ++k)
-            working.moveFractions[k] = 1.0f / static_cast<float>(count);
+            fractions[k] = 1.0f / static_cast<float>(count);
     } else {
-        const LatLon here = latLons[static_cast<size_t>(planet.recordIndex(slot))];
+        const LatLon here = latLons[static_cast<size_t>(record)];
         float weights[6];
         float sum = 0.0f;
         for (int k = 0; k < count; ++k) {
-            const GridCoord& n = working.neighbours[k];
+            const GridCoord& n = neighbours[k];
             Direction d;
             if (planet.isPole(n)) {
                 d = {0.0f, n.diamond <= 4 ? 1.0f : -1.0f, 0.0f};
             } else {
-                const size_t record = static_cast<size_t>(planet.recordIndex(n));
-                d = directionTo(here, latLons[record], geometry.longitudeScales[record]);
+                const size_t at = static_cast<size_t>(planet.recordIndex(n));
+                d = directionTo(here, latLons[at], geometry.longitudeScales[at]);
             }
             weights[k] = moveWeight(dotOf(east, d));
             sum += weights[k];
         }
         const float inverse = 1.0f / sum;
         for (int k = 0; k < count; ++k)
-            working.moveFractions[k] = weights[k] * inverse;
+            fractions[k] = weights[k] * inverse;
     }
-    planet.storeEverywhere(working, slot);
+    for (int k = count; k < 6; ++k)
+        fractions[k] = 0.0f;
+
+    if (tables.isInner(slot.x, slot.y))
+        return; // its neighbours lie at the fixed distances
+    GridTables::RingLinks links;
+    for (int k = 0; k < 6; ++k)
+        links.neighbour[k] = k < count ? tables.ownerOfRecord(planet.recordIndex(neighbours[k])) : -1;
+    // Every copy of an edge point is a ring slot, and all name the same list.
+    tables.forEachCopy(ref, [&](int copy) {
+        const GridCoord at = planet.coordOf(copy);
+        tables.ringLinks[tables.ringIndex(at.diamond, at.x, at.y)] = links;
+    });
 }
 
 } // namespace
@@ -173,11 +194,24 @@ float moveWeight(float dot)
     return 1.0f;
 }
 
-void prestoreNeighbours(Planet& planet)
+void prestoreNeighbours(const Planet& planet, GridTables& tables)
 {
     if (!planet.points)
         return;
-    GridTables& tables = gridTablesFor(planet);
+    if (!tables.isBuiltFor(planet))
+        tables.build(planet);
+    tables.neighboursStored = false; // until every list is in
+    const int n = planet.gridSize;
+    tables.ringRowStart.assign(static_cast<size_t>(10 * n), 0);
+    int ringSlots = 0;
+    for (int row = 0; row < 10 * n; ++row) {
+        tables.ringRowStart[static_cast<size_t>(row)] = ringSlots;
+        const int y = row % n;
+        ringSlots += y < 2 || y > n - 3 ? n : 4;
+    }
+    tables.ringLinks.resize(static_cast<size_t>(ringSlots));
+    tables.fractions.resize(tables.walk.size());
+
     // Worked out once per record: each point would otherwise compute its
     // own map coordinates and again those of each of its neighbours.
     RecordGeometry geometry{tables.recordLatLons(planet), {}};
@@ -189,10 +223,11 @@ void prestoreNeighbours(Planet& planet)
                 = longitudeScale(geometry.latLons[static_cast<size_t>(r)].latFraction);
     });
     const int count = static_cast<int>(tables.walk.size());
-    // Each point writes only its own copies and reads only the geometry, so
-    // the points can be shared out between cores.
+    // Each point writes only its own entries and reads only the geometry,
+    // so the points can be shared out between cores.
     sweepInParallel(count, sweepPartsFor(count), [&](int, int begin, int end) {
         for (int i = begin; i < end; ++i)
-            storeNeighboursOf(planet, planet.coordOf(tables.recordOf(tables.walk[static_cast<size_t>(i)])), geometry);
+            storeNeighboursOf(planet, tables, i, geometry);
     });
+    tables.neighboursStored = true;
 }

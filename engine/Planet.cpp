@@ -17,7 +17,6 @@
 
 #include <unistd.h>
 
-#include "GridTables.h"
 #include "LargeBlock.h"
 #include "MemoryLimits.h"
 #include "ParallelSweep.h"
@@ -94,14 +93,6 @@ std::int64_t Planet::gridSizeFor(int mapWidth, float zoom)
     return size > LargestGridSize ? 0 : size;
 }
 
-double Planet::bytesNeeded(std::int64_t gridSize, double bytesDuringTurns, double bytesAfterGeneration)
-{
-    const double records = 10.0 * static_cast<double>(gridSize) * static_cast<double>(gridSize);
-    return largeBlockBytes(records * sizeof(SurfacePoint))
-        + std::max({gridTableBytesAtPeak(gridSize), gridTableBytesDuringTurns(gridSize) + bytesDuringTurns,
-            gridTableBytesAfterTurns(gridSize), gridTableBytesAfterGeneration(gridSize) + bytesAfterGeneration});
-}
-
 double Planet::availableMemory()
 {
     const double available = availableMemoryFrom(systemMemorySources());
@@ -148,7 +139,6 @@ void Planet::release()
     static_assert(std::is_trivially_destructible_v<SurfacePoint>, "records are released without destructors");
     releaseLargeBlock(points, sizeof(SurfacePoint) * static_cast<size_t>(recordCount()));
     points = nullptr;
-    gridTables.reset();
     gridSize = 0;
     pointsPerDiamond = 0;
     lastIndex = 0;

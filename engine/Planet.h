@@ -8,7 +8,6 @@
 // or on one of the twelve vertices, is stored in several slots (its copies),
 // and every stage keeps all copies byte-identical.
 #include <cstdint>
-#include <memory>
 
 #include "PlanetParams.h"
 #include "SurfacePoint.h"
@@ -31,8 +30,6 @@ struct LatLon {
     float lonFraction = 0.0f; // 0..1, eastward from the +x axis
 };
 
-struct GridTables;
-
 // Why configure refused a size.
 enum class ConfigureResult { Ok, TooLarge, OutOfMemory };
 
@@ -47,9 +44,6 @@ public:
     int edgeMask = 0;               // N - 2: (c & edgeMask) == 0 exactly for c = 0 or N - 1
     float gridStep = 0.0f;          // 1 / (N - 1)
     ProgressCallback progressCallback = nullptr;
-    // Lookup tables of the point sweeps (walk, copies, neighbour links),
-    // built by the stages on first use for the current grid size.
-    std::shared_ptr<GridTables> gridTables;
 
     Planet();
     ~Planet();
@@ -60,7 +54,7 @@ public:
     // smallest grid (N = 3); 0 when the grid could not be addressed at all.
     static std::int64_t gridSizeFor(int mapWidth, float zoom);
     // Bytes a generation needs at its peak for a grid of size N: the
-    // records, the iteration list and the stages' lookup tables. A front end
+    // records, the iteration list and the driver's tables. A front end
     // that holds more of its own while the turns run (frames) or once the
     // generation is done (maps) passes them, and the largest of the peaks is
     // returned.
@@ -108,14 +102,12 @@ public:
     // Neighbour slots in lattice order: 6, or 5 at the twelve vertices.
     int neighboursOf(const GridCoord& c, GridCoord out[6]) const;
 
-    // The generation driver. The planet must be configured and the random
+    // The generation driver: runs the stages (runStage, Stages.h) with
+    // lookup tables of its own, built from the grid's geometry and given
+    // back when it returns. The planet must be configured and the random
     // source seeded. False when the planet is not configured or a stage ran
     // out of memory: the planet is then unfinished and must not be shown.
     bool generate(PlanetParams& params, ProgressCallback progress);
-    // One stage: true while further stages follow; false after the last
-    // stage, for an index outside 0..3 and when the stage ran out of memory
-    // (stageOutOfMemory tells which).
-    bool runStage(int stageIndex, PlanetParams& params);
     // Set by runStage when a stage could not get its memory; the planet is
     // unfinished from that stage on. Cleared by generate.
     bool stageOutOfMemory = false;
@@ -138,15 +130,6 @@ public:
     static Vec3 directionAt(double latFraction, double lonFraction);
     GridSample estimateSample(float latFraction, float lonFraction) const;
     SurfacePoint interpolate(const GridSample& s) const;
-
-private:
-    // The stage itself; throws std::bad_alloc when memory runs out.
-    bool runStageWork(int stageIndex, PlanetParams& params);
-    void report(float fraction, const char* message) const
-    {
-        if (progressCallback)
-            progressCallback(fraction, message);
-    }
 };
 
 // Barycentric weights of the corners (x, y+1), (x+1, y), (x+1, y+1), (x, y)

@@ -41,11 +41,10 @@ bool isRiverPoint(const SurfacePoint& p, float threshold)
 
 } // namespace
 
-void makeRivers(Planet& planet, PlanetParams& params)
+void makeRivers(const Planet& planet, const GridTables& tables, PlanetParams& params)
 {
     if (!planet.points)
         return;
-    const GridTables& tables = gridTablesFor(planet);
 
     params.waterFlowing = 0.0f;
     params.rainfall = 0.0f;

@@ -106,9 +106,8 @@ float seaLevelFor(const Planet& planet, const Range& range, float seaFraction)
     return range.high;
 }
 
-void fillOceans(Planet& planet, float seaLevel)
+void fillOceans(Planet& planet, const GridTables& tables, float seaLevel)
 {
-    const GridTables& tables = gridTablesFor(planet);
     const int count = static_cast<int>(tables.walk.size());
     sweepInParallel(count, sweepPartsFor(count), [&](int, int begin, int end) {
         for (int i = begin; i < end; ++i) {
@@ -156,13 +155,13 @@ float steepestStep(const Planet& planet)
 
 } // namespace
 
-void calibrateSeaLevel(Planet& planet, PlanetParams& params)
+void calibrateSeaLevel(Planet& planet, const GridTables& tables, PlanetParams& params)
 {
     if (!planet.points)
         return;
     const Range range = elevationRange(planet);
     params.seaLevel = seaLevelFor(planet, range, params.seaFraction);
-    fillOceans(planet, params.seaLevel);
+    fillOceans(planet, tables, params.seaLevel);
     params.tileElevDiff = steepestStep(planet);
     params.elevationLow = range.low;
     params.elevationHigh = range.high;

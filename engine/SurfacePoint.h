@@ -48,8 +48,15 @@ static_assert(std::numeric_limits<float>::is_iec559 && std::numeric_limits<doubl
 inline constexpr double Pi = 3.141592653589793;
 inline constexpr float SinglePi = static_cast<float>(Pi); // 3.14159274f, the float nearest pi
 
-// The record of one grid slot. Every copy of a shared point holds the same
-// bytes, so records are copied whole and never partially merged.
+// The record of one grid slot: the nine values every stage after the
+// neighbours reads or writes, 36 bytes. Every copy of a shared point holds
+// the same bytes, so records are copied whole and never partially merged.
+//
+// The record deliberately holds no neighbour list and no move fractions.
+// Stage 0 writes each point's neighbours and fractions once into the grid's
+// tables (GridTables.h), and the climate turns, their only readers, take
+// them from there; carried in every record they would make it 136 bytes, of
+// which every sweep after stage 0 would drag 100 through memory unread.
 struct SurfacePoint {
     float roughness = 0.0f;        // fractal roughness, 0..1
     float elevation = 0.0f;        // rock height, elevation units
@@ -60,12 +67,10 @@ struct SurfacePoint {
     float waterDepth = 0.0f;       // standing or running water, elevation units
     float waterFlow = 0.0f;        // water moved through the point this turn
     float soil = MaxSoil;          // loose layer on the rock, 0..0.05
-    int neighbourCount = 0;        // 5 or 6 once neighbours are stored
-    GridCoord neighbours[6] = {};  // first neighbourCount valid
-    float moveFractions[6] = {};   // share of moving air per neighbour, sum 1
 };
+static_assert(sizeof(SurfacePoint) == 36, "a record is its nine values");
 
-// The nine per-point values a map samples, the first nine fields of a record.
+// The nine per-point values a map samples, the fields of a record in order.
 // Interpolations add weight times each of them in this one order, so sums
 // taken from whole records and from packed copies agree to the bit.
 template <typename Sum, typename Source> inline void addWeightedValues(Sum& sum, float weight, const Source& p)

@@ -19,11 +19,10 @@
 #include "ParallelSweep.h"
 #include "Stages.h"
 
-void computeTemperatures(Planet& planet, PlanetParams& params)
+void computeTemperatures(Planet& planet, GridTables& tables, PlanetParams& params)
 {
     if (!planet.points)
         return;
-    GridTables& tables = gridTablesFor(planet);
     const LargeTable<LatLon>& latLons = tables.recordLatLons(planet);
     const int count = static_cast<int>(tables.walk.size());
     const int parts = sweepPartsFor(count);

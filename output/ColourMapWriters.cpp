@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "BitmapFile.h"
 #include "MapImages.h"
 #include "PngFile.h"
 
@@ -95,7 +96,7 @@ nlohmann::ordered_json ColourPngWriter::description(const RunProducts& products)
 bool BitmapWriter::write(const std::string& path, const RunProducts& products, std::string& reason) const
 {
     int error = 0;
-    if (pictureOf(*products.maps, picture).save(path.c_str(), products.request.bitmapLayout(), &error))
+    if (saveBitmap(pictureOf(*products.maps, picture), path.c_str(), products.request.bitmapLayout(), &error))
         return true;
     reason = error ? std::strerror(error) : UnknownWriteReason;
     return false;

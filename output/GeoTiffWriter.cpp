@@ -4,8 +4,10 @@
 #include "GeoTiffWriter.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include <geotiff/geotiffio.h>
@@ -18,11 +20,15 @@
 namespace {
 
 // libtiff reports through process-wide handlers; the last error of this
-// thread is kept for the reason.
+// thread is kept for the reason, with the errno of the system call that
+// failed just before it (a write on a full disk) when there was one.
 thread_local char lastTiffError[200] = "";
+thread_local int lastTiffErrno = 0;
 
 void onTiffError(const char* module, const char* format, va_list args)
 {
+    if (lastTiffErrno == 0)
+        lastTiffErrno = errno;
     char message[160];
     std::vsnprintf(message, sizeof message, format, args);
     std::snprintf(lastTiffError, sizeof lastTiffError, "%s%s%s", module ? module : "", module ? ": " : "", message);
@@ -118,19 +124,28 @@ bool writeBands(TIFF* tif, const DataLayers& layers)
 bool GeoTiffWriter::write(const std::string& path, const RunProducts& products, std::string& reason) const
 {
     lastTiffError[0] = '\0';
+    lastTiffErrno = 0;
     TIFFSetErrorHandler(onTiffError);
     TIFFSetWarningHandler(onTiffWarning);
+    errno = 0;
     TIFF* tif = XTIFFOpen(path.c_str(), "w");
     if (!tif) {
-        reason = lastTiffError[0] ? lastTiffError : "cannot create the file";
+        reason = lastTiffErrno ? std::strerror(lastTiffErrno)
+            : lastTiffError[0] ? lastTiffError
+                               : "cannot create the file";
         return false;
     }
+    // Only the errno of a failure from here on names the reason.
+    errno = 0;
+    lastTiffErrno = 0;
     const bool written = writeBands(tif, *products.layers) && TIFFFlush(tif);
     // The flush writes the last strips and the directory; a full disk shows up
     // there or in the error handler.
     XTIFFClose(tif);
     if (!written || lastTiffError[0]) {
-        reason = lastTiffError[0] ? lastTiffError : "TIFF encoding failed";
+        reason = lastTiffErrno ? std::strerror(lastTiffErrno)
+            : lastTiffError[0] ? lastTiffError
+                               : "TIFF encoding failed";
         return false;
     }
     return true;

@@ -2,8 +2,9 @@
 // One output file of a run. A writer says what it needs drawn (colour maps,
 // data layers), writes its file to the path it is given and describes the
 // file's units and scales for planet.json. The run service decides where the
-// file goes (a temporary name, renamed when complete), so a writer never
-// worries about partial files.
+// file goes (a staging folder, or a temporary name, put in place when
+// complete), so a writer never worries about partial files. What a writer
+// throws counts as its file's failure.
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -39,8 +40,8 @@ public:
     virtual bool needsLayers() const { return false; }
 
     // Writes the whole file at path. On failure returns false with a short
-    // reason ("No space left on device") and may leave a partial file, which
-    // the caller removes.
+    // reason, the system's where there is one ("No space left on device"),
+    // and may leave a partial file, which the caller removes.
     virtual bool write(const std::string& path, const RunProducts& products, std::string& reason) const = 0;
 
     // Format, units and scales of the file, for planet.json.

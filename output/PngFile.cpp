@@ -29,6 +29,8 @@ int bytesPerPixel(PngPicture::Kind kind)
 
 struct ErrorText {
     char text[200] = "";
+    std::FILE* file = nullptr;
+    int systemError = 0; // errno of the write that failed, 0 when none did
 };
 
 void onError(png_structp png, png_const_charp message)
@@ -39,6 +41,28 @@ void onError(png_structp png, png_const_charp message)
 }
 
 void onWarning(png_structp, png_const_charp) { }
+
+// libpng's own writer says only "Write Error"; this one keeps the system's
+// reason ("No space left on device") for the message.
+void writeData(png_structp png, png_bytep data, png_size_t length)
+{
+    auto* error = static_cast<ErrorText*>(png_get_error_ptr(png));
+    errno = 0;
+    if (std::fwrite(data, 1, length, error->file) != length) {
+        error->systemError = errno != 0 ? errno : EIO;
+        png_error(png, "Write Error");
+    }
+}
+
+void flushData(png_structp png)
+{
+    auto* error = static_cast<ErrorText*>(png_get_error_ptr(png));
+    errno = 0;
+    if (std::fflush(error->file) != 0) {
+        error->systemError = errno != 0 ? errno : EIO;
+        png_error(png, "Write Error");
+    }
+}
 
 // The libpng part; true when every row went out.
 bool encode(std::FILE* file, const PngPicture& picture, std::vector<std::uint8_t>& row, std::vector<png_text>& texts,
@@ -54,7 +78,8 @@ bool encode(std::FILE* file, const PngPicture& picture, std::vector<std::uint8_t
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    png_init_io(png, file);
+    error.file = file;
+    png_set_write_fn(png, &error, writeData, flushData);
     // The fastest deflate level: maps of millions of pixels compress in a
     // fraction of the default's time, the files only slightly larger.
     png_set_compression_level(png, 1);
@@ -109,14 +134,19 @@ bool writePng(const std::string& path, const PngPicture& picture, std::string& r
     const bool encoded = encode(file, picture, row, texts, error);
     errno = 0;
     const bool flushed = std::fflush(file) == 0 && !std::ferror(file);
-    const int flushError = errno;
+    int systemError = errno;
+    errno = 0;
     const bool closed = std::fclose(file) == 0;
+    if (!closed && systemError == 0)
+        systemError = errno;
     if (!encoded) {
-        reason = error.text[0] ? error.text : "PNG encoding failed";
+        reason = error.systemError ? std::strerror(error.systemError)
+            : error.text[0]        ? error.text
+                                   : "PNG encoding failed";
         return false;
     }
     if (!flushed || !closed) {
-        reason = flushError ? std::strerror(flushError) : "write failed";
+        reason = systemError ? std::strerror(systemError) : "write failed";
         return false;
     }
     return true;

@@ -2,11 +2,10 @@
 //
 // A render holds eight pictures of up to hundreds of megabytes, written once
 // each, so first-touch page faults cost more than the colouring of some
-// pixels. Large pictures are therefore large blocks (LargeBlock.h): 2 MiB
-// pages where the system offers them, and inside a run the pages of the
-// engine's tables given back just before. A block reads as zero, so the
-// picture starts black without a clearing pass of its own. Small pictures
-// use calloc.
+// pixels. Large pictures are therefore large blocks (LargeBlock.h) on
+// ordinary pages, whose first touch is the cheapest, and go back to the
+// system whole. A block reads as zero, so the picture starts black without a
+// clearing pass of its own. Small pictures use calloc.
 #include <cstdlib>
 #include <utility>
 

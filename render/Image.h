@@ -1,15 +1,14 @@
 #pragma once
-// An in-memory 24-bit picture and its bitmap file.
+// An in-memory 24-bit picture (written as a bitmap file by output/BitmapFile.h).
 //
 // Pixel (x, y) starts at byte (y * width + x) * 3: rows follow each other with
 // no gap, row 0 is the bottom row of the picture as a viewer shows it, column 0
 // the left edge. Rows in the file are padded to a multiple of four bytes;
 // rows in memory are not. A view (viewOf) is a rectangle of another picture:
 // its rows lie that picture's width apart, and it owns nothing.
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
 
-#include "BitmapLayout.h"
 #include "Pixel.h"
 
 class Image {
@@ -58,22 +57,6 @@ public:
     // Bytes of one stored row: 3 * width plus 0..3 zero bytes of padding.
     std::int64_t rowBytes() const { return rowBytesFor(width); }
     static std::int64_t rowBytesFor(std::int32_t w);
-    // Header size of the chosen layout: 54 or 58 bytes.
-    static int headerBytes(BitmapLayout layout) { return static_cast<int>(bmp::headerBytes(layout)); }
-
-    // Writes the picture as a bitmap file, whole or not at all: the file
-    // replaces an existing one only once it is completely written
-    // (ReplacementFile.h). False, with any existing file left as it was, when
-    // the file cannot be created, the name is a folder or another file that
-    // is not a regular one, any write fails, the data cannot be flushed and
-    // closed, the picture has no storage, or it is too large for the format's
-    // 32-bit size fields. systemError (when given) receives the errno of the
-    // failure, ReplacementFile::NotRegularFile, or 0 when there is none to
-    // give.
-    bool save(const char* fileName, BitmapLayout layout = BitmapLayout::Console, int* systemError = nullptr) const;
-    // Writes header and rows to an open stream. Writes nothing and returns
-    // false when the stream has already failed or there is no storage.
-    bool write(std::FILE* out, BitmapLayout layout = BitmapLayout::Console) const;
 
 private:
     // Large pictures are large blocks (see Image.cpp): the block's size, 0

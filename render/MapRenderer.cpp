@@ -1,5 +1,5 @@
 // The render: every pixel of the map sampled on the sphere, coloured, then
-// rivers, the composite and the two files.
+// rivers and the composite.
 //
 // Pixel (x, y) of a W x H map is the map point lonFraction x / W, latFraction
 // y / (H - 1): row 0 is the south pole, row H - 1 the north pole, column 0
@@ -166,29 +166,4 @@ bool MapRenderer::drawProjectedMaps(
     drawProjectedRivers(planet.params(), *transforms.front(), frame, maps, options.progress);
     reportCompositeDone(options.progress);
     return true;
-}
-
-RenderOutcome MapRenderer::render(const char* groundFileName, const char* compositeFileName, int width, int height,
-    float altShadeMul, const FinishedPlanet& planet) const
-{
-    RenderOutcome outcome;
-    MapImages maps;
-    if (!drawMaps(maps, width, height, altShadeMul, planet)) {
-        outcome.failure = RenderOutcome::Failure::OutOfMemory;
-        return outcome;
-    }
-    const std::pair<const char*, const Image*> files[]
-        = {{groundFileName, &maps.ground}, {compositeFileName, &maps.composite}};
-    for (const auto& [name, image] : files) {
-        if (!name)
-            continue;
-        int error = 0;
-        if (!image->save(name, options.layout, &error)) {
-            outcome.failure = RenderOutcome::Failure::CannotWrite;
-            outcome.fileName = name;
-            outcome.systemError = error;
-            return outcome;
-        }
-    }
-    return outcome;
 }

@@ -1,10 +1,9 @@
 #pragma once
 // Maps of a planet: the ground-cover map and the six-panel composite, in the
-// built-in equirectangular projection or any other (Projection.h), written as
-// 24-bit bitmap files.
+// built-in equirectangular projection or any other (Projection.h). The files
+// they are written to are output/'s (MapFiles.h).
 #include <string>
 
-#include "BitmapLayout.h"
 #include "FinishedPlanet.h"
 #include "Projection.h"
 
@@ -12,9 +11,8 @@ struct MapImages;
 struct ColourScales;
 
 struct RenderOptions {
-    BitmapLayout layout = BitmapLayout::Console; // header of the written files
     // Desktop reports ("Creating maps", "Creating rivers", "Creating
-    // bitmaps"), always from the thread that called render, with fractions
+    // bitmaps"), always from the thread that draws the maps, with fractions
     // that never fall within one message. Null: no reports (console).
     ProgressCallback progress = nullptr;
     int threads = 0; // rendering threads, 0 = every core; the maps are the same for any count
@@ -26,31 +24,12 @@ struct RenderOptions {
     const Projection* projection = nullptr;
 };
 
-// What became of a render. The maps themselves are the same whatever the
-// thread count; only the files can fail.
-struct RenderOutcome {
-    enum class Failure { None, OutOfMemory, CannotWrite };
-    Failure failure = Failure::None;
-    std::string fileName; // the file that could not be written
-    int systemError = 0;  // errno of that failure, 0 when unknown
-
-    explicit operator bool() const { return failure == Failure::None; }
-};
-
 class MapRenderer {
 public:
     explicit MapRenderer(RenderOptions chosen = {})
         : options(chosen)
     {
     }
-
-    // Draws the maps of width x height pixels and saves the ground-cover map
-    // and then the composite (2W x 3H) under the given names; a null name
-    // skips that file. Stops at the first file that cannot be written (the
-    // composite is not attempted when the ground map failed). A height of 1
-    // draws the equator; a width or height of 0 gives empty pictures.
-    RenderOutcome render(const char* groundFileName, const char* compositeFileName, int width, int height,
-        float altShadeMul, const FinishedPlanet& planet) const;
 
     // Draws the maps without saving them: the seven W x H maps, rivers drawn
     // over the ground map and the soil panel, and the composite. False when

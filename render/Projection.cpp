@@ -12,26 +12,12 @@
 #include "PrintableText.h"
 #include "ProjProjection.h"
 #include "Projection.h"
-
-const char* const ProjectionChoices = "equirectangular, mollweide, equal-earth, robinson, winkel-tripel, "
-                                      "orthographic, orthographic:LAT,LON, or a PROJ string such as \"+proj=moll\"";
+#include "ProjectionNames.h"
 
 namespace {
 
 constexpr const char* EquirectangularName = "equirectangular";
 constexpr const char* OrthographicName = "orthographic";
-
-struct FriendlyName {
-    const char* name;
-    const char* definition;
-};
-constexpr FriendlyName FriendlyNames[] = {
-    {"mollweide", "+proj=moll"},
-    {"equal-earth", "+proj=eqearth"},
-    {"robinson", "+proj=robin"},
-    {"winkel-tripel", "+proj=wintri"},
-    {OrthographicName, "+proj=ortho +lat_0=0 +lon_0=0"},
-};
 
 // Plane units are degrees: x is the longitude, y the latitude.
 class EquirectangularTransform final : public ProjectionTransform {
@@ -146,7 +132,7 @@ std::unique_ptr<Projection> makeProjection(const std::string& spec, std::string&
         return std::make_unique<EquirectangularProjection>(spec.empty() ? EquirectangularName : spec);
     std::string definition = spec;
     bool friendly = false;
-    for (const FriendlyName& f : FriendlyNames) {
+    for (const ProjectionName& f : ProjectionNames) {
         if (spec == f.name) {
             definition = f.definition;
             friendly = true;
@@ -161,7 +147,7 @@ std::unique_ptr<Projection> makeProjection(const std::string& spec, std::string&
     // A word PROJ does not know is more likely a misspelt name than a PROJ string.
     if (!projection && !friendly && definition.find("proj=") == std::string::npos
         && error.find("PROJ refuses it") != std::string::npos)
-        error = quoted(spec) + ": not a known projection; choose " + ProjectionChoices;
+        error = quoted(spec) + ": not a known projection; choose " + projectionChoices();
     // PROJ's own words may repeat the string's bytes; the message stays one
     // line of text.
     error = printableText(error);

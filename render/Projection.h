@@ -11,15 +11,10 @@
 // with its own exact arithmetic, so its pictures never change. Every other
 // projection is a PROJ operation on a sphere of radius 1.
 //
-// Names makeProjection understands:
-//   "equirectangular"        the built-in map (also the empty string)
-//   "mollweide"              +proj=moll
-//   "equal-earth"            +proj=eqearth
-//   "robinson"               +proj=robin
-//   "winkel-tripel"          +proj=wintri
-//   "orthographic"           +proj=ortho, a globe seen from above (0 N, 0 E)
-//   "orthographic:LAT,LON"   the globe seen from above LAT north, LON east (degrees)
-// and any PROJ string ("+proj=moll +lon_0=30", "+proj=ortho +lat_0=30
+// Names makeProjection understands: the friendly names of ProjectionNames.h
+// ("equirectangular", the built-in map, also the empty string; "mollweide"
+// for +proj=moll, ...), "orthographic:LAT,LON", the globe seen from above LAT
+// north, LON east (degrees), and any PROJ string ("+proj=moll +lon_0=30", "+proj=ortho +lat_0=30
 // +lon_0=-40"). A PROJ string without its own radius gets "+R=1"; a radius
 // overrides any ellipsoid the string names, so the projection is always on a
 // sphere, as the planet is. Strings PROJ refuses, and operations that are no
@@ -106,11 +101,6 @@ private:
     std::string used;
     PlaneExtent box;
 };
-
-// The names above in one line, for help texts and error messages:
-// "equirectangular, mollweide, equal-earth, robinson, winkel-tripel,
-// orthographic, orthographic:LAT,LON, or a PROJ string such as "+proj=moll"".
-extern const char* const ProjectionChoices;
 
 // The projection a user string names (see the top of this file). Null when
 // the string is refused; error then says why in one line naming the string,

@@ -2,9 +2,10 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
+#include <new>
 #include <system_error>
 #include <thread>
 
@@ -15,66 +16,98 @@ namespace {
 std::string reasonFor(int error)
 {
     if (error == ReplacementFile::NotRegularFile)
-        return "not a regular file";
+        return StagedFiles::NotRegularFileReason;
     return error != 0 ? std::strerror(error) : UnknownWriteReason;
+}
+
+RunOutcome cannotWrite(const std::string& path, const std::string& reason)
+{
+    RunOutcome outcome;
+    outcome.failure = RunOutcome::Failure::CannotWrite;
+    outcome.message = "Cannot write \"" + path + "\": " + reason;
+    outcome.path = path;
+    outcome.reason = reason;
+    return outcome;
+}
+
+// A writer's own call; what it throws (memory, a library's exception) is a
+// failure of its file like any other, never an escape from a thread.
+bool writeTo(const OutputWriter& writer, const std::string& path, const RunProducts& products, std::string& reason)
+{
+    try {
+        return writer.write(path, products, reason);
+    } catch (const std::bad_alloc&) {
+        reason = std::strerror(ENOMEM);
+    } catch (const std::exception& error) {
+        reason = error.what();
+    } catch (...) {
+        reason = UnknownWriteReason;
+    }
+    return false;
 }
 
 // Writes one file as a replacement file beside its final one (links
 // followed, an existing file's mode kept, the data synced before the
 // rename); the temporary is removed on any failure.
-RunOutcome writeFile(const OutputWriter& writer, const std::string& folder, const RunProducts& products)
+RunOutcome writeReplacing(const OutputWriter& writer, const std::string& folder, const RunProducts& products)
 {
-    // A file name may hold folders of its own ("maps/mars.bmp").
-    const std::string finalPath = (std::filesystem::path(folder) / writer.fileName()).string();
+    const std::string finalPath = finalPathOf(writer, folder);
     ReplacementFile file(finalPath.c_str());
     std::string reason;
     if (!file.stream()) {
         reason = reasonFor(file.error());
-    } else if (writer.write(file.temporaryName(), products, reason)) {
+    } else if (writeTo(writer, file.temporaryName(), products, reason)) {
         if (file.commit())
             return {};
         reason = reasonFor(file.error());
     }
-    RunOutcome outcome;
-    outcome.failure = RunOutcome::Failure::CannotWrite;
-    outcome.message = "Cannot write \"" + finalPath + "\": " + reason;
-    outcome.path = finalPath;
-    outcome.reason = reason;
-    return outcome;
+    return cannotWrite(finalPath, reason);
 }
 
-} // namespace
+RunOutcome writeInOrder(const std::vector<std::shared_ptr<const OutputWriter>>& writers, const std::string& folder,
+    const RunProducts& products, const FileReport& report, const std::function<void(const OutputWriter&)>& placed)
+{
+    const int files = static_cast<int>(writers.size());
+    for (int i = 0; i < files; ++i) {
+        const OutputWriter& writer = *writers[static_cast<std::size_t>(i)];
+        if (report)
+            report(("Writing " + writer.fileName()).c_str(), i, files);
+        RunOutcome outcome = writeReplacing(writer, folder, products);
+        if (!outcome) {
+            outcome.filesWritten = i;
+            return outcome;
+        }
+        if (placed)
+            placed(writer);
+    }
+    return {};
+}
 
-RunOutcome writeFiles(const std::vector<std::shared_ptr<const OutputWriter>>& writers, const std::string& folder,
-    const RunProducts& products, int threads, const FileReport& report)
+RunOutcome writeSet(const std::vector<std::shared_ptr<const OutputWriter>>& writers, const std::string& folder,
+    const RunProducts& products, StagedFiles& staged, int threads, const FileReport& report,
+    const std::function<void(const OutputWriter&)>& placed)
 {
     const int files = static_cast<int>(writers.size());
     // The files are independent: a second thread writes some of them while
     // this one writes the rest (each takes the next file not yet taken), so
     // the slowest encoder (the GeoTIFF's deflate) overlaps the PNGs. Only
-    // this thread reports progress. The outcome is that of writing them one
-    // by one: after a failure no further file is started, and files after
-    // the first failing one that the other thread completed are removed.
-    std::vector<RunOutcome> written(static_cast<std::size_t>(files));
-    // Files whose writing completed; each entry is set by the one thread
-    // that wrote that file and read after both have finished.
-    std::vector<char> completed(static_cast<std::size_t>(files), 0);
+    // this thread reports progress. After a failure no further file is
+    // started; the staged files go with the staging folder.
+    std::vector<std::string> reasons(static_cast<std::size_t>(files));
+    std::vector<char> failedFile(static_cast<std::size_t>(files), 0);
     std::atomic<int> next{0};
     std::atomic<int> done{0};
     std::atomic<bool> failed{false};
     const auto writeNext = [&](bool reports) {
         for (int i = next++; i < files && !failed; i = next++) {
-            const OutputWriter& writer = *writers[static_cast<std::size_t>(i)];
-            if (reports && report) {
-                const std::string message = "Writing " + writer.fileName();
-                report(message.c_str(), done.load(), files);
-            }
-            RunOutcome& outcome = written[static_cast<std::size_t>(i)];
-            outcome = writeFile(writer, folder, products);
-            if (!outcome)
+            const auto at = static_cast<std::size_t>(i);
+            const OutputWriter& writer = *writers[at];
+            if (reports && report)
+                report(("Writing " + writer.fileName()).c_str(), done.load(), files);
+            if (!writeTo(writer, staged.stagedPath(at), products, reasons[at])) {
+                failedFile[at] = 1;
                 failed = true;
-            else
-                completed[static_cast<std::size_t>(i)] = 1;
+            }
             ++done;
         }
     };
@@ -90,18 +123,36 @@ RunOutcome writeFiles(const std::vector<std::shared_ptr<const OutputWriter>>& wr
         writeNext(true);
     }
     for (int i = 0; i < files; ++i) {
-        if (written[static_cast<std::size_t>(i)])
+        const auto at = static_cast<std::size_t>(i);
+        if (!failedFile[at])
             continue;
-        // Only files this call wrote: one never started keeps what it held.
-        for (int later = i + 1; later < files; ++later)
-            if (completed[static_cast<std::size_t>(later)]) {
-                std::error_code ignored;
-                std::filesystem::remove(
-                    std::filesystem::path(folder) / writers[static_cast<std::size_t>(later)]->fileName(), ignored);
-            }
-        // Every file before the first failing one was taken before it and completed.
-        written[static_cast<std::size_t>(i)].filesWritten = i;
-        return written[static_cast<std::size_t>(i)];
+        RunOutcome outcome = cannotWrite(finalPathOf(*writers[at], folder), reasons[at]);
+        // Nothing is in place before the whole set is.
+        outcome.filesWritten = 0;
+        return outcome;
     }
+    const bool whole = staged.commit([&](std::size_t i) {
+        if (placed)
+            placed(*writers[i]);
+    });
+    if (!whole)
+        return cannotWrite(staged.failedPath(), staged.reason());
     return {};
+}
+
+} // namespace
+
+std::string finalPathOf(const OutputWriter& writer, const std::string& folder)
+{
+    // A file name may hold folders of its own ("maps/mars.bmp").
+    return (std::filesystem::path(folder) / writer.fileName()).string();
+}
+
+RunOutcome writeFiles(const std::vector<std::shared_ptr<const OutputWriter>>& writers, const std::string& folder,
+    const RunProducts& products, StagedFiles* staged, int threads, const FileReport& report,
+    const std::function<void(const OutputWriter&)>& placed)
+{
+    if (staged)
+        return writeSet(writers, folder, products, *staged, threads, report, placed);
+    return writeInOrder(writers, folder, products, report, placed);
 }

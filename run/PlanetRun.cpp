@@ -13,8 +13,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <functional>
+#include <new>
+#include <optional>
 #include <system_error>
 
 #include <sys/stat.h>
@@ -28,6 +31,7 @@
 #include "MapRenderer.h"
 #include "RandomSource.h"
 #include "SampleGrid.h"
+#include "StagedFiles.h"
 
 namespace {
 
@@ -253,6 +257,17 @@ RunOutcome PlanetRun::makePlanet()
 RunOutcome PlanetRun::execute(const RunProgressCallback& progress)
 {
     shareOneHeapArena();
+    try {
+        return run(progress);
+    } catch (const std::bad_alloc&) {
+        return failed(RunOutcome::Failure::OutOfMemory, RunOutcome::Step::None, "Not enough memory to finish the run");
+    } catch (const std::exception& error) {
+        return failed(RunOutcome::Failure::Other, RunOutcome::Step::None, error.what());
+    }
+}
+
+RunOutcome PlanetRun::run(const RunProgressCallback& progress)
+{
     const MapRequest& map = asked.map;
     if (!projection)
         return failed(RunOutcome::Failure::BadProjection, RunOutcome::Step::None, projectionError);
@@ -273,10 +288,21 @@ RunOutcome PlanetRun::execute(const RunProgressCallback& progress)
         return outcome;
     }
 
-    // No blocks are kept for reuse once the planet is generated (the
-    // engine's own window ends with generate): a kept block is address space
-    // an address-space limit counts, and moving kept pages into a new block
-    // maps the new block before the kept ones go.
+    // A folder that cannot take the files is found before any work, and
+    // from here on no other run writes into it.
+    std::unique_ptr<StagedFiles> staged;
+    if (!asked.writeInOrder && !asked.writers.empty()) {
+        std::vector<std::string> paths;
+        for (const auto& writer : asked.writers)
+            paths.push_back(finalPathOf(*writer, asked.folder));
+        staged = std::make_unique<StagedFiles>(paths);
+        if (!staged->ok()) {
+            RunOutcome outcome = failed(RunOutcome::Failure::CannotWrite, RunOutcome::Step::Write, staged->message());
+            outcome.path = staged->failedPath();
+            outcome.reason = staged->reason();
+            return outcome;
+        }
+    }
     const bool drawsMaps = needsMaps();
     const bool samplesLayers = needsLayers();
     ProgressRelay relay(progress, (drawsMaps ? 3 : 0) + (samplesLayers ? 1 : 0), !madeFromFinished);
@@ -288,7 +314,6 @@ RunOutcome PlanetRun::execute(const RunProgressCallback& progress)
 
     if (drawsMaps) {
         RenderOptions options;
-        options.layout = map.bitmapLayout();
         options.progress = ProgressRelay::drawReport;
         options.threads = asked.threads;
         options.projection = projection.get();
@@ -313,7 +338,9 @@ RunOutcome PlanetRun::execute(const RunProgressCallback& progress)
     const int files = static_cast<int>(asked.writers.size());
     const auto report = [&relay](const char* message, int written, int total) { relay.write(message, written, total); };
     const int writeThreads = asked.writeInOrder ? 1 : asked.threads;
-    if (RunOutcome written = writeFiles(asked.writers, asked.folder, products, writeThreads, report); !written) {
+    if (RunOutcome written
+        = writeFiles(asked.writers, asked.folder, products, staged.get(), writeThreads, report, asked.filePlaced);
+        !written) {
         written.step = RunOutcome::Step::Write;
         return written;
     }

@@ -49,8 +49,12 @@ struct RunRequest {
     void* frameContext = nullptr;
     // Write the files one after another on the calling thread, none started
     // after the first failure, so the files after a failing one are never
-    // touched.
+    // touched. Otherwise the files are one set (StagedFiles.h): the folder
+    // is locked and its staging folder made before any work, and the files
+    // are put in place together once all are complete.
     bool writeInOrder = false;
+    // Hears each writer once its file is in place, on the calling thread.
+    std::function<void(const OutputWriter& writer)> filePlaced;
     // The engine's generation and the memory figure; empty means
     // Planet::generate and Planet::availableMemory. Front ends' tests set them.
     std::function<bool(Planet& planet, PlanetParams& params, ProgressCallback progress)> generate;
@@ -76,7 +80,8 @@ struct RunOutcome {
         TooLarge,      // the grid for this width and zoom cannot be addressed
         OutOfMemory,   // the memory check refused, or an allocation failed
         BadProjection, // the request's projection is refused; message says why
-        CannotWrite    // a file could not be written; message names it
+        CannotWrite,   // a file could not be written; message names it
+        Other          // a step threw (a library's exception); message is its text
     };
     // The step that failed, so a front end can word its own message.
     enum class Step { None, MemoryCheck, Configure, Generate, Finish, Draw, Sample, Write };
@@ -130,12 +135,15 @@ public:
     double bytesNeeded() const;
 
     // The whole run, once per PlanetRun (the parameters are filled when it is
-    // made and the engine's results stay in them). progress may be empty. Files are written under a
-    // temporary name in the folder and renamed when complete, so a failure
-    // leaves no partial file.
+    // made and the engine's results stay in them). progress may be empty.
+    // A failure leaves no partial file, and a run that writes its files as
+    // a set leaves the old set as it was. Whatever a step throws (memory, a
+    // library's exception) ends the run as a failure with its message.
     RunOutcome execute(const RunProgressCallback& progress = {});
 
 private:
+    // execute's steps; what they throw is caught there.
+    RunOutcome run(const RunProgressCallback& progress);
     // Seeding, configure, generate, and the finished planet, after which
     // the grid goes.
     RunOutcome makePlanet();

@@ -53,6 +53,7 @@ run() {
 
 run dib_file_fuzz 10 65536 "$fixtures/valid" "$fixtures/malformed"
 run dib_clipboard_fuzz 10 65536 "$packed"
+run dib_picture_fuzz 10 65536 "$seeds/dib_picture" "$fixtures/valid"
 # A projection may cost up to 25 microseconds a point, so its extent search
 # may take 10 s; anything longer is a hang.
 run projection_fuzz 30 512 "$seeds/projection"

@@ -11,7 +11,7 @@ packages=(
   libproj-dev
   libpng-dev libtiff-dev libgeotiff-dev libcli11-dev nlohmann-json3-dev
   imagemagick geotiff-bin
-  help2man man-db desktop-file-utils dpkg-dev file
+  help2man man-db desktop-file-utils dpkg-dev file lintian
   time
 )
 

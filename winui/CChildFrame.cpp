@@ -48,7 +48,7 @@ void CChildFrame::closeEvent(QCloseEvent* event)
         return;
     }
     CTerravoxDoc* document = view->GetDocument();
-    if (document && document->Views().size() == 1 && !document->SaveModified()) {
+    if (document && document->Views().size() == 1 && !document->SaveModified(this)) {
         event->ignore();
         return;
     }

@@ -1,8 +1,8 @@
 #pragma once
 // The MDI child window around one view. It is titled after its document and
-// refuses to close while a planet is being generated (the generation pumps
-// events, and the document it will open must not lose its window) or when the
-// user cancels saving the document's last view.
+// refuses to close while a planet is being generated (the windows stay in use
+// meanwhile, and the document it will open must not lose its window) or when
+// the user cancels saving the document's last view.
 #include <QMdiSubWindow>
 
 class CTerravoxView;

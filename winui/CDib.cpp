@@ -34,16 +34,6 @@ std::uint16_t le16(const std::uint8_t* p)
 {
     return static_cast<std::uint16_t>(p[0] | p[1] << 8);
 }
-void put32(std::uint8_t* p, std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-void append32(std::vector<std::uint8_t>& out, std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
 
 // Offsets inside the information header (the layout counts from the file's
 // start; the information block is kept without the file header).
@@ -133,7 +123,38 @@ bool checkHeader(const std::uint8_t* h, HeaderFacts& facts)
     return true;
 }
 
+std::size_t imageBytesOf(const HeaderFacts& facts)
+{
+    return facts.compression == Uncompressed
+        ? rowBytesOf(facts.width, facts.bitCount) * static_cast<std::size_t>(facts.rows)
+        : facts.imageSizeField;
+}
+
 } // namespace
+
+std::size_t CDib::FileBytesNeeded(std::span<const std::uint8_t> head)
+{
+    if (head.size() < HeadSize || head[bmp::SignatureAt] != bmp::Signature[0]
+        || head[bmp::SignatureAt + 1] != bmp::Signature[1])
+        return 0;
+    const std::uint32_t offset = le32(head.data() + bmp::PixelOffsetAt);
+    HeaderFacts facts;
+    if (offset < HeadSize || !checkHeader(head.data() + FileHeaderSize, facts))
+        return 0;
+    if (FileHeaderSize + InfoHeaderSize + facts.numColors * 4 > offset)
+        return 0; // the colour table would run into the pixels
+    return std::size_t{offset} + imageBytesOf(facts);
+}
+
+bool CDib::TooManyPixels(std::span<const std::uint8_t> head)
+{
+    if (head.size() < HeadSize)
+        return false;
+    const std::int64_t width = static_cast<std::int32_t>(le32(head.data() + FileHeaderSize + WidthAt));
+    const std::int64_t rows
+        = std::abs(std::int64_t{static_cast<std::int32_t>(le32(head.data() + FileHeaderSize + HeightAt))});
+    return width > MaxSide || rows > MaxSide || width * rows > MaxPixels;
+}
 
 void CDib::Free()
 {
@@ -152,9 +173,7 @@ bool CDib::Load(std::span<const std::uint8_t> infoArea, std::span<const std::uin
     const std::size_t infoBytes = InfoHeaderSize + facts.numColors * 4;
     if (infoBytes > infoArea.size())
         return false;
-    const std::size_t imageBytes = facts.compression == Uncompressed
-        ? rowBytesOf(facts.width, facts.bitCount) * static_cast<std::size_t>(facts.rows)
-        : facts.imageSizeField;
+    const std::size_t imageBytes = imageBytesOf(facts);
     if (imageBytes > pixelArea.size())
         return false;
     info.assign(infoArea.begin(), infoArea.begin() + static_cast<std::ptrdiff_t>(infoBytes));
@@ -248,12 +267,10 @@ std::vector<std::uint8_t> CDib::FileImage() const
     if (!HasBitmap())
         return file;
     const std::size_t infoBytes = InfoHeaderSize + PaletteSize();
+    file.resize(FileHeaderSize);
     file.reserve(FileHeaderSize + infoBytes + bits.size());
-    file.push_back(bmp::Signature[0]);
-    file.push_back(bmp::Signature[1]);
-    append32(file, static_cast<std::uint32_t>(FileHeaderSize + infoBytes + bits.size()));
-    append32(file, 0); // two reserved 16-bit words
-    append32(file, static_cast<std::uint32_t>(FileHeaderSize + infoBytes));
+    bmp::putFileHeader(file.data(), static_cast<std::uint32_t>(FileHeaderSize + infoBytes + bits.size()),
+        static_cast<std::uint32_t>(FileHeaderSize + infoBytes));
     file.insert(file.end(), info.begin(), info.begin() + static_cast<std::ptrdiff_t>(infoBytes));
     file.insert(file.end(), bits.begin(), bits.end());
     return file;
@@ -262,7 +279,7 @@ std::vector<std::uint8_t> CDib::FileImage() const
 std::vector<std::uint8_t> CDib::Save()
 {
     if (HasBitmap() && Compression() == Uncompressed)
-        put32(info.data() + ImageSizeAt, static_cast<std::uint32_t>(bits.size()));
+        bmp::putLittleEndian(info.data() + ImageSizeAt, static_cast<std::uint32_t>(bits.size()), 4);
     return FileImage();
 }
 

@@ -33,10 +33,23 @@ class CDib {
 public:
     static constexpr std::size_t FileHeaderSize = bmp::FileHeaderBytes;
     static constexpr std::size_t InfoHeaderSize = bmp::InfoHeaderBytes;
-    // Largest bitmap accepted: 65535 pixels a side and 2^28 pixels in all
-    // (a 3072-wide map's composite is 6144 x 4608, far below).
+    // Largest bitmap accepted: 65535 pixels a side and 2^28 (268 million)
+    // pixels in all, 1 GB once decoded for drawing (a 3072-wide map's
+    // composite is 6144 x 4608, 28 million pixels). A run-length encoded
+    // file of a few kilobytes can ask for that much, so the limit is checked
+    // on the header, before any pixel is decoded.
     static constexpr std::int64_t MaxSide = 65535;
     static constexpr std::int64_t MaxPixels = std::int64_t{1} << 28;
+
+    // Bytes a file needs to hold the bitmap its first HeadSize bytes describe
+    // (file header, information header): the pixel-data offset plus the
+    // image bytes. 0 when those headers are refused, so a reader never reads
+    // more than the header asks for, nor a bitmap it would refuse.
+    static constexpr std::size_t HeadSize = FileHeaderSize + InfoHeaderSize;
+    static std::size_t FileBytesNeeded(std::span<const std::uint8_t> head);
+    // True when the headers describe a bitmap of more than MaxPixels pixels
+    // (or a side over MaxSide), which is refused before anything is decoded.
+    static bool TooManyPixels(std::span<const std::uint8_t> head);
 
     // Reads a complete BMP file. Returns the number of bytes read, or 0 when
     // the file is not a complete bitmap; then the object holds no bitmap.

@@ -2,6 +2,7 @@
 
 #include "MessageSink.h"
 #include "Projection.h"
+#include "ProjectionNames.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,25 +12,13 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QVBoxLayout>
 
 namespace {
-
-struct NamedProjection {
-    const char* name; // as makeProjection knows it
-    const char* label;
-};
-constexpr NamedProjection Projections[] = {
-    {"equirectangular", "Equirectangular (longitude and latitude)"},
-    {"mollweide", "Mollweide (equal area)"},
-    {"equal-earth", "Equal Earth (equal area)"},
-    {"robinson", "Robinson"},
-    {"winkel-tripel", "Winkel tripel"},
-    {"orthographic", "Orthographic (the globe from above 0 N, 0 E)"},
-};
 
 struct NamedFormat {
     OutputFormat format;
@@ -52,10 +41,13 @@ const QString FolderKey = QStringLiteral("Export/Folder");
 
 } // namespace
 
-CExportDlg::CExportDlg(QWidget* parent)
+CExportDlg::CExportDlg(const QString& planet, QWidget* parent)
     : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Export Planet"));
+
+    planetLabel = new QLabel(QStringLiteral("Planet: %1").arg(planet), this);
+    planetLabel->setTextFormat(Qt::PlainText);
 
     auto* placeBox = new QGroupBox(QStringLiteral("Folder"), this);
     folderEdit = new QLineEdit(placeBox);
@@ -67,7 +59,7 @@ CExportDlg::CExportDlg(QWidget* parent)
 
     auto* projectionBox = new QGroupBox(QStringLiteral("Projection of the maps"), this);
     projectionList = new QComboBox(projectionBox);
-    for (const NamedProjection& projection : Projections)
+    for (const ProjectionName& projection : ProjectionNames)
         projectionList->addItem(QString::fromUtf8(projection.label), QString::fromUtf8(projection.name));
     projString = new QLineEdit(projectionBox);
     projString->setPlaceholderText(QStringLiteral("+proj=moll +lon_0=30"));
@@ -88,6 +80,7 @@ CExportDlg::CExportDlg(QWidget* parent)
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(planetLabel);
     layout->addWidget(placeBox);
     layout->addWidget(projectionBox);
     layout->addWidget(formatsBox);

@@ -1,5 +1,6 @@
 #pragma once
-// The Export Planet dialog: the folder, the projection of the colour maps
+// The Export Planet dialog: the planet it writes, named (seed, size, zoom,
+// variant) before anything is written, the folder, the projection of the colour maps
 // (a list of the named projections, or any PROJ string, which overrides the
 // list) and the formats to write. The projection is checked when OK is
 // pressed; one that cannot be made keeps the dialog open with the reason.
@@ -10,17 +11,20 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 
 class CExportDlg : public QDialog {
     Q_OBJECT
 
 public:
-    explicit CExportDlg(QWidget* parent = nullptr);
+    // planet: how the planet to be written is named (describePlanet).
+    explicit CExportDlg(const QString& planet = {}, QWidget* parent = nullptr);
 
     // What was chosen; valid after the dialog was accepted.
     const PlanetExport& Choice() const { return chosen; }
 
+    QLabel* PlanetLabel() const { return planetLabel; }
     QComboBox* ProjectionList() const { return projectionList; }
     QLineEdit* ProjString() const { return projString; }
     QLineEdit* Folder() const { return folderEdit; }
@@ -34,6 +38,7 @@ private:
     void readSettings();
     void writeSettings() const;
 
+    QLabel* planetLabel = nullptr;
     QComboBox* projectionList = nullptr;
     QLineEdit* projString = nullptr;
     QLineEdit* folderEdit = nullptr;

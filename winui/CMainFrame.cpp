@@ -28,6 +28,10 @@
 #include <QStyle>
 #include <QToolBar>
 
+namespace {
+const QString GeometryKey = QStringLiteral("MainWindow/Geometry");
+} // namespace
+
 CMainFrame::CMainFrame(CTerravoxApp& application)
     : app(application)
 {
@@ -70,6 +74,11 @@ bool CMainFrame::LoadFrame()
         updateCaption();
         updateZoomPane();
         updateWindowList();
+        // The export commands follow the planet of the active window's document.
+        if (CTerravoxDoc* document = activeDocument(); document && !document->property("followedByActions").toBool()) {
+            document->setProperty("followedByActions", true);
+            connect(document, &CTerravoxDoc::planetChanged, this, &CMainFrame::updateActions);
+        }
     });
     connect(&GenerationMonitor::instance(), &GenerationMonitor::generatingChanged, this, &CMainFrame::updateActions);
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &CMainFrame::updateActions);
@@ -100,7 +109,7 @@ void CMainFrame::createActions()
     using K = QKeySequence;
     addCommand(ID_FILE_NEW, tr("&New"), tr("Create a new document\nNew"), {K(Qt::CTRL | Qt::Key_N)});
     addCommand(ID_FILE_OPEN, tr("&Open..."), tr("Open an existing document\nOpen"), {K(Qt::CTRL | Qt::Key_O)});
-    addCommand(ID_FILE_CLOSE, tr("&Close"), tr("Close the active document\nClose"));
+    addCommand(ID_FILE_CLOSE, tr("&Close"), tr("Close the active document\nClose"), {K(Qt::CTRL | Qt::Key_W)});
     addCommand(ID_FILE_SAVE, tr("&Save"), tr("Save the active document\nSave"), {K(Qt::CTRL | Qt::Key_S)});
     addCommand(ID_FILE_SAVE_AS, tr("Save &As..."), tr("Save the active document with a new name\nSave As"));
     addCommand(ID_FILE_EXPORT_PICTURE, tr("Export &Picture..."), tr("Write the picture as PNG or BMP\nExport Picture"));
@@ -109,7 +118,8 @@ void CMainFrame::createActions()
     addCommand(ID_FILE_PRINT, tr("&Print..."), tr("Print the active document\nPrint"), {K(Qt::CTRL | Qt::Key_P)});
     addCommand(ID_FILE_PRINT_PREVIEW, tr("Print Pre&view"), tr("Display full pages\nPrint Preview"));
     addCommand(ID_FILE_PRINT_SETUP, tr("P&rint Setup..."), tr("Change the printer and printing options\nPrint Setup"));
-    addCommand(ID_APP_EXIT, tr("E&xit"), tr("Quit the application; prompts to save documents\nExit"));
+    addCommand(ID_APP_EXIT, tr("E&xit"), tr("Quit the application; prompts to save documents\nExit"),
+        {K(Qt::CTRL | Qt::Key_Q)});
     addCommand(ID_EDIT_UNDO, tr("&Undo"), tr("Undo the last action\nUndo"),
         {K(Qt::CTRL | Qt::Key_Z), K(Qt::ALT | Qt::Key_Backspace)});
     addCommand(ID_EDIT_CUT, tr("Cu&t"), tr("Cut the selection and put it on the Clipboard\nCut"),
@@ -125,7 +135,8 @@ void CMainFrame::createActions()
     addCommand(ID_VIEW_ZOOM_OUT, tr("Zoom &Out"), tr("Show the map smaller\nZoom Out"), {K(Qt::CTRL | Qt::Key_Minus)});
     addCommand(ID_VIEW_ACTUAL_SIZE, tr("&Actual Size"), tr("Show the map one screen pixel per map pixel\nActual Size"),
         {K(Qt::CTRL | Qt::Key_0)});
-    addCommand(ID_VIEW_ZOOM_FIT, tr("Zoom to &Fit"), tr("Show the whole map in the window\nZoom to Fit"));
+    addCommand(ID_VIEW_ZOOM_FIT, tr("Zoom to &Fit"), tr("Show the whole map in the window\nZoom to Fit"),
+        {K(Qt::CTRL | Qt::Key_9)});
     addCommand(ID_WINDOW_NEXT, tr("Next Window"), tr("Switch to the next document window\nNext Window"),
         {K(Qt::CTRL | Qt::Key_F6), K(Qt::CTRL | Qt::Key_Tab)});
     addCommand(ID_WINDOW_PREV, tr("Previous Window"), tr("Switch to the previous document window\nPrevious Window"),
@@ -168,8 +179,8 @@ void CMainFrame::createActions()
     connect(action(ID_EDIT_PASTE), &QAction::triggered, this, &CMainFrame::editPaste);
     connect(action(ID_WINDOW_NEW), &QAction::triggered, this, &CMainFrame::windowNew);
     connect(action(ID_WINDOW_CASCADE), &QAction::triggered, this, &CMainFrame::cascadeWindows);
-    connect(action(ID_WINDOW_NEXT), &QAction::triggered, area, &QMdiArea::activateNextSubWindow);
-    connect(action(ID_WINDOW_PREV), &QAction::triggered, area, &QMdiArea::activatePreviousSubWindow);
+    connect(action(ID_WINDOW_NEXT), &QAction::triggered, this, [this] { activateWindowAfter(1); });
+    connect(action(ID_WINDOW_PREV), &QAction::triggered, this, [this] { activateWindowAfter(-1); });
     const auto onView = [this](void (CTerravoxView::*command)()) {
         return [this, command] {
             if (CTerravoxView* view = activeView())
@@ -183,10 +194,14 @@ void CMainFrame::createActions()
     connect(action(ID_WINDOW_TILE_HORZ), &QAction::triggered, area, &QMdiArea::tileSubWindows);
     connect(action(ID_WINDOW_ARRANGE), &QAction::triggered, this, &CMainFrame::arrangeIcons);
     connect(action(ID_APP_ABOUT), &QAction::triggered, this, &CMainFrame::about);
+    const auto showDone = [this](const QString& done) {
+        if (!done.isEmpty())
+            statusBar()->showMessage(done);
+    };
     connect(action(ID_FILE_EXPORT_PICTURE), &QAction::triggered, this,
-        [this] { runExportPicture(this, activeDocument()); });
-    connect(
-        action(ID_FILE_EXPORT_PLANET), &QAction::triggered, this, [this] { runExportPlanet(this, activeDocument()); });
+        [this, showDone] { showDone(runExportPicture(this, activeDocument())); });
+    connect(action(ID_FILE_EXPORT_PLANET), &QAction::triggered, this,
+        [this, showDone] { showDone(runExportPlanet(this, activeDocument())); });
     connect(action(ID_VIEW_GLOBE), &QAction::triggered, this, [this] { CGlobeView::Open(area, activeDocument()); });
 }
 
@@ -276,6 +291,8 @@ void CMainFrame::createStatusBar()
     // The message pane shows "Ready" whenever no command prompt is shown.
     readyPane = new QLabel(tr("Ready"));
     statusBar()->addWidget(readyPane, 1);
+    cursorLabel = new QLabel;
+    statusBar()->addPermanentWidget(cursorLabel);
     zoomLabel = new QLabel;
     zoomLabel->setAlignment(Qt::AlignCenter);
     zoomLabel->setMinimumWidth(zoomLabel->fontMetrics().horizontalAdvance(QStringLiteral("1600%")) + 12);
@@ -298,11 +315,17 @@ void CMainFrame::createStatusBar()
 void CMainFrame::readSettings()
 {
     app.RecentFiles().read();
+    // The size, place and maximised state of the last run's window.
+    const QByteArray geometry = QSettings().value(GeometryKey).toByteArray();
+    if (!geometry.isEmpty())
+        restoreGeometry(geometry);
 }
 
 void CMainFrame::writeSettings()
 {
-    QSettings().sync(); // the recent-file list is written as it changes
+    QSettings settings; // the recent-file list is written as it changes
+    settings.setValue(GeometryKey, saveGeometry());
+    settings.sync();
 }
 
 QList<QMenu*> CMainFrame::currentMenus() const
@@ -346,8 +369,27 @@ CTerravoxView* CMainFrame::activeView() const
 
 CTerravoxDoc* CMainFrame::activeDocument() const
 {
-    CTerravoxView* view = activeView();
-    return view ? view->GetDocument() : nullptr;
+    if (CTerravoxView* view = activeView())
+        return view->GetDocument();
+    // A globe window shows its document's map.
+    QMdiSubWindow* child = area->currentSubWindow();
+    auto* globe = child ? qobject_cast<CGlobeView*>(child->widget()) : nullptr;
+    return globe ? globe->GetDocument() : nullptr;
+}
+
+void CMainFrame::activateWindowAfter(int step)
+{
+    // In the order the windows were opened, globes included, round and round.
+    const QList<QMdiSubWindow*> windows = area->subWindowList(QMdiArea::CreationOrder);
+    if (windows.isEmpty())
+        return;
+    const qsizetype count = windows.size();
+    const qsizetype at = windows.indexOf(area->currentSubWindow());
+    const qsizetype next = at < 0 ? 0 : ((at + step) % count + count) % count;
+    QMdiSubWindow* child = windows[next];
+    if (child->isMinimized())
+        child->showNormal();
+    area->setActiveSubWindow(child);
 }
 
 void CMainFrame::updateActions()
@@ -355,6 +397,8 @@ void CMainFrame::updateActions()
     const bool generating = GenerationMonitor::instance().isGenerating();
     CTerravoxView* view = activeView();
     const bool hasDocument = view != nullptr;
+    CTerravoxDoc* document = activeDocument(); // also a globe's
+    const bool hasWindows = !area->subWindowList().isEmpty();
 
     action(ID_FILE_NEW)->setEnabled(!generating);
     action(ID_FILE_OPEN)->setEnabled(!generating);
@@ -363,10 +407,11 @@ void CMainFrame::updateActions()
         recent->setEnabled(!generating);
     action(ID_FILE_CLOSE)->setEnabled(hasDocument && !generating);
 
-    for (int id : {ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW, ID_WINDOW_NEW,
-             ID_WINDOW_CASCADE, ID_WINDOW_TILE_HORZ, ID_WINDOW_ARRANGE, ID_WINDOW_NEXT, ID_WINDOW_PREV, ID_VIEW_ZOOM_IN,
+    for (int id : {ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW, ID_WINDOW_NEW, ID_VIEW_ZOOM_IN,
              ID_VIEW_ZOOM_OUT, ID_VIEW_ACTUAL_SIZE, ID_VIEW_ZOOM_FIT})
         action(id)->setEnabled(hasDocument);
+    for (int id : {ID_WINDOW_CASCADE, ID_WINDOW_TILE_HORZ, ID_WINDOW_ARRANGE, ID_WINDOW_NEXT, ID_WINDOW_PREV})
+        action(id)->setEnabled(hasWindows);
     action(ID_EDIT_COPY)->setEnabled(view && view->CanCopy());
     action(ID_EDIT_PASTE)->setEnabled(view && CTerravoxView::CanPaste());
     for (int id : {ID_EDIT_UNDO, ID_EDIT_CUT, ID_NEXT_PANE, ID_PREV_PANE})
@@ -374,9 +419,9 @@ void CMainFrame::updateActions()
     // The globe belongs to the document menus only; without a document the
     // View menu is as it always was.
     action(ID_VIEW_GLOBE)->setVisible(!area->subWindowList().isEmpty());
-    action(ID_VIEW_GLOBE)->setEnabled(CGlobeView::CanShow(activeDocument()));
-    action(ID_FILE_EXPORT_PICTURE)->setEnabled(hasDocument && !activeDocument()->Image().isNull());
-    action(ID_FILE_EXPORT_PLANET)->setEnabled(hasDocument && activeDocument()->IsPlanet() && !generating);
+    action(ID_VIEW_GLOBE)->setEnabled(CGlobeView::CanShow(document));
+    action(ID_FILE_EXPORT_PICTURE)->setEnabled(document && !document->Image().isNull());
+    action(ID_FILE_EXPORT_PLANET)->setEnabled(document && document->IsPlanet() && !generating);
     updateMenus();
 }
 
@@ -476,7 +521,7 @@ void CMainFrame::fileClose()
         return;
     if (CTerravoxDoc* document = activeDocument()) {
         // Closing the document closes all its windows, after one question.
-        if (!document->SaveModified())
+        if (!document->SaveModified(this))
             return;
         document->SetModifiedFlag(false);
         for (QMdiSubWindow* frame : area->subWindowList())
@@ -488,13 +533,13 @@ void CMainFrame::fileClose()
 void CMainFrame::fileSave()
 {
     if (CTerravoxDoc* document = activeDocument())
-        document->DoFileSave();
+        document->DoFileSave(this);
 }
 
 void CMainFrame::fileSaveAs()
 {
     if (CTerravoxDoc* document = activeDocument())
-        document->DoSave(QString());
+        document->DoSave(QString(), this);
 }
 
 void CMainFrame::filePrint()
@@ -542,7 +587,10 @@ void CMainFrame::updateZoomPane()
     if (view && !view->property("followedByZoomPane").toBool()) {
         view->setProperty("followedByZoomPane", true);
         connect(view, &CTerravoxView::zoomChanged, this, &CMainFrame::updateZoomPane);
+        connect(view, &CTerravoxView::cursorTextChanged, cursorLabel, &QLabel::setText);
     }
+    if (!view)
+        cursorLabel->clear();
 }
 
 void CMainFrame::updateWindowList()

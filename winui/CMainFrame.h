@@ -5,8 +5,8 @@
 //
 // While a planet is being generated, New, Open, the recent files, Close and
 // Exit are disabled and refused, and closing the window is ignored: the
-// generation pumps events, and none of them may start a second generation
-// or destroy a window the first one still needs.
+// windows stay in use while it runs, and none of them may start a second
+// generation or destroy a window the first one still needs.
 #include <QHash>
 #include <QList>
 #include <QMainWindow>
@@ -41,12 +41,15 @@ public:
     QLabel* messagePane() const { return readyPane; }
     // The active view's zoom ("100%"); empty without a document window.
     QLabel* zoomPane() const { return zoomLabel; }
+    // The longitude, latitude and planet values under the pointer in a planet's map.
+    QLabel* cursorPane() const { return cursorLabel; }
     // The Window menu's list of windows: "&1 grnd.bmp" ... "&9 ...", the
     // active one checked, and "&More Windows..." when there are more than nine.
     QList<QAction*> windowListActions() const { return windowList; }
 
     CChildFrame* activeChild() const;
     CTerravoxView* activeView() const;
+    // The document of the active window: its view's, or the one a globe shows.
     CTerravoxDoc* activeDocument() const;
 
     // "Terravox" without a document window; "Terravox - grnd.bmp" with the
@@ -82,6 +85,9 @@ private:
         int commandId, const QString& text, const QString& prompt, const QList<QKeySequence>& shortcuts = {});
     bool refusedWhileGenerating() const;
 
+    // Activates the window `step` places after the active one (negative:
+    // before) in the order they were opened, wrapping round.
+    void activateWindowAfter(int step);
     void fileNew();
     void fileOpen();
     void fileClose();
@@ -114,6 +120,7 @@ private:
     QMenu* viewMenu = nullptr;
     QMenu* viewMenuDocument = nullptr;
     QLabel* zoomLabel = nullptr;
+    QLabel* cursorLabel = nullptr;
     QList<QAction*> windowList;
     QMenu* windowMenu = nullptr;
     QMenu* helpMenu = nullptr;

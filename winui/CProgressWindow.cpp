@@ -209,11 +209,6 @@ bool CProgressWindow::peekAndPump(bool cancelOnEsc)
     return cancelled;
 }
 
-void CProgressWindow::waitAndPump()
-{
-    pump(true, QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-}
-
 void CProgressWindow::pump(bool cancelOnEsc, QEventLoop::ProcessEventsFlags flags)
 {
     escapeCancels = cancelOnEsc;
@@ -233,7 +228,8 @@ void CProgressWindow::cancel()
 
 bool CProgressWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (escapeCancels && event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    if ((escapeCancels || escapeWatched) && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
         cancel();
         return true;
     }

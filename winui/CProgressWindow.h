@@ -1,11 +1,13 @@
 #pragma once
-// A small top-most window showing what a long computation on the
-// user-interface thread is doing: a caption with the percentage, one line of
-// text, a bar, an optional Cancel button and the elapsed time.
+// A small top-most window showing what a long computation is doing: a
+// caption with the percentage, one line of text, a bar, an optional Cancel
+// button and the elapsed time.
 //
-// The computation calls stepIt()/setPos() and then peekAndPump(), which lets
-// the application handle its queued events (repaints, moves, clicks) so the
-// program stays alive while it works. Esc during peekAndPump(true), the
+// A computation on the user-interface thread calls stepIt()/setPos() and
+// then peekAndPump(), which lets the application handle its queued events
+// (repaints, moves, clicks) so the program stays alive while it works; one
+// on another thread (RunTask.h) steps the window from the interface thread's
+// own event loop. Esc during peekAndPump(true), the
 // Cancel button and closing the window all cancel: the window hides, and the
 // next step shows it again. Whether cancelling stops anything is the caller's
 // business.
@@ -54,9 +56,9 @@ public:
     // has been cancelled (with cancelOnEsc, Esc pressed anywhere in the
     // application cancels).
     bool peekAndPump(bool cancelOnEsc = true);
-    // Waits for at least one event and handles those waiting, Esc cancelling;
-    // for a caller whose work runs on another thread. Pumps after a cancel too.
-    void waitAndPump();
+    // For a job on another thread while the application's own event loop
+    // runs: with on, Esc pressed anywhere in the application cancels.
+    void setCancelOnEscape(bool on) { escapeWatched = on; }
 
     bool isCancelled() const { return cancelled; }
     int position() const { return currentPosition; }
@@ -89,6 +91,7 @@ private:
     bool persistentPosition = true;
     bool showElapsed = true;
     bool escapeCancels = false; // true only inside peekAndPump(true)
+    bool escapeWatched = false; // see setCancelOnEscape
     Clock clock;                // see setClock
     std::int64_t startTime = 0; // the clock's time at construction or setClock
     QString title;              // caption without the percentage

@@ -97,8 +97,8 @@ CTerravoxDoc* CTerravoxApp::OnFileNew()
         return nullptr;
     }
     // The documents showing the files just written read them again; the one
-    // showing the ground-cover map takes the new planet instead of a second
-    // document of the same file.
+    // showing the ground-cover map takes the new planet, in place of the one
+    // it showed before, instead of a second document of the same file.
     CTerravoxDoc* sameFile = nullptr;
     const QStringList written = plannedOutputFiles(document->Settings());
     for (CTerravoxDoc* open : Documents()) {
@@ -109,6 +109,7 @@ CTerravoxDoc* CTerravoxApp::OnFileNew()
     }
     if (sameFile) {
         sameFile->Settings() = document->Settings();
+        sameFile->SetPlanet(document->GetPlanet());
         delete document;
         if (auto* frame = qobject_cast<CChildFrame*>(sameFile->Views().first()->parentWidget()))
             mainFrame->mdiArea()->setActiveSubWindow(frame);
@@ -120,8 +121,8 @@ CTerravoxDoc* CTerravoxApp::OnFileNew()
 
 void CTerravoxApp::OnFileOpen()
 {
-    const QString path = QFileDialog::getOpenFileName(
-        mainFrame.get(), QStringLiteral("Open"), QString(), QStringLiteral("Bitmap Files (*.bmp);;All Files (*)"));
+    const QString path = QFileDialog::getOpenFileName(mainFrame.get(), QStringLiteral("Open"), QString(),
+        QStringLiteral("Bitmap Files (*.bmp);;Pictures (*.bmp *.png *.jpg *.jpeg);;All Files (*)"));
     if (!path.isEmpty())
         OpenDocumentFile(path);
 }

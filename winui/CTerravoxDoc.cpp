@@ -1,16 +1,16 @@
 #include "CTerravoxDoc.h"
 
-#include "CTerravoxView.h"
 #include "DibImage.h"
 #include "MessageSink.h"
 #include "NewPlanetCommand.h"
+#include "PictureFile.h"
 
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QSaveFile>
-#include <span>
+#include <cstdlib>
 
 namespace {
 
@@ -42,12 +42,13 @@ bool CTerravoxDoc::OnNewDocument(PlanetSettings& applicationSettings, QWidget* m
     if (!result.made)
         return false;
     // The document keeps the planet, so that its data can be exported,
-    // written or not.
-    planet = std::move(result.planet);
+    // written or not; opening the file it wrote would drop any planet.
     if (result.groundWritten) {
         OnOpenDocument(QFile::decodeName(settings.fileName));
+        SetPlanet(std::move(result.planet));
         return true;
     }
+    SetPlanet(std::move(result.planet));
     // The file could not be written: the map stays in memory, to be saved elsewhere.
     dib = std::move(result.ground);
     SetModifiedFlag(true);
@@ -57,38 +58,34 @@ bool CTerravoxDoc::OnNewDocument(PlanetSettings& applicationSettings, QWidget* m
 
 namespace {
 
-// Reads a bitmap file into dib; false after a message when it cannot.
-bool readBitmapFile(const QString& path, CDib& dib)
+// Reads a picture file into dib; false after a message when it cannot.
+// converted: the picture was a PNG or JPEG, now held as a bitmap.
+bool readBitmapFile(const QString& path, CDib& dib, bool& converted)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        reportFileError("Failed to open document.", path, file.errorString());
-        return false;
-    }
     WaitCursor wait;
-    const qint64 size = file.size();
-    uchar* mapped = size > 0 ? file.map(0, size) : nullptr;
-    QByteArray readBytes;
-    std::span<const std::uint8_t> bytes;
-    if (mapped) {
-        bytes = {mapped, static_cast<std::size_t>(size)};
-    } else {
-        readBytes = file.readAll();
-        if (file.error() != QFileDevice::NoError) {
-            reportFileError("Failed to open document.", path, file.errorString());
-            return false;
-        }
-        bytes = {
-            reinterpret_cast<const std::uint8_t*>(readBytes.constData()), static_cast<std::size_t>(readBytes.size())};
-    }
-    dib.Read(bytes);
-    if (mapped)
-        file.unmap(mapped);
-    if (!dib.HasBitmap()) {
-        showMessage(nullptr, QMessageBox::Information, QStringLiteral("Cannot load DIB"));
+    const PictureRead read = readPictureFile(path, dib);
+    converted = read.converted;
+    switch (read.status) {
+    case PictureRead::Status::Ok:
+        return true;
+    case PictureRead::Status::CannotOpen:
+        reportFileError("Failed to open document.", path, read.detail);
+        return false;
+    case PictureRead::Status::NotRegular:
+        reportFileError("Failed to open document.", path, QStringLiteral("not a regular file"));
+        return false;
+    case PictureRead::Status::NotABitmap:
+        showMessage(nullptr, QMessageBox::Information, QStringLiteral("Cannot load DIB"), QMessageBox::Ok,
+            QDir::toNativeSeparators(path));
+        return false;
+    case PictureRead::Status::TooManyPixels:
+        showMessage(nullptr, QMessageBox::Information, QStringLiteral("Cannot load DIB"), QMessageBox::Ok,
+            QStringLiteral("%1\nThe picture has more than %2 pixels.")
+                .arg(QDir::toNativeSeparators(path))
+                .arg(CDib::MaxPixels));
         return false;
     }
-    return true;
+    return false;
 }
 
 } // namespace
@@ -96,8 +93,11 @@ bool readBitmapFile(const QString& path, CDib& dib)
 bool CTerravoxDoc::OnOpenDocument(const QString& path)
 {
     DeleteContents();
-    if (!readBitmapFile(path, dib))
+    bool converted = false;
+    if (!readBitmapFile(path, dib, converted))
         return false;
+    savesInPlace = !converted;
+    SetPlanet(nullptr);
     SetPathName(path);
     SetModifiedFlag(false);
     RememberFileState();
@@ -108,15 +108,34 @@ bool CTerravoxDoc::OnOpenDocument(const QString& path)
 bool CTerravoxDoc::Reload()
 {
     CDib fresh;
-    if (pathName.isEmpty() || !readBitmapFile(pathName, fresh))
+    bool converted = false;
+    if (pathName.isEmpty() || !readBitmapFile(pathName, fresh, converted))
         return false;
+    const QSize previousSize(dib.Width(), std::abs(dib.Height()));
     dib = std::move(fresh);
+    savesInPlace = !converted;
+    SetPlanet(nullptr);
     SetModifiedFlag(false);
     RememberFileState();
     DibChanged();
-    for (CTerravoxView* view : views)
-        view->BitmapSizeChanged();
+    emit reloaded(previousSize);
     return true;
+}
+
+void CTerravoxDoc::SetPlanet(std::shared_ptr<const FinishedPlanet> shown)
+{
+    if (planet == shown)
+        return;
+    planet = std::move(shown);
+    emit planetChanged();
+}
+
+void CTerravoxDoc::PasteDib(CDib&& pasted)
+{
+    dib = std::move(pasted);
+    SetPlanet(nullptr);
+    SetModifiedFlag();
+    DibChanged();
 }
 
 bool CTerravoxDoc::IsChangedOnDisk() const
@@ -160,17 +179,19 @@ bool CTerravoxDoc::OnSaveDocument(const QString& path)
     return true;
 }
 
-bool CTerravoxDoc::DoSave(const QString& path)
+bool CTerravoxDoc::DoSave(const QString& path, QWidget* dialogParent)
 {
     QString target = path;
     if (target.isEmpty()) {
         QString suggestion = pathName.isEmpty() ? title : pathName;
+        if (!savesInPlace) {
+            const QFileInfo picture(pathName);
+            suggestion = picture.dir().filePath(picture.completeBaseName() + QStringLiteral(".bmp"));
+        }
         if (QFileInfo(suggestion).suffix().isEmpty())
             suggestion += QStringLiteral(".bmp");
-        // Over the window that shows the document.
-        QWidget* parent = views.isEmpty() ? nullptr : views.first()->window();
         target = QFileDialog::getSaveFileName(
-            parent, QStringLiteral("Save As"), suggestion, QStringLiteral("Bitmap Files (*.bmp);;All Files (*)"));
+            dialogParent, QStringLiteral("Save As"), suggestion, QStringLiteral("Bitmap Files (*.bmp);;All Files (*)"));
         if (target.isEmpty())
             return false;
         if (QFileInfo(target).suffix().isEmpty())
@@ -186,18 +207,19 @@ bool CTerravoxDoc::DoSave(const QString& path)
         return false;
     if (QFileInfo(target).absoluteFilePath() != pathName)
         SetPathName(target);
+    savesInPlace = true;
     RememberFileState();
     return true;
 }
 
-bool CTerravoxDoc::SaveModified()
+bool CTerravoxDoc::SaveModified(QWidget* dialogParent)
 {
     if (!modified)
         return true;
     switch (showMessage(nullptr, QMessageBox::Warning, QStringLiteral("Save changes to %1?").arg(title),
         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
     case QMessageBox::Yes:
-        return DoFileSave();
+        return DoFileSave(dialogParent);
     case QMessageBox::No:
         return true;
     default:
@@ -236,7 +258,6 @@ void CTerravoxDoc::SetTitle(const QString& newTitle)
 void CTerravoxDoc::DibChanged()
 {
     image = dibToImage(dib);
-    UpdateAllViews();
     emit contentsChanged();
 }
 
@@ -253,10 +274,4 @@ void CTerravoxDoc::RemoveView(CTerravoxView* view)
         deleteLater();
     else
         emit titleChanged();
-}
-
-void CTerravoxDoc::UpdateAllViews()
-{
-    for (CTerravoxView* view : views)
-        view->viewport()->update();
 }

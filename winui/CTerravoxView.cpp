@@ -10,12 +10,14 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QScrollBar>
+#include <QWheelEvent>
 #include <QtMath>
 #include <algorithm>
 #include <cstdlib>
@@ -45,7 +47,13 @@ CTerravoxView::CTerravoxView(CTerravoxDoc* doc, QWidget* parent)
 {
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(true);
+    viewport()->setMouseTracking(true); // the status bar follows the pointer
     doc->AddView(this);
+    connect(doc, &CTerravoxDoc::contentsChanged, this, &CTerravoxView::BitmapSizeChanged);
+    connect(doc, &CTerravoxDoc::reloaded, this, [this](QSize previousSize) {
+        if (document && bitmapSize(document->Dib()) != previousSize)
+            FitToBitmap();
+    });
 }
 
 CTerravoxView::~CTerravoxView()
@@ -60,6 +68,25 @@ void CTerravoxView::OnInitialUpdate()
     if (frame && frame->mdiArea()) {
         frame->show();
         frame->mdiArea()->setActiveSubWindow(frame);
+    }
+    fitFrame();
+}
+
+void CTerravoxView::FitToBitmap()
+{
+    if (zoom != 1) {
+        zoom = 1;
+        emit zoomChanged(zoom);
+    }
+    if (fitFrame())
+        ZoomToFit();
+}
+
+bool CTerravoxView::fitFrame()
+{
+    bool larger = false;
+    auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
+    if (frame && frame->mdiArea()) {
         if (!frame->isMaximized() && !frame->isMinimized()) {
             // What the frame's borders, title bar and the view's own border
             // take around the picture (no scroll bars are shown yet).
@@ -67,13 +94,12 @@ void CTerravoxView::OnInitialUpdate()
             const QSize decoration = frame->size() - viewport()->size();
             const QSize client = frame->mdiArea()->viewport()->size();
             const QSize fitted = zoomedSize() + decoration;
-            if (fitted.width() > client.width() || fitted.height() > client.height())
-                frame->setGeometry(QRect(QPoint(0, 0), client));
-            else
-                frame->setGeometry(QRect(QPoint(0, 0), fitted));
+            larger = fitted.width() > client.width() || fitted.height() > client.height();
+            frame->setGeometry(QRect(QPoint(0, 0), larger ? client : fitted));
         }
     }
     SetScrollSizes(zoomedSize());
+    return larger;
 }
 
 QSize CTerravoxView::zoomedSize() const
@@ -92,17 +118,26 @@ QSize CTerravoxView::NaturalFrameSize() const
 
 void CTerravoxView::SetZoom(double newZoom)
 {
+    const QSize page = viewport()->size();
+    SetZoom(newZoom, QPointF(page.width() / 2.0, page.height() / 2.0));
+}
+
+QPointF CTerravoxView::BitmapPointAt(QPointF at) const
+{
+    return {(horizontalScrollBar()->value() + at.x()) / zoom, (verticalScrollBar()->value() + at.y()) / zoom};
+}
+
+void CTerravoxView::SetZoom(double newZoom, QPointF anchor)
+{
     newZoom = std::clamp(newZoom, MinZoom, MaxZoom);
     if (newZoom == zoom)
         return;
-    // The bitmap point at the middle of the view stays there.
-    const QSize page = viewport()->size();
-    const double centreX = (horizontalScrollBar()->value() + page.width() / 2.0) / zoom;
-    const double centreY = (verticalScrollBar()->value() + page.height() / 2.0) / zoom;
+    // The bitmap point under the anchor stays there.
+    const QPointF point = BitmapPointAt(anchor);
     zoom = newZoom;
     SetScrollSizes(zoomedSize());
-    horizontalScrollBar()->setValue(qRound(centreX * zoom - page.width() / 2.0));
-    verticalScrollBar()->setValue(qRound(centreY * zoom - page.height() / 2.0));
+    horizontalScrollBar()->setValue(qRound(point.x() * zoom - anchor.x()));
+    verticalScrollBar()->setValue(qRound(point.y() * zoom - anchor.y()));
     emit zoomChanged(zoom);
 }
 
@@ -206,6 +241,9 @@ void CTerravoxView::paintEvent(QPaintEvent* event)
     const double scaleX = static_cast<double>(image.width()) / totalSize.width();
     const double scaleY = static_cast<double>(image.height()) / totalSize.height();
     const QRectF source(target.x() * scaleX, target.y() * scaleY, target.width() * scaleX, target.height() * scaleY);
+    // Smaller than its size the picture is filtered, so a map does not
+    // speckle; larger it keeps sharp pixels.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, zoom < 1);
     painter.drawImage(QRectF(target.translated(-origin)), image, source);
 }
 
@@ -221,6 +259,71 @@ void CTerravoxView::keyPressEvent(QKeyEvent* event)
         return;
     }
     QAbstractScrollArea::keyPressEvent(event);
+}
+
+void CTerravoxView::wheelEvent(QWheelEvent* event)
+{
+    if (!(event->modifiers() & Qt::ControlModifier)) {
+        QAbstractScrollArea::wheelEvent(event);
+        return;
+    }
+    // One notch (120) zooms by a quarter, about the point under the pointer.
+    const double notches = event->angleDelta().y() / 120.0;
+    if (notches != 0)
+        SetZoom(zoom * std::pow(1.25, notches), event->position());
+    event->accept();
+}
+
+void CTerravoxView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton && event->button() != Qt::MiddleButton) {
+        QAbstractScrollArea::mousePressEvent(event);
+        return;
+    }
+    panning = true;
+    panFrom = event->position().toPoint();
+    viewport()->setCursor(Qt::ClosedHandCursor);
+    event->accept();
+}
+
+void CTerravoxView::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint at = event->position().toPoint();
+    if (panning) {
+        // The picture follows the pointer.
+        const QPoint moved = at - panFrom;
+        panFrom = at;
+        horizontalScrollBar()->setValue(horizontalScrollBar()->value() - moved.x());
+        verticalScrollBar()->setValue(verticalScrollBar()->value() - moved.y());
+    }
+    QString text;
+    if (document) {
+        const QPointF point = BitmapPointAt(event->position());
+        CursorValues values;
+        if (point.x() >= 0 && point.y() >= 0
+            && readout.valuesAt(document->GetPlanet(), document->Image().size(),
+                QPoint(static_cast<int>(point.x()), static_cast<int>(point.y())), values))
+            text = CursorReadout::text(values);
+    }
+    emit cursorTextChanged(text);
+    event->accept();
+}
+
+void CTerravoxView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (panning && (event->button() == Qt::LeftButton || event->button() == Qt::MiddleButton)) {
+        panning = false;
+        viewport()->unsetCursor();
+        event->accept();
+        return;
+    }
+    QAbstractScrollArea::mouseReleaseEvent(event);
+}
+
+void CTerravoxView::leaveEvent(QEvent* event)
+{
+    emit cursorTextChanged(QString());
+    QAbstractScrollArea::leaveEvent(event);
 }
 
 void CTerravoxView::OnDraw(QPainter& painter, const QPrinter* printer)
@@ -295,12 +398,8 @@ void CTerravoxView::OnEditPaste()
     if (!loaded && mime->hasImage())
         loaded = dibFromImage(pasted, qvariant_cast<QImage>(mime->imageData()));
     if (!loaded)
-        return; // clipboard failures are silent
-    document->Dib() = std::move(pasted);
-    document->SetModifiedFlag();
-    document->DibChanged();
-    for (CTerravoxView* view : document->Views())
-        view->BitmapSizeChanged();
+        return;                            // clipboard failures are silent
+    document->PasteDib(std::move(pasted)); // every view of the document follows the new size
     RealizePalette(false);
 }
 

@@ -9,6 +9,7 @@
 // copied in this program.
 #include "DibImage.h"
 
+#include "BitmapLayout.h"
 #include "CDib.h"
 
 #include <cstdint>
@@ -35,16 +36,8 @@ bool dibFromImage(CDib& dib, const QImage& image)
     const std::size_t offset = CDib::InfoHeaderSize;
 
     std::vector<std::uint8_t> block(offset + rowBytes * height, 0);
-    auto put32 = [&block](std::size_t at, std::uint64_t value) {
-        for (std::size_t i = 0; i < 4; ++i)
-            block[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
-    };
-    put32(0, CDib::InfoHeaderSize);
-    put32(4, width);
-    put32(8, height);
-    block[12] = 1;  // planes
-    block[14] = 24; // bits per pixel
-    put32(20, rowBytes * height);
+    bmp::putInfoHeader24(block.data(), static_cast<std::int32_t>(width), static_cast<std::int32_t>(height),
+        static_cast<std::uint32_t>(rowBytes * height));
     for (std::size_t y = 0; y < height; ++y) {
         // Row 0 of the bitmap is the bottom row of the picture.
         const uchar* source = rgb.constScanLine(static_cast<int>(height - 1 - y));

@@ -29,15 +29,33 @@ struct PlanetExport {
 };
 
 // Writes the export's files of the kept planet into its folder (created when
-// missing), with a progress window over parent while it runs. Refused while
-// a generation runs.
-RunOutcome exportPlanet(
-    const std::shared_ptr<const FinishedPlanet>& planet, const PlanetExport& choice, QWidget* parent);
+// missing), as a RunTask with a progress window over parent. Refused while
+// a generation runs. On success filesWritten counts the files.
+RunOutcome exportPlanet(const std::shared_ptr<const FinishedPlanet>& planet, const PlanetExport& choice, QWidget* parent);
 
-// Writes the document's picture: a .bmp path gets the bitmap's own bytes,
-// any other path a PNG. False, with a one-line reason, when it cannot.
+// Writes the document's picture in the format its name's extension asks
+// for: .bmp gets the bitmap's own bytes, .png, .jpg (.jpeg) and any other
+// format Qt's image writers know get the picture through them. False, with a
+// one-line reason naming the file, when it cannot; a name whose extension no
+// writer knows, or none, is refused before anything is written.
 bool exportPicture(const CTerravoxDoc& document, const QString& path, QString& error);
 
+// The format exportPicture writes for a name ("png", "bmp", "jpeg", ...),
+// empty when there is none.
+QString pictureFormatOf(const QString& path);
+// A name typed without an extension takes the first one of the filter
+// chosen in the file dialog: "map" with "JPEG image (*.jpg *.jpeg)" is
+// "map.jpg". Any other name is kept as typed.
+QString completePicturePath(const QString& path, const QString& selectedFilter);
+
+// "Exported 6 files to /home/me/planet": what the status bar says after an export.
+QString exportedText(int files, const QString& folder);
+// The planet as the export dialog names it: "Seed 19800518, 320 x 160
+// pixels at zoom 1.00, desktop variant".
+QString describePlanet(const FinishedPlanet& planet);
+
 // The commands as the menus run them: ask, write, tell what went wrong.
-void runExportPicture(QWidget* parent, CTerravoxDoc* document);
-void runExportPlanet(QWidget* parent, CTerravoxDoc* document);
+// They return what the status bar says once they are done (empty when
+// nothing was written).
+QString runExportPicture(QWidget* parent, CTerravoxDoc* document);
+QString runExportPlanet(QWidget* parent, CTerravoxDoc* document);

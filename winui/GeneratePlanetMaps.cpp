@@ -1,21 +1,13 @@
-// File New's generation routine and the progress adapter it hands the engine.
+// File New's generation routine.
 //
 // Order of work: refuse when a generation is already running or the run
 // would not fit in the memory free now (nothing is allocated before that
-// check); open the progress window and let it be painted; then, on a worker
-// thread, let the run service (PlanetRun.h) seed, configure and generate the
-// planet, keep it for the document, draw the two maps and write them, while
-// the user-interface thread shows the worker's reports and keeps every
-// window alive; close the progress window; show the time.
-//
-// The adapter turns the engine's and the renderer's (fraction, stage
-// message) reports into bar steps: a new message clears the window and
-// restarts the bar from 0, and the bar then advances one step per whole
-// percent, with a pass through the event queue after each step. Example:
-// "Iterating" at 0.08 after "Setting up iterations" clears the bar and steps
-// it 8 times; a later 0.0809 steps nothing more, 0.17 steps 9 more. The run's
-// reports of its file writing are not shown: the files take no time worth a
-// bar.
+// check); open the progress window and let it be painted; then, as a
+// RunTask, let the run service (PlanetRun.h) seed, configure and generate the
+// planet, keep it for the document, draw the two maps and write them, the
+// progress window showing the engine's and the renderer's stages; close the
+// progress window; show the time. The run's reports of its file writing are
+// not shown: the files take no time worth a bar.
 #include "GeneratePlanetMaps.h"
 
 #include <QCoreApplication>
@@ -26,17 +18,13 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QThread>
-#include <QTimer>
 #include <QWindow>
 
-#include <atomic>
 #include <cstring>
-#include <mutex>
 #include <new>
 #include <string>
-#include <thread>
 
-#include "BitmapLayout.h"
+#include "BitmapFile.h"
 #include "CProgressWindow.h"
 #include "ColourMapWriters.h"
 #include "GenerationMonitor.h"
@@ -44,75 +32,11 @@
 #include "MapImages.h"
 #include "Planet.h"
 #include "PlanetSettings.h"
+#include "RunTask.h"
 
 namespace {
 const QString AppCaption = QStringLiteral("Terravox");
 constexpr const char* CompositeFileName = "all.bmp";
-
-// The window ReportGuiProgress drives, and what it last saw.
-QPointer<CProgressWindow> activeWindow;
-const char* lastMessage = nullptr; // compared by address: one text object per stage
-int lastPercent = 0;               // 0..100
-
-// The worker's latest report, read by the user-interface thread.
-struct WorkerReports {
-    std::mutex mutex;
-    const char* message = nullptr;
-    float fraction = 0;
-    bool wakePending = false;
-    QObject* wakeTarget = nullptr; // lives on the user-interface thread
-};
-WorkerReports workerReports;
-
-void wakeInterfaceThread()
-{
-    // Called with the mutex held: wakeTarget outlives the worker.
-    if (workerReports.wakeTarget && !workerReports.wakePending) {
-        workerReports.wakePending = true;
-        QCoreApplication::postEvent(workerReports.wakeTarget, new QEvent(QEvent::User));
-    }
-}
-
-// The progress callback on the worker thread.
-void reportFromWorker(float fraction, const char* message)
-{
-    std::lock_guard lock(workerReports.mutex);
-    workerReports.fraction = fraction;
-    workerReports.message = message;
-    wakeInterfaceThread();
-}
-
-// Shows a report on the window: a new message clears it and restarts the
-// bar, and the bar then steps once per whole percent. True when the window
-// changed.
-bool showReport(CProgressWindow* window, float fraction, const char* message)
-{
-    bool changed = false;
-    if (message != lastMessage) {
-        window->clear();
-        window->setText(QStringLiteral("%1...").arg(QString::fromUtf8(message ? message : "")));
-        lastMessage = message;
-        lastPercent = 0;
-        changed = true;
-    }
-    const int percent = static_cast<int>(fraction * 100);
-    if (percent > lastPercent) {
-        for (int steps = percent - lastPercent; steps > 0; --steps)
-            window->stepIt();
-        lastPercent = percent;
-        changed = true;
-    }
-    return changed;
-}
-
-// Clears the process-wide window pointer however the generation ends.
-class ActiveProgressWindow {
-public:
-    explicit ActiveProgressWindow(CProgressWindow* window) { setActiveProgressWindow(window); }
-    ~ActiveProgressWindow() { setActiveProgressWindow(nullptr); }
-    ActiveProgressWindow(const ActiveProgressWindow&) = delete;
-    ActiveProgressWindow& operator=(const ActiveProgressWindow&) = delete;
-};
 
 QString megabytes(double bytes)
 {
@@ -220,39 +144,6 @@ RunRequest fileNewRequest(const PlanetSettings& settings)
     return request;
 }
 
-void setActiveProgressWindow(CProgressWindow* window)
-{
-    activeWindow = window;
-    lastMessage = nullptr;
-    lastPercent = 0;
-}
-
-void ReportGuiProgress(float fraction, const char* message)
-{
-    CProgressWindow* window = activeWindow.data();
-    // Events are pumped on the window's own thread only.
-    if (!window || QThread::currentThread() != window->thread())
-        return;
-    if (message != lastMessage) {
-        window->clear();
-        window->setText(QStringLiteral("%1...").arg(QString::fromUtf8(message ? message : "")));
-        window->repaint(); // the new stage shows even when the percent does not move
-        lastMessage = message;
-        lastPercent = 0;
-    }
-    const int percent = static_cast<int>(fraction * 100);
-    if (percent <= lastPercent)
-        return;
-    for (int steps = percent - lastPercent; steps > 0; --steps) {
-        window->stepIt();
-        // Whether the window was cancelled does not matter: the engine cannot stop.
-        window->peekAndPump(true);
-        if (!activeWindow)
-            return;
-    }
-    lastPercent = percent;
-}
-
 QString memoryRefusalFor(const PlanetSettings& settings)
 {
     const double needed = PlanetRun(fileNewRequest(settings)).bytesNeeded();
@@ -273,33 +164,20 @@ bool imageToDib(const Image& image, CDib& dib)
 {
     if (!image.isAllocated())
         return false;
-    const std::size_t header = bmp::headerBytes(BitmapLayout::Desktop);
-    const std::size_t stride = static_cast<std::size_t>(image.rowBytes());
-    const std::size_t pixelBytes = static_cast<std::size_t>(image.width) * 3;
-    const std::size_t dataBytes = stride * static_cast<std::size_t>(image.height);
+    const std::uint64_t fileBytes = bitmapFileBytes(image, BitmapLayout::Desktop);
     std::vector<std::uint8_t> file;
     try {
-        file.assign(header + dataBytes, 0);
+        file.reserve(static_cast<std::size_t>(fileBytes));
     } catch (const std::bad_alloc&) {
         return false;
     }
-    auto put = [&file](std::size_t at, std::uint32_t value, int bytes) {
-        for (int i = 0; i < bytes; ++i)
-            file[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
-    };
-    file[bmp::SignatureAt] = bmp::Signature[0];
-    file[bmp::SignatureAt + 1] = bmp::Signature[1];
-    put(bmp::FileSizeAt, static_cast<std::uint32_t>(header + dataBytes), 4);
-    put(bmp::PixelOffsetAt, static_cast<std::uint32_t>(header), 4);
-    put(bmp::InfoSizeAt, static_cast<std::uint32_t>(bmp::InfoHeaderBytes), 4);
-    put(bmp::WidthAt, static_cast<std::uint32_t>(image.width), 4);
-    put(bmp::HeightAt, static_cast<std::uint32_t>(image.height), 4);
-    put(bmp::PlanesAt, 1, 2);
-    put(bmp::BitCountAt, 24, 2);
-    put(bmp::ImageSizeAt, static_cast<std::uint32_t>(dataBytes), 4);
-    for (int y = 0; y < image.height; ++y)
-        std::memcpy(file.data() + header + static_cast<std::size_t>(y) * stride, image.row(y), pixelBytes);
-    return dib.Read(file) == file.size();
+    // The same bytes as the file the run writes: the one encoder fills the copy.
+    const bool encoded = fileBytes > 0
+        && encodeBitmap(image, BitmapLayout::Desktop, [&file](const std::uint8_t* bytes, std::size_t count) {
+               file.insert(file.end(), bytes, bytes + count);
+               return true;
+           });
+    return encoded && dib.Read(file) == file.size();
 }
 
 GenerationResult GeneratePlanetMaps(const PlanetSettings& settings, QWidget* mainWindow)
@@ -338,61 +216,11 @@ GenerationResult GeneratePlanetMaps(const PlanetSettings& settings, QWidget* mai
     const std::int64_t start = fileNewSeconds();
 
     PlanetRun run(fileNewRequest(settings));
-    RunOutcome outcome;
-    bool outOfMemory = false; // an allocation threw inside the run
-    {
-        ActiveProgressWindow active(progress);
-        QObject wakeTarget;
-        {
-            std::lock_guard lock(workerReports.mutex);
-            workerReports.message = nullptr;
-            workerReports.fraction = 0;
-            workerReports.wakePending = false;
-            workerReports.wakeTarget = &wakeTarget;
-        }
-        std::atomic<bool> done{false};
-        std::thread worker([&] {
-            try {
-                outcome = run.execute([](const RunProgress& report) {
-                    if (report.phase != RunProgress::Phase::Write)
-                        reportFromWorker(report.fraction, report.message);
-                });
-            } catch (const std::bad_alloc&) {
-                outOfMemory = true;
-            }
-            std::lock_guard lock(workerReports.mutex);
-            done = true;
-            workerReports.wakePending = false;
-            wakeInterfaceThread();
-        });
-
-        // The elapsed time moves on between the engine's reports.
-        QTimer clock;
-        QObject::connect(&clock, &QTimer::timeout, [&progress] {
-            if (progress && progress->isVisible())
-                progress->setPos(progress->position());
-        });
-        clock.start(1000);
-        while (!done) {
-            if (progress)
-                progress->waitAndPump();
-            else
-                QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-            const char* message = nullptr;
-            float fraction = 0;
-            {
-                std::lock_guard lock(workerReports.mutex);
-                workerReports.wakePending = false;
-                message = workerReports.message;
-                fraction = workerReports.fraction;
-            }
-            if (progress && message)
-                showReport(progress, fraction, message);
-        }
-        worker.join();
-        std::lock_guard lock(workerReports.mutex);
-        workerReports.wakeTarget = nullptr;
-    }
+    const RunTask::Result done = RunTask::run(
+        progress, [&run](const RunProgressCallback& report) { return run.execute(report); },
+        [](const RunProgress& report) { return report.phase != RunProgress::Phase::Write; });
+    const RunOutcome& outcome = done.outcome;
+    const bool outOfMemory = done.outOfMemory;
     delete progress.data();
 
     if (outOfMemory) {

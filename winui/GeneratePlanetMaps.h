@@ -4,11 +4,10 @@
 // The run itself is the run service's (PlanetRun.h), as for the other front
 // ends; it keeps the planet for the document's exports.
 //
-// The engine, the drawing and the writing run on a worker thread while the
-// user-interface thread waits in an event loop, so the windows are painted
-// and moved at any time, however long an engine step takes without a report.
-// While that happens GenerationMonitor says a generation is running, so that
-// no second one starts inside it and no document is closed under it.
+// The engine, the drawing and the writing run as a RunTask (RunTask.h), off
+// the user-interface thread. While that happens GenerationMonitor says a
+// generation is running, so that no second one starts meanwhile and no
+// document is closed under it.
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
@@ -92,15 +91,6 @@ struct GenerationResult {
 // planet": no partial planet is drawn), or when the maps cannot be drawn.
 //
 // A map that cannot be written is reported with its full path; the planet
-// is still made (a mend: the ground-cover map then comes back in the result
-// for an untitled document, and the elapsed time is shown as after a
-// success).
+// is still made: the ground-cover map then comes back in the result for an
+// untitled document, and the elapsed time is shown as after a success.
 GenerationResult GeneratePlanetMaps(const PlanetSettings& settings, QWidget* mainWindow);
-
-// The engine's progress callback during GeneratePlanetMaps: shows the stage
-// message, steps the active progress window once per percent and pumps events
-// after each step. Does nothing when no progress window is active.
-void ReportGuiProgress(float fraction, const char* message);
-// The process-wide window that ReportGuiProgress drives (null: none). Setting
-// it forgets the last message and percent seen.
-void setActiveProgressWindow(CProgressWindow* window);

@@ -1,10 +1,11 @@
 #pragma once
-// Whether a planet is being generated right now.
+// Whether a long job of the run service (File New's generation, Export
+// Planet) is running right now.
 //
-// Generation runs on the user-interface thread and pumps events so that the
-// windows stay alive; while it runs, commands that would start a second
-// generation or destroy a document (New, Open, Close, Exit) must not run.
-// The main window listens to this monitor to disable them.
+// The job runs off the user-interface thread while the windows stay in use
+// (RunTask.h); meanwhile commands that would start a second job or destroy a
+// document (New, Open, Close, Exit, Export Planet) must not run. The main
+// window listens to this monitor to disable them.
 #include <QObject>
 
 class GenerationMonitor : public QObject {

@@ -8,9 +8,10 @@
 namespace {
 
 QMessageBox::StandardButton showMessageBox(QWidget* parent, QMessageBox::Icon icon, const QString& caption,
-    const QString& text, QMessageBox::StandardButtons buttons)
+    const QString& text, QMessageBox::StandardButtons buttons, const QString& informative)
 {
     QMessageBox box(icon, caption, text, buttons, parent);
+    box.setInformativeText(informative);
     fitCaption(box);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
@@ -19,16 +20,16 @@ MessageHandler currentHandler = showMessageBox;
 
 } // namespace
 
-QMessageBox::StandardButton showMessage(
-    QWidget* parent, QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons buttons)
+QMessageBox::StandardButton showMessage(QWidget* parent, QMessageBox::Icon icon, const QString& text,
+    QMessageBox::StandardButtons buttons, const QString& informative)
 {
-    return currentHandler(parent, icon, QStringLiteral("Terravox"), text, buttons);
+    return currentHandler(parent, icon, QStringLiteral("Terravox"), text, buttons, informative);
 }
 
 QMessageBox::StandardButton showCaptionedMessage(QWidget* parent, QMessageBox::Icon icon, const QString& caption,
     const QString& text, QMessageBox::StandardButtons buttons)
 {
-    return currentHandler(parent, icon, caption, text, buttons);
+    return currentHandler(parent, icon, caption, text, buttons, QString());
 }
 
 MessageHandler setMessageHandler(MessageHandler handler)

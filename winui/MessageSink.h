@@ -6,12 +6,13 @@
 // shows a QMessageBox wide enough for its whole caption.
 #include <QMessageBox>
 
+// informative: the box's secondary text, shown under the text (empty: none).
 using MessageHandler = QMessageBox::StandardButton (*)(QWidget* parent, QMessageBox::Icon icon, const QString& caption,
-    const QString& text, QMessageBox::StandardButtons buttons);
+    const QString& text, QMessageBox::StandardButtons buttons, const QString& informative);
 
 // A box captioned "Terravox".
 QMessageBox::StandardButton showMessage(QWidget* parent, QMessageBox::Icon icon, const QString& text,
-    QMessageBox::StandardButtons buttons = QMessageBox::Ok);
+    QMessageBox::StandardButtons buttons = QMessageBox::Ok, const QString& informative = {});
 QMessageBox::StandardButton showCaptionedMessage(QWidget* parent, QMessageBox::Icon icon, const QString& caption,
     const QString& text, QMessageBox::StandardButtons buttons = QMessageBox::Ok);
 

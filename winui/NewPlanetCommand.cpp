@@ -9,8 +9,8 @@
 GenerationResult runNewPlanetCommand(PlanetSettings& applicationSettings, PlanetSettings& documentSettings,
     QWidget* mainWindow, const NewPlanetCheck& check)
 {
-    // The generation pumps events, so this can be reached from inside one;
-    // a second generation must not start within the first.
+    // The windows stay in use during a generation, so this can be reached
+    // while one runs; a second generation must not start meanwhile.
     if (GenerationMonitor::instance().isGenerating()) {
         showFileNewMessage(mainWindow, QStringLiteral("Terravox"),
             QStringLiteral("A planet is being generated. Please wait until it is done."), QMessageBox::Warning);

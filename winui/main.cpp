@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <csignal>
 #include <cstring>
 #include <memory>
 
@@ -36,6 +37,9 @@ std::unique_ptr<QCoreApplication> createApplication(int& argc, char* argv[])
 
 int main(int argc, char* argv[])
 {
+    // Past a file-size limit a write fails with EFBIG and its command reports
+    // it, instead of the signal closing every window without a word.
+    std::signal(SIGXFSZ, SIG_IGN);
     std::unique_ptr<QCoreApplication> application = createApplication(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Terravox"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TERRAVOX_VERSION));

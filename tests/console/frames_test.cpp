@@ -178,7 +178,8 @@ class FullDiskTest : public ::testing::TestWithParam<FullDiskCase> { };
 // A file-size limit of 100 KiB (ulimit -f 100) stands in for a full disk:
 // the file that does not fit is reported, the run ends with status 1, and
 // every file left is complete. A composite of the same name written before
-// keeps its old bytes.
+// keeps its old bytes, and the pair of maps is replaced together or not at
+// all: no new ground map beside the old composite.
 TEST_P(FullDiskTest, ReportsTheFileAndLeavesOnlyWholeFiles)
 {
     ScratchFolder folder;
@@ -202,8 +203,8 @@ TEST_P(FullDiskTest, ReportsTheFileAndLeavesOnlyWholeFiles)
 // 256 x 128 maps: the ground map (98358 bytes) fits, the composite
 // (512 x 384, 589878 bytes) does not.
 INSTANTIATE_TEST_SUITE_P(Table, FullDiskTest,
-    ::testing::Values(FullDiskCase{{"-w256", "-t2", "-o"}, "\nCannot write \"all.bmp\": File too large\n",
-                          {{"grnd.bmp", 98358}, {"all.bmp", 3}}},
+    ::testing::Values(
+        FullDiskCase{{"-w256", "-t2", "-o"}, "\nCannot write \"all.bmp\": File too large\n", {{"all.bmp", 3}}},
         FullDiskCase{{"-w256", "-t10", "-v"}, "\nCannot write \"all0000.bmp\": File too large\n",
             {{"grnd0000.bmp", 98358}, {"all.bmp", 3}}}));
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "GridTables.h"
 #include "Planet.h"
 
 // Every distinct point's owning slot, in walk order.
@@ -14,6 +15,30 @@ inline std::vector<GridCoord> walkOf(const Planet& planet)
     while (walk.next(slot))
         slots.push_back(slot);
     return slots;
+}
+
+// A slot's neighbour k, in the order of Planet::neighboursOf.
+inline GridCoord neighbourOf(const Planet& planet, const GridCoord& slot, int k)
+{
+    GridCoord around[6];
+    planet.neighboursOf(slot, around);
+    return around[k];
+}
+
+// A point's neighbours and move fractions as stage 0 stored them in the
+// tables: the neighbours' owning records and the fractions in that order.
+struct StoredNeighbours {
+    int count = 0;
+    int records[6] = {};
+    const float* fractions = nullptr;
+};
+inline StoredNeighbours storedNeighbours(const GridTables& tables, const Planet& planet, const GridCoord& slot)
+{
+    StoredNeighbours stored;
+    const int record = planet.recordIndex(slot);
+    stored.count = tables.neighbourRecordsOf(record, stored.records);
+    stored.fractions = tables.moveFractionsOf(record);
+    return stored;
 }
 
 // Changes every point through change(record, slot) and keeps copies equal.

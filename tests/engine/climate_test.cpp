@@ -12,8 +12,10 @@
 namespace {
 
 // One turn written the plain way: working copies, neighbours read from the
-// grid and written back whole with storeEverywhere, in the documented order.
-void plainTurn(Planet& planet, PlanetParams& params, float erosionScale)
+// grid and written back whole with storeEverywhere, in the documented order;
+// the neighbours from neighboursOf, their move fractions as stage 0 stored
+// them.
+void plainTurn(Planet& planet, const GridTables& tables, PlanetParams& params, float erosionScale)
 {
     const bool console = params.variant == EngineVariant::Console;
     const auto height = [console](const SurfacePoint& p) {
@@ -21,6 +23,9 @@ void plainTurn(Planet& planet, PlanetParams& params, float erosionScale)
     };
     for (const GridCoord& slot : walkOf(planet)) {
         SurfacePoint w = planet.pointAt(slot);
+        GridCoord neighbours[6];
+        const int neighbourCount = planet.neighboursOf(slot, neighbours);
+        const float* moveFractions = tables.moveFractionsOf(planet.recordIndex(slot));
         float e = 0.0f;
         if (isStandingWater(w) && w.temperature > 0.0f) {
             e = 0.0025f * w.temperature;
@@ -45,20 +50,20 @@ void plainTurn(Planet& planet, PlanetParams& params, float erosionScale)
         w.moisture += e;
         w.waterDepth = std::fmax(w.waterDepth - e * WaterUnit, 0.0f);
         float s = 0.0f;
-        for (int n = 0; n < w.neighbourCount; ++n)
-            s += height(planet.pointAt(w.neighbours[n])) * w.moveFractions[n];
+        for (int n = 0; n < neighbourCount; ++n)
+            s += height(planet.pointAt(neighbours[n])) * moveFractions[n];
         const float capacity
             = std::fmin(std::fmax((s - params.elevationHigh) / (params.seaLevel - params.elevationHigh), 0.0f), 1.0f);
         w.rainfall = std::fmax(w.moisture - capacity, 0.0f);
         w.moisture -= w.rainfall;
-        for (int n = 0; n < w.neighbourCount; ++n) {
-            SurfacePoint nb = planet.pointAt(w.neighbours[n]);
-            nb.incomingMoisture += w.moisture * w.moveFractions[n];
+        for (int n = 0; n < neighbourCount; ++n) {
+            SurfacePoint nb = planet.pointAt(neighbours[n]);
+            nb.incomingMoisture += w.moisture * moveFractions[n];
             if (nb.incomingMoisture > 1.0f) {
                 params.moisturePool += 1.0f - nb.incomingMoisture;
                 nb.incomingMoisture = 1.0f;
             }
-            planet.storeEverywhere(nb, w.neighbours[n]);
+            planet.storeEverywhere(nb, neighbours[n]);
         }
         w.moisture = 0.0f;
         w.waterFlow = 0.0f;
@@ -149,6 +154,8 @@ TEST_P(TurnMatchesPlainTurn, ByteForByteAfterSeveralTurns)
     const TurnCase& c = GetParam();
     Planet fast;
     Planet plain;
+    GridTables fastTables;
+    GridTables plainTables;
     PlanetParams fastParams;
     PlanetParams plainParams;
     for (PlanetParams* p : {&fastParams, &plainParams}) {
@@ -164,12 +171,12 @@ TEST_P(TurnMatchesPlainTurn, ByteForByteAfterSeveralTurns)
             pit.elevation -= 10.0f;
             planet->storeEverywhere(pit, {0, 0, 0});
         }
-    const float fastE = setUpIterations(fast, fastParams);
-    const float plainE = setUpIterations(plain, plainParams);
+    const float fastE = setUpIterations(fast, fastTables, fastParams);
+    const float plainE = setUpIterations(plain, plainTables, plainParams);
     ASSERT_EQ(fastE, plainE);
     for (int turn = 0; turn < c.turns; ++turn) {
-        runClimateTurn(fast, fastParams, turn, fastE);
-        plainTurn(plain, plainParams, plainE);
+        runClimateTurn(fast, fastTables, fastParams, turn, fastE);
+        plainTurn(plain, plainTables, plainParams, plainE);
         ASSERT_EQ(std::memcmp(fast.points, plain.points, sizeof(SurfacePoint) * fast.recordCount()), 0)
             << "turn " << turn;
         ASSERT_EQ(fastParams.moisturePool, plainParams.moisturePool) << "turn " << turn;
@@ -197,7 +204,8 @@ TEST(SetUpIterationsTest, EveryPointOnceHighestFirst)
     Planet planet;
     PlanetParams params;
     prepare(planet, params, 60, 99);
-    const float e = setUpIterations(planet, params);
+    GridTables tables;
+    const float e = setUpIterations(planet, tables, params);
     EXPECT_FLOAT_EQ(e, 2.0f / (params.elevationHigh - params.seaLevel));
     ASSERT_EQ(params.iterationList.count, planet.distinctPointCount());
     EXPECT_GE(params.iterationList.capacity, planet.recordCount());
@@ -213,7 +221,7 @@ TEST(SetUpIterationsTest, EveryPointOnceHighestFirst)
     EXPECT_EQ(sorted, walked);
 
     params.variant = EngineVariant::Desktop;
-    EXPECT_FLOAT_EQ(setUpIterations(planet, params), 0.002f / (params.elevationHigh - params.seaLevel));
+    EXPECT_FLOAT_EQ(setUpIterations(planet, tables, params), 0.002f / (params.elevationHigh - params.seaLevel));
     EXPECT_EQ(params.iterationList.count, planet.distinctPointCount());
 }
 
@@ -222,6 +230,7 @@ TEST(SetUpIterationsTest, EveryPointOnceHighestFirst)
 // leaves all water where it is (P at exactly 0 degrees does not evaporate).
 struct WaterStep {
     Planet planet;
+    GridTables tables;
     PlanetParams params;
     GridCoord p{3, 2, 2};
     GridCoord l{3, 3, 3};
@@ -230,7 +239,7 @@ struct WaterStep {
         EngineVariant variant, float pElevation, float pDepth, float pTemperature, float lElevation, float lDepth)
     {
         ASSERT_EQ(planet.configure(12, 1.0f), ConfigureResult::Ok);
-        prestoreNeighbours(planet);
+        prestoreNeighbours(planet, tables);
         changeEveryPoint(planet, [](SurfacePoint& s, const GridCoord&) {
             s.elevation = 1.0f;
             s.temperature = -20.0f;
@@ -252,8 +261,8 @@ struct WaterStep {
 
     void Turn()
     {
-        const float e = setUpIterations(planet, params);
-        runClimateTurn(planet, params, 0, e);
+        const float e = setUpIterations(planet, tables, params);
+        runClimateTurn(planet, tables, params, 0, e);
         ASSERT_TRUE(copiesAgree(planet));
     }
     const SurfacePoint& P() const { return planet.pointAt(p); }
@@ -321,8 +330,10 @@ TEST_P(AirPassTest, EvaporatesWhenWarmAndRainsOutBeforeHighGround)
     EXPECT_FLOAT_EQ(step.P().rainfall, rain);
     const float depth = (0.5f - GetParam().evaporated * WaterUnit) + step.P().rainfall * WaterUnit;
     EXPECT_FLOAT_EQ(step.P().waterDepth, depth);
-    for (int k = 0; k < step.P().neighbourCount; ++k)
-        EXPECT_EQ(step.planet.pointAt(step.P().neighbours[k]).moisture, 0.0f);
+    GridCoord neighbours[6];
+    const int count = step.planet.neighboursOf(step.p, neighbours);
+    for (int k = 0; k < count; ++k)
+        EXPECT_EQ(step.planet.pointAt(neighbours[k]).moisture, 0.0f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, AirPassTest,

@@ -12,6 +12,7 @@
 #include "AddressSpaceLimit.h"
 #include "Planet.h"
 #include "RandomSource.h"
+#include "Stages.h"
 
 namespace {
 
@@ -123,8 +124,9 @@ TEST_F(DriverTest, DesktopVariantCallsNoFrameCallback)
 TEST_F(DriverTest, StagesOutsideZeroToThreeDoNothing)
 {
     planet.progressCallback = recordProgress;
-    EXPECT_FALSE(planet.runStage(4, params));
-    EXPECT_FALSE(planet.runStage(-1, params));
+    GridTables tables(planet);
+    EXPECT_FALSE(runStage(planet, tables, 4, params));
+    EXPECT_FALSE(runStage(planet, tables, -1, params));
     EXPECT_TRUE(reports.empty());
 }
 

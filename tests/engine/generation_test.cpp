@@ -1,6 +1,7 @@
 // Whole generations: the same seed gives the same bytes, with or without a
 // progress callback and whatever the number of threads; the two builds
 // differ; and extreme settings never let a NaN or an infinity through.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "EngineTestHelpers.h"
+#include "LargeBlock.h"
 #include "ParallelSweep.h"
 #include "RandomSource.h"
 #include "Stages.h"
@@ -84,6 +86,37 @@ std::uint64_t hashBytes(const void* data, size_t size, std::uint64_t hash = 1469
     return hash;
 }
 
+// A record's bytes followed by stage 0's results for its point: the
+// neighbour count, the six neighbour slots and the six move fractions, zero
+// past the count. Hashing these pins the neighbour stage's values and their
+// precision together with the planet.
+struct RecordWithNeighbours {
+    SurfacePoint values;
+    int neighbourCount = 0;
+    GridCoord neighbours[6] = {};
+    float moveFractions[6] = {};
+};
+static_assert(sizeof(RecordWithNeighbours) == 136, "no padding between the pinned bytes");
+
+std::vector<RecordWithNeighbours> withNeighbours(const Generated& g, int mapWidth)
+{
+    // The neighbours depend on the grid alone.
+    Planet grid;
+    EXPECT_EQ(grid.configure(mapWidth, 1.0f), ConfigureResult::Ok);
+    GridTables tables;
+    prestoreNeighbours(grid, tables);
+    std::vector<RecordWithNeighbours> records(g.points.size());
+    for (int r = 0; r < grid.recordCount(); ++r) {
+        RecordWithNeighbours& record = records[static_cast<size_t>(r)];
+        record.values = g.points[static_cast<size_t>(r)];
+        // Every copy carries the list of the point's owning slot.
+        record.neighbourCount = grid.neighboursOf(grid.coordOf(tables.ownerOfRecord(r)), record.neighbours);
+        const float* fractions = tables.moveFractionsOf(r);
+        std::copy(fractions, fractions + record.neighbourCount, record.moveFractions);
+    }
+    return records;
+}
+
 // The bytes of one planet per build, pinned: a change here changes the
 // planet every user gets from the same seed.
 TEST(GenerationTest, SeedGivesTheSamePlanetAsBefore)
@@ -98,7 +131,8 @@ TEST(GenerationTest, SeedGivesTheSamePlanetAsBefore)
         Generated g;
         generate(g, 100, 19800518, pinned.variant, nullptr, [](PlanetParams& p) { p.turns = 10; });
         const PlanetParams& p = g.params;
-        std::uint64_t hash = hashBytes(g.points.data(), sizeof(SurfacePoint) * g.points.size());
+        const std::vector<RecordWithNeighbours> records = withNeighbours(g, 100);
+        std::uint64_t hash = hashBytes(records.data(), sizeof(RecordWithNeighbours) * records.size());
         hash = hashBytes(p.riverList.items, sizeof(RiverVertex) * p.riverList.count, hash);
         hash = hashBytes(p.iterationList.items, sizeof(int) * p.iterationList.count, hash);
         const float outputs[] = {p.elevationLow, p.elevationHigh, p.seaLevel, p.waterFlowing, p.rainfall,
@@ -204,5 +238,36 @@ INSTANTIATE_TEST_SUITE_P(Table, FinitenessTest,
                 c = '_';
         return name;
     });
+
+} // namespace
+
+namespace {
+
+class MemoryFigureTest : public ::testing::TestWithParam<int> { };
+
+// Planet::bytesNeeded is what the check before a run asks for: it must be
+// what a generation holds at its peak in large blocks, to the byte, or the
+// check refuses planets that fit or lets through ones that do not.
+TEST_P(MemoryFigureTest, FigureIsTheHighWaterMarkOfAGeneration)
+{
+    const std::size_t before = largeBlockBytesInUse();
+    resetLargeBlockHighWater();
+    {
+        Planet planet;
+        ASSERT_EQ(planet.configure(GetParam(), 1.0f), ConfigureResult::Ok);
+        PlanetParams params;
+        params.moistureDraw = 0.02f;
+        params.turns = 2;
+        seedRandom(5);
+        ASSERT_TRUE(planet.generate(params, nullptr));
+        EXPECT_EQ(static_cast<double>(largeBlockHighWater() - before), Planet::bytesNeeded(planet.gridSize))
+            << planet.gridSize;
+    }
+    EXPECT_EQ(largeBlockBytesInUse(), before);
+}
+
+// N = 17, 129 and 257: the small tables' whole pages matter most on the
+// small grid, the 2 MB pages on the larger ones.
+INSTANTIATE_TEST_SUITE_P(Sizes, MemoryFigureTest, ::testing::Values(48, 512, 1024));
 
 } // namespace

@@ -48,7 +48,6 @@ TEST(PlanetTest, ConfigureSizesAndInitialisesTheRecords)
     const SurfacePoint& p = planet.pointAt(7, 100, 3);
     EXPECT_EQ(p.soil, 0.05f);
     EXPECT_EQ(p.elevation, 0.0f);
-    EXPECT_EQ(p.neighbourCount, 0);
 
     planet.release();
     EXPECT_EQ(planet.points, nullptr);

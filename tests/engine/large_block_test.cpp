@@ -1,5 +1,6 @@
-// Large blocks handed out again inside a reuse window: always zeroed, the
-// kept ones cut and grown, and never more held than without reuse.
+// Large blocks: zeroed, counted at their whole pages as the memory figures
+// count them, the high-water mark a run is held to, and a page policy that
+// never changes a block's length.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -19,124 +20,78 @@ bool allZero(const void* block, std::size_t bytes)
     return std::all_of(bytesOf, bytesOf + bytes, [](unsigned char b) { return b == 0; });
 }
 
-void* dirtied(std::size_t bytes)
-{
-    void* block = allocateLargeBlock(bytes);
-    if (block)
-        std::memset(block, 0xA5, bytes);
-    return block;
-}
-
-TEST(LargeBlockReuseTest, OutsideAWindowNothingIsKept)
-{
-    void* block = dirtied(4 * MiB);
-    ASSERT_NE(block, nullptr);
-    releaseLargeBlock(block, 4 * MiB);
-    EXPECT_EQ(LargeBlockReuse::keptBytes(), 0u);
-}
-
-TEST(LargeBlockReuseTest, ASizeNoSystemHasIsRefused)
-{
-    const LargeBlockReuse reuse;
-    EXPECT_EQ(allocateLargeBlock(SIZE_MAX - 4096), nullptr);
-    EXPECT_EQ(allocateLargeBlock(SIZE_MAX / 2), nullptr);
-}
-
-TEST(LargeBlockReuseTest, AGivenBackBlockComesBackCutAndCleared)
-{
-    const LargeBlockReuse reuse;
-    void* first = dirtied(8 * MiB);
-    ASSERT_NE(first, nullptr);
-    releaseLargeBlock(first, 8 * MiB);
-    EXPECT_EQ(LargeBlockReuse::keptBytes(), 8 * MiB);
-
-    // A smaller request takes the head; the rest waits for the next one.
-    void* head = allocateLargeBlock(3 * MiB);
-    EXPECT_EQ(head, first);
-    EXPECT_TRUE(allZero(head, 3 * MiB));
-    EXPECT_EQ(LargeBlockReuse::keptBytes(), 4 * MiB); // cut at a 2 MB page
-    void* rest = allocateLargeBlock(4 * MiB);
-    EXPECT_EQ(rest, static_cast<char*>(first) + 4 * MiB);
-    EXPECT_TRUE(allZero(rest, 4 * MiB));
-    EXPECT_EQ(LargeBlockReuse::keptBytes(), 0u);
-    releaseLargeBlock(head, 3 * MiB);
-    releaseLargeBlock(rest, 4 * MiB);
-}
-
-// A 6 MB and a 4 MB block, in use together and then given back, inside a
-// reuse window: 10 MB were in use at most.
-class TwoKeptBlocks : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        six = dirtied(6 * MiB);
-        four = dirtied(4 * MiB);
-        ASSERT_TRUE(six && four);
-        releaseLargeBlock(six, 6 * MiB);
-        releaseLargeBlock(four, 4 * MiB);
-    }
-
-    const LargeBlockReuse reuse;
-    void* six = nullptr;
-    void* four = nullptr;
+struct BlockCase {
+    std::size_t bytes;
+    PageSize pages;
+    std::size_t counted; // bytes in use while the block is held
 };
 
-TEST_F(TwoKeptBlocks, ALargerRequestTakesThePagesOfEveryKeptBlock)
-{
-    // Neither holds 8 MB: the 6 MB block and half of the 4 MB one move into
-    // the new block, the other half stays kept.
-    void* gathered = allocateLargeBlock(8 * MiB);
-    ASSERT_NE(gathered, nullptr);
-    EXPECT_TRUE(allZero(gathered, 8 * MiB));
-    EXPECT_EQ(LargeBlockReuse::keptBytes(), 2 * MiB);
-    std::memset(gathered, 1, 8 * MiB); // every byte is usable
+class LargeBlockSizeTest : public ::testing::TestWithParam<BlockCase> { };
 
-    // The kept 2 MB go into the next request that does not fit them.
-    void* more = allocateLargeBlock(4 * MiB);
-    ASSERT_NE(more, nullptr);
-    EXPECT_TRUE(allZero(more, 4 * MiB));
-    EXPECT_EQ(LargeBlockReuse::keptBytes(), 0u);
-    releaseLargeBlock(gathered, 8 * MiB);
-    releaseLargeBlock(more, 4 * MiB);
+TEST_P(LargeBlockSizeTest, ArrivesZeroedAndIsCountedAtItsWholePages)
+{
+    const BlockCase& c = GetParam();
+    const std::size_t before = largeBlockBytesInUse();
+    void* block = allocateLargeBlock(c.bytes, c.pages);
+    ASSERT_NE(block, nullptr);
+    EXPECT_TRUE(allZero(block, c.bytes));
+    std::memset(block, 0xA5, c.bytes);
+    EXPECT_EQ(largeBlockBytesInUse() - before, c.counted);
+    // Strict equality is demanded here: the figures must be what is held.
+    EXPECT_EQ(largeBlockBytes(static_cast<double>(c.bytes), c.pages), static_cast<double>(c.counted));
+    releaseLargeBlock(block, c.bytes, c.pages);
+    EXPECT_EQ(largeBlockBytesInUse(), before);
 }
 
-TEST_F(TwoKeptBlocks, KeptBlocksStayWhileTheyFitUnderTheEarlierPeak)
+INSTANTIATE_TEST_SUITE_P(Table, LargeBlockSizeTest,
+    ::testing::Values(BlockCase{1, PageSize::Ordinary, 4096}, BlockCase{5000, PageSize::Ordinary, 8192},
+        BlockCase{3 * MiB + 1, PageSize::Ordinary, 3 * MiB + 4096},
+        // Large pages from 2 MB on; smaller blocks keep ordinary pages.
+        BlockCase{5000, PageSize::Large, 8192}, BlockCase{2 * MiB, PageSize::Large, 2 * MiB},
+        BlockCase{3 * MiB, PageSize::Large, 4 * MiB}));
+
+TEST(LargeBlockTest, ASizeNoSystemHasIsRefusedAndNotCounted)
 {
-    void* c = allocateLargeBlock(2 * MiB); // from the 4 MB block
-    EXPECT_EQ(c, four);
-    EXPECT_EQ(LargeBlockReuse::keptBytes(), 8 * MiB);
+    const std::size_t before = largeBlockBytesInUse();
+    EXPECT_EQ(allocateLargeBlock(SIZE_MAX - 4096), nullptr);
+    EXPECT_EQ(allocateLargeBlock(SIZE_MAX / 2, PageSize::Large), nullptr);
+    EXPECT_EQ(allocateLargeBlock(0), nullptr);
+    EXPECT_EQ(largeBlockBytesInUse(), before);
+}
+
+TEST(LargeBlockTest, HighWaterMarkIsTheMostHeldAtOnceSinceTheReset)
+{
+    resetLargeBlockHighWater();
+    const std::size_t base = largeBlockBytesInUse();
+    EXPECT_EQ(largeBlockHighWater(), base);
+    void* a = allocateLargeBlock(4 * MiB, PageSize::Large);
+    void* b = allocateLargeBlock(MiB);
+    releaseLargeBlock(a, 4 * MiB, PageSize::Large);
+    void* c = allocateLargeBlock(2 * MiB);
+    EXPECT_EQ(largeBlockHighWater(), base + 5 * MiB);
+    releaseLargeBlock(b, MiB);
     releaseLargeBlock(c, 2 * MiB);
+    EXPECT_EQ(largeBlockHighWater(), base + 5 * MiB);
+    resetLargeBlockHighWater();
+    EXPECT_EQ(largeBlockHighWater(), base);
 }
 
-// A block under 2 MB is not moved into a larger one; once more is in use
-// than ever before, keeping it would hold more than a run without reuse.
-TEST(LargeBlockReuseTest, AKeptBlockAboveTheEarlierPeakIsGivenBack)
+TEST(LargeBlockTest, PagePolicyChangesNoBlocksLength)
 {
-    const LargeBlockReuse reuse;
-    constexpr std::size_t Small = MiB + 4096;
-    void* big = dirtied(6 * MiB);
-    void* small = dirtied(Small);
-    ASSERT_TRUE(big && small);
-    releaseLargeBlock(big, 6 * MiB);
-    releaseLargeBlock(small, Small);
-    void* larger = allocateLargeBlock(8 * MiB);
-    ASSERT_NE(larger, nullptr);
-    EXPECT_TRUE(allZero(larger, 8 * MiB));
-    EXPECT_EQ(LargeBlockReuse::keptBytes(), 0u);
-    releaseLargeBlock(larger, 8 * MiB);
-}
-
-TEST(LargeBlockReuseTest, TheLastWindowGivesTheKeptBlocksBack)
-{
-    {
-        const LargeBlockReuse outer;
-        {
-            const LargeBlockReuse inner;
-            releaseLargeBlock(dirtied(2 * MiB), 2 * MiB);
-        }
-        EXPECT_EQ(LargeBlockReuse::keptBytes(), 2 * MiB);
-    }
-    EXPECT_EQ(LargeBlockReuse::keptBytes(), 0u);
+    // A block asked for on ordinary pages under one policy is given back
+    // whole under another: only the page hint follows the policy.
+    const std::size_t before = largeBlockBytesInUse();
+    pagePolicy = PagePolicy::AllLarge;
+    void* ordinary = allocateLargeBlock(3 * MiB + 1);
+    pagePolicy = PagePolicy::AllOrdinary;
+    void* large = allocateLargeBlock(3 * MiB, PageSize::Large);
+    pagePolicy = PagePolicy::AsAsked;
+    ASSERT_NE(ordinary, nullptr);
+    ASSERT_NE(large, nullptr);
+    EXPECT_EQ(largeBlockBytesInUse() - before, 3 * MiB + 4096 + 4 * MiB);
+    releaseLargeBlock(ordinary, 3 * MiB + 1);
+    releaseLargeBlock(large, 3 * MiB, PageSize::Large);
+    EXPECT_EQ(largeBlockBytesInUse(), before);
 }
 
 } // namespace

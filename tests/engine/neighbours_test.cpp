@@ -114,35 +114,40 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(planet.configure(GetParam(), 1.0f), ConfigureResult::Ok);
-        prestoreNeighbours(planet);
+        prestoreNeighbours(planet, tables);
     }
+    StoredNeighbours stored(const GridCoord& slot) const { return storedNeighbours(tables, planet, slot); }
+    GridCoord slotOf(int record) const { return planet.coordOf(record); }
     Planet planet;
+    GridTables tables;
 };
 
-TEST_P(StoredNeighboursTest, EveryCopyHoldsTheSameBytes)
+TEST_P(StoredNeighboursTest, EveryCopyHoldsTheListOfNeighboursOf)
 {
     for (const GridCoord& slot : walkOf(planet)) {
-        GridCoord copies[5];
-        const int count = planet.copiesOf(slot, copies);
-        for (int i = 0; i < count; ++i)
-            EXPECT_EQ(std::memcmp(&planet.pointAt(copies[i]), &planet.pointAt(slot), sizeof(SurfacePoint)), 0);
-        const SurfacePoint& p = planet.pointAt(slot);
         GridCoord expected[6];
-        ASSERT_EQ(p.neighbourCount, planet.neighboursOf(slot, expected));
-        for (int k = 0; k < p.neighbourCount; ++k)
-            EXPECT_EQ(p.neighbours[k], expected[k]);
+        const int count = planet.neighboursOf(slot, expected);
+        GridCoord copies[5];
+        const int copyCount = planet.copiesOf(slot, copies);
+        for (int i = 0; i < copyCount; ++i) {
+            const StoredNeighbours p = stored(copies[i]);
+            ASSERT_EQ(p.count, count);
+            EXPECT_EQ(p.fractions, stored(slot).fractions);
+            for (int k = 0; k < count; ++k)
+                EXPECT_TRUE(planet.samePoint(slotOf(p.records[k]), expected[k])) << k;
+        }
     }
 }
 
 TEST_P(StoredNeighboursTest, FractionsSumToOneAndNoneBelowTheFloor)
 {
     for (const GridCoord& slot : walkOf(planet)) {
-        const SurfacePoint& p = planet.pointAt(slot);
+        const StoredNeighbours p = stored(slot);
         float sum = 0.0f;
-        for (int k = 0; k < p.neighbourCount; ++k) {
-            ASSERT_TRUE(std::isfinite(p.moveFractions[k]));
-            EXPECT_GE(p.moveFractions[k], 0.1f / 6.0f * 0.99999f);
-            sum += p.moveFractions[k];
+        for (int k = 0; k < p.count; ++k) {
+            ASSERT_TRUE(std::isfinite(p.fractions[k]));
+            EXPECT_GE(p.fractions[k], 0.1f / 6.0f * 0.99999f);
+            sum += p.fractions[k];
         }
         EXPECT_NEAR(sum, 1.0f, 1e-6f);
     }
@@ -151,18 +156,21 @@ TEST_P(StoredNeighboursTest, FractionsSumToOneAndNoneBelowTheFloor)
 TEST_P(StoredNeighboursTest, PolesSpreadEvenlyAndArePassedTheSmallestShare)
 {
     for (const GridCoord pole : {GridCoord{0, 0, planet.lastIndex}, GridCoord{5, planet.lastIndex, 0}}) {
-        const SurfacePoint& p = planet.pointAt(pole);
-        ASSERT_EQ(p.neighbourCount, 5);
+        const StoredNeighbours p = stored(pole);
+        ASSERT_EQ(p.count, 5);
         for (int k = 0; k < 5; ++k) {
-            EXPECT_EQ(p.moveFractions[k], 0.2f);
+            EXPECT_EQ(p.fractions[k], 0.2f);
             // The pole's neighbour sends it the weight of a dot of 0.
-            const SurfacePoint& n = planet.pointAt(p.neighbours[k]);
-            const float smallest = *std::min_element(n.moveFractions, n.moveFractions + n.neighbourCount);
-            for (int j = 0; j < n.neighbourCount; ++j) {
-                if (planet.isPole(n.neighbours[j])) {
-                    EXPECT_EQ(n.moveFractions[j], smallest);
+            const StoredNeighbours n = stored(slotOf(p.records[k]));
+            const float smallest = *std::min_element(n.fractions, n.fractions + n.count);
+            int poles = 0;
+            for (int j = 0; j < n.count; ++j) {
+                if (planet.isPole(slotOf(n.records[j]))) {
+                    EXPECT_EQ(n.fractions[j], smallest);
+                    ++poles;
                 }
             }
+            EXPECT_EQ(poles, 1);
         }
     }
 }
@@ -179,16 +187,16 @@ TEST_P(StoredNeighboursTest, NeighboursAcrossLongitudeZeroLieWest)
         const LatLon here = planet.latLonOf(slot);
         if (here.latFraction > 0.9f || here.latFraction < 0.1f)
             continue;
-        const SurfacePoint& p = planet.pointAt(slot);
-        const float smallest = *std::min_element(p.moveFractions, p.moveFractions + p.neighbourCount);
-        for (int k = 0; k < p.neighbourCount; ++k) {
-            const LatLon there = planet.latLonOf(p.neighbours[k]);
+        const StoredNeighbours p = stored(slot);
+        const float smallest = *std::min_element(p.fractions, p.fractions + p.count);
+        for (int k = 0; k < p.count; ++k) {
+            const LatLon there = planet.latLonOf(slotOf(p.records[k]));
             if (here.lonFraction < 0.05f && there.lonFraction > 0.95f) {
-                EXPECT_EQ(p.moveFractions[k], smallest);
+                EXPECT_EQ(p.fractions[k], smallest);
                 ++checked;
             } else if (here.lonFraction > 0.95f && there.lonFraction < 0.05f
                 && std::fabs(there.latFraction - here.latFraction) < 0.01f) {
-                EXPECT_GT(p.moveFractions[k], smallest);
+                EXPECT_GT(p.fractions[k], smallest);
                 ++checked;
             }
         }
@@ -204,10 +212,10 @@ INSTANTIATE_TEST_SUITE_P(Sizes, StoredNeighboursTest, ::testing::Values(12, 100,
 
 namespace {
 
-void prestore(Planet& planet, int mapWidth)
+void prestore(Planet& planet, GridTables& tables, int mapWidth)
 {
     ASSERT_EQ(planet.configure(mapWidth, 1.0f), ConfigureResult::Ok);
-    prestoreNeighbours(planet);
+    prestoreNeighbours(planet, tables);
 }
 
 } // namespace
@@ -218,12 +226,13 @@ void prestore(Planet& planet, int mapWidth)
 TEST(MoveFractionPrecisionTest, PointOnTheWeightStep)
 {
     Planet planet;
-    prestore(planet, 256);
-    const SurfacePoint& point = planet.pointAt(GridCoord{0, 41, 56});
-    ASSERT_EQ(point.neighbourCount, 6);
+    GridTables tables;
+    prestore(planet, tables, 256);
+    const StoredNeighbours point = storedNeighbours(tables, planet, GridCoord{0, 41, 56});
+    ASSERT_EQ(point.count, 6);
     const float expected[6] = {0.312536508f, 0.399214f, 0.100727543f, 0.062507309f, 0.062507309f, 0.062507309f};
     for (int k = 0; k < 6; ++k)
-        EXPECT_FLOAT_EQ(point.moveFractions[k], expected[k]) << k;
+        EXPECT_FLOAT_EQ(point.fractions[k], expected[k]) << k;
 }
 
 TEST(MoveFractionPrecisionTest, EveryPointsFractionsArePinned)
@@ -235,13 +244,14 @@ TEST(MoveFractionPrecisionTest, EveryPointsFractionsArePinned)
     static_assert(std::numeric_limits<float>::is_iec559, "the pinned bytes are IEEE single precision");
     for (const Pinned& pinned : {Pinned{16, 0xc2fe8954ul}, Pinned{512, 0x763f5e2eul}}) {
         Planet planet;
-        prestore(planet, pinned.mapWidth);
+        GridTables tables;
+        prestore(planet, tables, pinned.mapWidth);
         uLong crc = crc32(0L, Z_NULL, 0);
         for (const GridCoord& slot : walkOf(planet)) {
-            const SurfacePoint& point = planet.pointAt(slot);
+            const StoredNeighbours point = storedNeighbours(tables, planet, slot);
             // The pinned bytes are little-endian, as on every machine we build for.
-            crc = crc32(crc, reinterpret_cast<const Bytef*>(point.moveFractions),
-                static_cast<uInt>(sizeof(float) * static_cast<size_t>(point.neighbourCount)));
+            crc = crc32(crc, reinterpret_cast<const Bytef*>(point.fractions),
+                static_cast<uInt>(sizeof(float) * static_cast<size_t>(point.count)));
         }
         // Strict equality is demanded here.
         EXPECT_EQ(crc, pinned.crc) << pinned.mapWidth << std::hex << " got " << crc;

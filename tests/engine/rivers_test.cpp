@@ -60,7 +60,7 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(planet.configure(24, 1.0f), ConfigureResult::Ok);
-        prestoreNeighbours(planet);
+        tables.build(planet);
         int i = 0;
         changeEveryPoint(planet, [&i](SurfacePoint& p, const GridCoord&) {
             p.waterFlow = static_cast<float>(i++ % 100) * 0.001f;
@@ -76,6 +76,7 @@ protected:
         return count;
     }
     Planet planet;
+    GridTables tables;
     PlanetParams params;
 };
 
@@ -89,7 +90,7 @@ class RiverThresholdTest : public RiverPlanet, public ::testing::WithParamInterf
 TEST_P(RiverThresholdTest, ThresholdLeavesTheRequestedShare)
 {
     params.riverFraction = GetParam().riverFraction;
-    makeRivers(planet, params);
+    makeRivers(planet, tables, params);
     const float share = static_cast<float>(riverPoints()) / static_cast<float>(planet.distinctPointCount());
     EXPECT_GE(share, GetParam().shareLow) << riverFlowLow;
     EXPECT_LE(share, GetParam().shareHigh) << riverFlowLow;
@@ -111,11 +112,11 @@ INSTANTIATE_TEST_SUITE_P(Table, RiverThresholdTest,
 TEST_F(RiverPlanet, FractionOneGivesThresholdZeroAndTwoAThresholdBelowZero)
 {
     params.riverFraction = 1.0f;
-    makeRivers(planet, params);
+    makeRivers(planet, tables, params);
     EXPECT_EQ(riverFlowLow, 0.0f);
     PlanetParams more;
     more.riverFraction = 2.0f;
-    makeRivers(planet, more);
+    makeRivers(planet, tables, more);
     EXPECT_LT(riverFlowLow, 0.0f);
     EXPECT_TRUE(std::isfinite(riverFlowLow));
 }
@@ -124,7 +125,7 @@ TEST_F(RiverPlanet, SegmentsRunInWalkOrderFromRiverPointToLowestNeighbour)
 {
     // All elevations equal: each segment ends at the first listed neighbour.
     params.riverFraction = 0.05f;
-    makeRivers(planet, params);
+    makeRivers(planet, tables, params);
     const float threshold = riverFlowLow;
     ASSERT_EQ(params.riverList.count % 2, 0);
     int entry = 0;
@@ -134,7 +135,8 @@ TEST_F(RiverPlanet, SegmentsRunInWalkOrderFromRiverPointToLowestNeighbour)
             continue;
         ASSERT_LT(entry + 1, params.riverList.count);
         const LatLon here = planet.latLonOf(slot);
-        const LatLon there = planet.latLonOf(p.neighbours[0]); // equal elevations: the first listed
+        const GridCoord first = neighbourOf(planet, slot, 0);
+        const LatLon there = planet.latLonOf(first); // equal elevations: the first listed
         const RiverVertex& a = params.riverList[entry];
         const RiverVertex& b = params.riverList[entry + 1];
         EXPECT_EQ(a.lonFraction, here.lonFraction);
@@ -142,7 +144,7 @@ TEST_F(RiverPlanet, SegmentsRunInWalkOrderFromRiverPointToLowestNeighbour)
         EXPECT_EQ(a.flow, p.waterFlow);
         EXPECT_EQ(b.lonFraction, there.lonFraction);
         EXPECT_EQ(b.latFraction, there.latFraction);
-        EXPECT_EQ(b.flow, planet.pointAt(p.neighbours[0]).waterFlow);
+        EXPECT_EQ(b.flow, planet.pointAt(first).waterFlow);
         entry += 2;
     }
     EXPECT_EQ(entry, params.riverList.count);
@@ -157,20 +159,20 @@ TEST_F(RiverPlanet, PitsAddNothingAndTheLowestNeighbourWins)
         p.waterFlow = 1.0f;
     });
     changePoint(planet, slope, [](SurfacePoint& p) { p.waterFlow = 1.0f; });
-    const SurfacePoint& s = planet.pointAt(slope);
-    changePoint(planet, s.neighbours[4], [](SurfacePoint& p) { p.elevation = 0.4f; });
+    const GridCoord lowest = neighbourOf(planet, slope, 4);
+    changePoint(planet, lowest, [](SurfacePoint& p) { p.elevation = 0.4f; });
     // The sea next to the slope, but higher than the chosen neighbour.
-    changePoint(planet, s.neighbours[2], [](SurfacePoint& p) {
+    changePoint(planet, neighbourOf(planet, slope, 2), [](SurfacePoint& p) {
         p.elevation = 0.45f;
         p.waterDepth = 0.5f;
     });
     params.riverFraction = 0.0f;
-    makeRivers(planet, params);
+    makeRivers(planet, tables, params);
     bool pitFound = false;
     bool slopeFound = false;
     const LatLon pitAt = planet.latLonOf(pit);
     const LatLon slopeAt = planet.latLonOf(slope);
-    const LatLon lowestAt = planet.latLonOf(s.neighbours[4]);
+    const LatLon lowestAt = planet.latLonOf(lowest);
     for (int i = 0; i < params.riverList.count; i += 2) {
         const RiverVertex& a = params.riverList[i];
         pitFound = pitFound || (a.lonFraction == pitAt.lonFraction && a.latFraction == pitAt.latFraction);
@@ -188,14 +190,14 @@ TEST_F(RiverPlanet, RiverNextToTheSeaEndsOnTheWater)
 {
     const GridCoord coast{4, 5, 2};
     changePoint(planet, coast, [](SurfacePoint& p) { p.waterFlow = 1.0f; });
-    const GridCoord sea = planet.pointAt(coast).neighbours[1];
+    const GridCoord sea = neighbourOf(planet, coast, 1);
     changePoint(planet, sea, [](SurfacePoint& p) {
         p.elevation = 0.2f;
         p.waterDepth = 0.3f;
         p.waterFlow = 0.07f;
     });
     params.riverFraction = 0.0f;
-    makeRivers(planet, params);
+    makeRivers(planet, tables, params);
     const LatLon coastAt = planet.latLonOf(coast);
     const LatLon seaAt = planet.latLonOf(sea);
     bool found = false;
@@ -220,7 +222,7 @@ TEST_F(RiverPlanet, StandingWaterIsNeitherCountedNorARiver)
         }
     });
     params.riverFraction = 1.0f;
-    makeRivers(planet, params);
+    makeRivers(planet, tables, params);
     for (int i = 0; i < params.riverList.count; i += 2)
         EXPECT_LE(params.riverList[i].flow, 0.099f + 1e-6f);
     EXPECT_NEAR(params.waterFlowing, 0.2f, 1e-6f); // the maxima count every point
@@ -230,9 +232,9 @@ TEST(RiversTest, NoMovedWaterNoRivers)
 {
     Planet planet;
     ASSERT_EQ(planet.configure(12, 1.0f), ConfigureResult::Ok);
-    prestoreNeighbours(planet);
+    const GridTables tables(planet);
     PlanetParams params;
-    makeRivers(planet, params);
+    makeRivers(planet, tables, params);
     EXPECT_EQ(params.waterFlowing, 0.0f);
     EXPECT_EQ(riverFlowLow, 0.0f);
     EXPECT_EQ(riverFlowHigh, 0.0f);

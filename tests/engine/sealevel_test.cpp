@@ -28,7 +28,8 @@ TEST_P(SeaFractionTest, SeaLevelIsTheLowerEdgeOfTheBinThatPassesTheFraction)
     PlanetParams params;
     params.seaFraction = GetParam();
     makeTerrain(planet, params);
-    calibrateSeaLevel(planet, params);
+    GridTables tables(planet);
+    calibrateSeaLevel(planet, tables, params);
 
     float low = planet.points[0].elevation;
     float high = low;
@@ -66,7 +67,8 @@ TEST(SeaLevelTest, NoBinPassingTheFractionPutsTheSeaAtTheHighestElevation)
         PlanetParams params;
         params.seaFraction = fraction;
         makeTerrain(planet, params);
-        calibrateSeaLevel(planet, params);
+        GridTables tables(planet);
+        calibrateSeaLevel(planet, tables, params);
         EXPECT_EQ(params.seaLevel, params.elevationHigh) << fraction;
     }
 }
@@ -80,7 +82,8 @@ TEST(SeaLevelTest, HighestElevationCountsInTheLastBin)
     planet.pointAt(3, 2, 2).elevation = 1.0f;
     PlanetParams params;
     params.seaFraction = 0.998f;
-    calibrateSeaLevel(planet, params);
+    GridTables tables(planet);
+    calibrateSeaLevel(planet, tables, params);
     EXPECT_FLOAT_EQ(params.seaLevel, 0.99f);
     EXPECT_EQ(params.elevationHigh, 1.0f);
     EXPECT_EQ(params.elevationLow, 0.0f);
@@ -93,7 +96,8 @@ TEST(SeaLevelTest, FlatPlanetPutsEverythingInBinZero)
     ASSERT_EQ(planet.configure(12, 1.0f), ConfigureResult::Ok);
     changeEveryPoint(planet, [](SurfacePoint& p, const GridCoord&) { p.elevation = 0.5f; });
     PlanetParams params;
-    calibrateSeaLevel(planet, params);
+    GridTables tables(planet);
+    calibrateSeaLevel(planet, tables, params);
     EXPECT_EQ(params.seaLevel, 0.5f);
     EXPECT_EQ(params.tileElevDiff, 0.0f);
     for (int r = 0; r < planet.recordCount(); ++r)
@@ -129,7 +133,8 @@ TEST_P(AltitudeFactorTest, ColdRisesWithTheSquareOfTheHeight)
     params.variant = c.variant;
     params.seaLevel = 0.0f;
     params.elevationHigh = 1.0f;
-    computeTemperatures(planet, params);
+    GridTables tables(planet);
+    computeTemperatures(planet, tables, params);
     EXPECT_NEAR(planet.pointAt(pole).temperature, c.temperature, 1e-4f);
     EXPECT_TRUE(copiesAgree(planet));
 }
@@ -155,7 +160,8 @@ TEST(TemperaturesTest, LatitudeGivesFortyAtTheEquatorAndMinusTwentyAtThePoles)
     Planet planet;
     ASSERT_EQ(planet.configure(24, 1.0f), ConfigureResult::Ok);
     PlanetParams params; // no land: sea level and highest elevation both 0
-    computeTemperatures(planet, params);
+    GridTables tables(planet);
+    computeTemperatures(planet, tables, params);
     EXPECT_EQ(planet.pointAt(0, 0, planet.lastIndex).temperature, -20.0f);
     EXPECT_EQ(planet.pointAt(5, planet.lastIndex, 0).temperature, -20.0f);
     EXPECT_EQ(params.temperatureLow, -20.0f);
@@ -169,7 +175,8 @@ TEST(TemperaturesTest, RecordZeroOffsetOutsideTheRangeStaysABound)
     ASSERT_EQ(planet.configure(12, 1.0f), ConfigureResult::Ok);
     changePoint(planet, {0, 0, 0}, [](SurfacePoint& p) { p.temperature = -100.0f; });
     PlanetParams params;
-    computeTemperatures(planet, params);
+    GridTables tables(planet);
+    computeTemperatures(planet, tables, params);
     EXPECT_EQ(params.temperatureLow, -100.0f);
     EXPECT_GT(planet.pointAt(0, 0, 0).temperature, -100.0f);
 }
@@ -191,7 +198,8 @@ TEST_P(FirstMoistureTest, HalfOverStandingWaterATenthElsewhere)
         p.waterFlow = GetParam().waterFlow;
     });
     PlanetParams params;
-    computeTemperatures(planet, params);
+    GridTables tables(planet);
+    computeTemperatures(planet, tables, params);
     EXPECT_EQ(planet.pointAt(2, 1, 3).moisture, GetParam().moisture);
 }
 
@@ -206,8 +214,9 @@ TEST(SeaLevelTest, PointExactlyAtSeaLevelIsDryLand)
     changeEveryPoint(planet, [](SurfacePoint& p, const GridCoord& s) { p.elevation = static_cast<float>(s.x); });
     PlanetParams params;
     params.seaFraction = 0.5f;
-    calibrateSeaLevel(planet, params);
-    computeTemperatures(planet, params);
+    GridTables tables(planet);
+    calibrateSeaLevel(planet, tables, params);
+    computeTemperatures(planet, tables, params);
     int atSeaLevel = 0;
     for (int r = 0; r < planet.recordCount(); ++r)
         if (planet.points[r].elevation == params.seaLevel) {

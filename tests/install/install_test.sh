@@ -1,15 +1,17 @@
 #!/bin/sh
-# Usage: install_test.sh BUILD_DIR WITH_DESKTOP(ON|OFF) VERSION
+# Usage: install_test.sh BUILD_DIR WITH_DESKTOP(ON|OFF) VERSION LICENSE
 #
 # Installs the build into a temporary prefix and checks the result as a user
 # would meet it: the programs run from there, only the expected files are
 # installed (nothing of the tests or benchmarks), every program has a manual
-# page that man renders without warnings, and Terravox's desktop entry is
-# valid and finds its icon.
+# page that man renders without warnings, Terravox's desktop entry is valid
+# and finds its icon, the README's links work where it is installed, and the
+# copyright file and changelog say what LICENSE and the version say.
 set -eu
 build=$1
 desktop=$2
 expected_version=$3
+license=$4
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -21,11 +23,28 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 # Everything installed must be one of these; anything else (a test program,
 # a GoogleTest or benchmark file) is a fault.
 unexpected=$(cd "$prefix" && find . -type f | sed 's|^\./||' | grep -v -x -E \
-  'bin/(GeoweaveTest|Terravox|geoweave)|share/man/man1/(GeoweaveTest|Terravox|geoweave)\.1\.gz|share/applications/terravox\.desktop|share/icons/hicolor/(16x16|32x32|48x48|256x256)/apps/terravox\.png|share/doc/geoweave/(README\.md|LICENSE)' \
+  'bin/(GeoweaveTest|Terravox|geoweave)|share/man/man1/(GeoweaveTest|Terravox|geoweave)\.1\.gz|share/applications/terravox\.desktop|share/icons/hicolor/(16x16|32x32|48x48|256x256)/apps/terravox\.png|share/doc/geoweave/(README\.md|copyright|changelog\.gz|docs/[a-z-]+\.png)' \
   || true)
 [ -z "$unexpected" ] || fail "unexpected files installed: $unexpected"
-[ -f "$prefix/share/doc/geoweave/README.md" ] || fail "README not installed"
-[ -f "$prefix/share/doc/geoweave/LICENSE" ] || fail "licence not installed"
+
+# The README's relative links (its pictures) lead to installed files.
+doc=$prefix/share/doc/geoweave
+[ -f "$doc/README.md" ] || fail "README not installed"
+for target in $(grep -o '](\([^)]*\))' "$doc/README.md" | sed 's/^](\(.*\))$/\1/' | grep -v '^[a-z]*:'); do
+  [ -f "$doc/$target" ] || fail "the installed README links to $target, which is not installed"
+done
+
+# The copyright file is in Debian's machine-readable format, and its licence
+# paragraph, unfolded, is LICENSE's text after the copyright line.
+[ "$(head -n 1 "$doc/copyright")" = "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ] ||
+  fail "copyright does not start with the machine-readable format's line"
+sed -n '/^License: Expat$/,$p' "$doc/copyright" | sed -n '/^ /p' | sed -e 's/^ //' -e 's/^\.$//' >"$work/copyright-licence"
+sed '1,/^Copyright (c)/d' "$license" | sed '/./,$!d' >"$work/license-text"
+cmp -s "$work/copyright-licence" "$work/license-text" ||
+  fail "the copyright file's licence text differs from LICENSE: $(diff "$work/license-text" "$work/copyright-licence")"
+# The changelog parses as a Debian changelog of this version.
+changelog_version=$(zcat "$doc/changelog.gz" | dpkg-parsechangelog -l - -S Version) || fail "changelog.gz does not parse"
+[ "$changelog_version" = "$expected_version" ] || fail "changelog.gz is of version $changelog_version"
 
 # The console program runs from the prefix and writes the finished maps.
 mkdir "$work/run"

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <new>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -66,6 +68,59 @@ TEST(PlanetRunTest, FailedFileLeavesNothingBehindAndIsNamed)
     EXPECT_NE(outcome.message.find("No space left on device"), std::string::npos) << outcome.message;
     // Neither the partial file nor its temporary, and the run stopped there.
     EXPECT_TRUE(filesIn(folder.path).empty());
+}
+
+// A writer that fails the way a library or the system makes it fail.
+class FaultyWriter : public OutputWriter {
+public:
+    enum class Fault { Returns, ThrowsBadAlloc, ThrowsError };
+    explicit FaultyWriter(Fault f)
+        : fault(f)
+    {
+    }
+    std::string fileName() const override { return "faulty.dat"; }
+    bool write(const std::string& path, const RunProducts&, std::string& reason) const override
+    {
+        std::ofstream(path) << "half a file";
+        if (fault == Fault::ThrowsBadAlloc)
+            throw std::bad_alloc();
+        if (fault == Fault::ThrowsError)
+            throw std::runtime_error("libsomething: broken stream");
+        reason = "Disk quota exceeded";
+        return false;
+    }
+    nlohmann::ordered_json description(const RunProducts&) const override { return {}; }
+
+private:
+    Fault fault;
+};
+
+// A failing file, from either writing thread, fails the whole set: the
+// files of the old set stay as they were, whichever were written already,
+// and nothing of the run is left. What a writer throws is its file's
+// failure, never an escape from its thread.
+TEST(PlanetRunTest, FailedFileLeavesTheOldSetWhole)
+{
+    using Fault = FaultyWriter::Fault;
+    const std::pair<Fault, std::string> faults[] = {{Fault::Returns, "Disk quota exceeded"},
+        {Fault::ThrowsBadAlloc, "Cannot allocate memory"}, {Fault::ThrowsError, "libsomething: broken stream"}};
+    for (const auto& [fault, reason] : faults) {
+        for (const std::size_t at : {0u, 1u, 2u}) {
+            TempFolder folder;
+            std::ofstream(folder.file("planet.json")) << "old json";
+            std::ofstream(folder.file("heightmap.png")) << "old heightmap";
+            RunRequest request = smallRequest(folder.path, {OutputFormat::Heightmap, OutputFormat::Json});
+            request.threads = 2;
+            request.writers.insert(
+                request.writers.begin() + static_cast<std::ptrdiff_t>(at), std::make_shared<FaultyWriter>(fault));
+            const RunOutcome outcome = PlanetRun(request).execute();
+            EXPECT_EQ(outcome.failure, RunOutcome::Failure::CannotWrite) << reason << " " << at;
+            EXPECT_EQ(outcome.message, "Cannot write \"" + folder.path + "/faulty.dat\": " + reason);
+            EXPECT_EQ(filesIn(folder.path), (std::vector<std::string>{"heightmap.png", "planet.json"}));
+            EXPECT_EQ(bytesOf(folder.file("planet.json")), "old json");
+            EXPECT_EQ(bytesOf(folder.file("heightmap.png")), "old heightmap");
+        }
+    }
 }
 
 // The console names its maps freely, folders included ("-gmaps/mars").

@@ -222,7 +222,6 @@ TEST(Interpolate, WeightsTheTriangleCorners)
         const SurfacePoint p = planet.interpolate(s);
         EXPECT_FLOAT_EQ(p.elevation, 10.0f * (static_cast<float>(s.x) + s.fx) + static_cast<float>(s.y) + s.fy);
         EXPECT_FLOAT_EQ(p.soil, 0.01f);
-        EXPECT_EQ(p.neighbourCount, 0);
     }
 }
 

@@ -68,16 +68,23 @@ struct Messages {
         static QStringList shown;
         return shown;
     }
+    // The secondary texts, one per box (empty when a box had none).
+    static QStringList& details()
+    {
+        static QStringList shown;
+        return shown;
+    }
     static QMessageBox::StandardButton& answer()
     {
         static QMessageBox::StandardButton button = QMessageBox::Ok;
         return button;
     }
-    static QMessageBox::StandardButton record(
-        QWidget*, QMessageBox::Icon, const QString& caption, const QString& text, QMessageBox::StandardButtons)
+    static QMessageBox::StandardButton record(QWidget*, QMessageBox::Icon, const QString& caption, const QString& text,
+        QMessageBox::StandardButtons, const QString& informative)
     {
         captions().append(caption);
         texts().append(text);
+        details().append(informative);
         return answer();
     }
     static void install()
@@ -89,6 +96,7 @@ struct Messages {
     {
         texts().clear();
         captions().clear();
+        details().clear();
         answer() = QMessageBox::Ok;
     }
     // The texts without the elapsed-time boxes of File New.

@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QDir>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -20,6 +21,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 using namespace testsupport;
 
@@ -83,10 +86,105 @@ private slots:
         AppFixture fixture;
         QVERIFY(!fixture.application().OpenDocumentFile(file));
         QCOMPARE(Messages::texts(), QStringList{QStringLiteral("Cannot load DIB")});
+        QVERIFY2(Messages::details().value(0).startsWith(QDir::toNativeSeparators(file)),
+            qPrintable(Messages::details().value(0)));
         QCOMPARE(windowCount(fixture), 0);
         QVERIFY(fixture.application().Documents().isEmpty());
         QCOMPARE(fixture.frame()->currentMenuId(), int(IDR_MAINFRAME));
         QVERIFY(fixture.application().RecentFiles().entries().isEmpty());
+    }
+
+    // Only regular files are read: a FIFO without a writer, a device and a
+    // folder are refused at once, naming the file.
+    void refusesWhatIsNotAFile_data()
+    {
+        QTest::addColumn<QString>("file");
+        const QString fifo = path(QStringLiteral("pipe.bmp"));
+        QFile::remove(fifo);
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QTest::newRow("FIFO") << fifo;
+        QTest::newRow("device") << QStringLiteral("/dev/zero");
+        QTest::newRow("folder") << dir.path();
+    }
+    void refusesWhatIsNotAFile()
+    {
+        QFETCH(QString, file);
+        AppFixture fixture;
+        QVERIFY(!fixture.application().OpenDocumentFile(file));
+        QCOMPARE(Messages::texts().size(), 1);
+        const QString text = Messages::texts().first();
+        QVERIFY2(text.startsWith(QLatin1String("Failed to open document."))
+                && text.contains(QDir::toNativeSeparators(file)) && text.contains(QLatin1String("not a regular file")),
+            qPrintable(text));
+        QCOMPARE(windowCount(fixture), 0);
+    }
+
+    // A bitmap above the pixel limit is refused from its header: here a
+    // run-length encoded file of about a kilobyte that asks for 16385 x 16384
+    // pixels (1 GB once decoded).
+    void refusesABitmapAboveThePixelLimit()
+    {
+        std::vector<std::uint8_t> file(14 + 40 + 1024 + 4, 0);
+        auto put32 = [&file](std::size_t at, std::uint32_t value) {
+            for (std::size_t i = 0; i < 4; ++i)
+                file[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+        };
+        file[0] = 'B';
+        file[1] = 'M';
+        put32(2, static_cast<std::uint32_t>(file.size()));
+        put32(10, 14 + 40 + 1024);
+        put32(14, 40);
+        put32(18, 16385);
+        put32(22, 16384);
+        file[26] = 1; // planes
+        file[28] = 8; // bits per pixel
+        file[30] = 1; // RLE8
+        put32(34, 4); // image size: end of line, end of bitmap
+        file[14 + 40 + 1024 + 1] = 0;
+        file[14 + 40 + 1024 + 3] = 1;
+        const QString huge = path(QStringLiteral("huge_rle8.bmp"));
+        QVERIFY(writeBytes(huge, file));
+        AppFixture fixture;
+        QVERIFY(!fixture.application().OpenDocumentFile(huge));
+        QCOMPARE(Messages::texts(), QStringList{QStringLiteral("Cannot load DIB")});
+        QVERIFY2(Messages::details().value(0).contains(QLatin1String("268435456 pixels")),
+            qPrintable(Messages::details().value(0)));
+    }
+
+    // PNG and JPEG pictures open as bitmap documents: 24-bit bitmaps in
+    // memory, saved as BMP.
+    void opensPngAndJpegPictures_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("exact");
+        QTest::newRow("PNG") << "picture.png" << true;
+        QTest::newRow("JPEG") << "picture.jpg" << false;
+    }
+    void opensPngAndJpegPictures()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, exact);
+        QImage picture(30, 20, QImage::Format_RGB32);
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 30; ++x)
+                picture.setPixel(x, y, qRgb(8 * x, 12 * y, 100));
+        const QString file = path(name);
+        QVERIFY(picture.save(file));
+        AppFixture fixture;
+        CTerravoxDoc* document = fixture.application().OpenDocumentFile(file);
+        QVERIFY(document);
+        QCOMPARE(document->GetTitle(), name);
+        QCOMPARE(document->Dib().BitCount(), 24);
+        QCOMPARE(document->Dib().Width(), 30);
+        QCOMPARE(document->Dib().Height(), 20);
+        if (exact)
+            QCOMPARE(document->Image(), picture);
+        const QString saved = path(name + QStringLiteral(".bmp"));
+        QVERIFY(document->DoSave(saved));
+        CDib reread;
+        QVERIFY(reread.Read(readBytes(saved)) > 0);
+        QCOMPARE(reread.BitCount(), 24);
+        QVERIFY(reread.Bits() == document->Dib().Bits());
     }
 
     void reportsAFileThatCannotBeOpened()

@@ -2,9 +2,13 @@
 // the export dialog's checks and memory.
 #include "AppFixture.h"
 #include "CExportDlg.h"
+#include "CMainFrame.h"
 #include "CNewPlanetDlg.h"
 #include "CTerravoxDoc.h"
+#include "CTerravoxView.h"
 #include "CommandIds.h"
+#include "CursorReadout.h"
+#include "DataLayers.h"
 #include "DibImage.h"
 #include "ExportCommands.h"
 #include "GeneratePlanetMaps.h"
@@ -15,8 +19,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -30,14 +37,23 @@ QStringList filesIn(const QString& folder)
     return QDir(folder).entryList(QDir::Files, QDir::Name);
 }
 
-// Generates the New Planet dialog's presets from inside its modal loop.
-void generateFromTheNextDialog()
+// Generates the New Planet dialog's presets from inside its modal loop,
+// with this seed and number of turns when they are given.
+void generateFromTheNextDialog(const QString& seed = {}, const QString& turns = {})
 {
-    QTimer::singleShot(0, [] {
-        if (auto* dialog = qobject_cast<CNewPlanetDlg*>(QApplication::activeModalWidget()))
+    QTimer::singleShot(0, [seed, turns] {
+        if (auto* dialog = qobject_cast<CNewPlanetDlg*>(QApplication::activeModalWidget())) {
+            if (!seed.isEmpty())
+                dialog->seedNumberEdit()->setText(seed);
+            if (!turns.isEmpty())
+                dialog->iterationsEdit()->setText(turns);
             dialog->generate();
+        }
     });
 }
+
+const std::vector<OutputFormat> EveryFormat = {OutputFormat::Png, OutputFormat::Bmp, OutputFormat::Heightmap,
+    OutputFormat::GeoTiff, OutputFormat::GeoJson, OutputFormat::Json};
 
 // Counts File New's engine runs while it lives and puts the hooks back when
 // it goes, also when a check returns early.
@@ -180,25 +196,163 @@ private slots:
         QDir::setCurrent(previous);
     }
 
-    void pictureExportWritesTheBitmapAndAPng()
+    // Two File New runs into the same file: the window shows the second
+    // planet, so Export Planet names and writes the second planet, the very
+    // files geoweave writes for its settings.
+    void exportWritesThePlanetTheWindowShows()
     {
+        const QString previous = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+        const MessageHandler savedHandler = setMessageHandler(&Messages::record);
+        {
+            AppFixture fixture;
+            CMainFrame* frame = fixture.frame();
+            generateFromTheNextDialog(QStringLiteral("7"), QStringLiteral("3"));
+            frame->action(ID_FILE_NEW)->trigger();
+            generateFromTheNextDialog(QStringLiteral("4242"), QStringLiteral("3"));
+            frame->action(ID_FILE_NEW)->trigger();
+            QCOMPARE(fixture.application().Documents().size(), 1); // the window of grnd.bmp took the new planet
+            CTerravoxDoc* document = frame->activeDocument();
+            QVERIFY(document && document->IsPlanet());
+            QCOMPARE(document->GetPlanet()->map().seed, 4242u);
+
+            const QString folder = dir.filePath(QStringLiteral("exported"));
+            QString named;
+            QTimer::singleShot(0, [&] {
+                auto* dialog = qobject_cast<CExportDlg*>(QApplication::activeModalWidget());
+                if (!dialog)
+                    return;
+                named = dialog->PlanetLabel()->text();
+                dialog->Folder()->setText(folder);
+                dialog->ProjString()->clear();
+                dialog->ProjectionList()->setCurrentIndex(0);
+                for (OutputFormat format : EveryFormat)
+                    dialog->FormatBox(format)->setChecked(true);
+                dialog->accept();
+            });
+            frame->updateActions();
+            frame->action(ID_FILE_EXPORT_PLANET)->trigger();
+            QCOMPARE(named, QStringLiteral("Planet: Seed 4242, 320 x 160 pixels at zoom 1.00, desktop variant"));
+            QCOMPARE(frame->statusBar()->currentMessage(),
+                QStringLiteral("Exported 8 files to %1").arg(QDir::toNativeSeparators(folder)));
+            QVERIFY2(Messages::questions().isEmpty(), qPrintable(Messages::questions().join('|')));
+        }
+        setMessageHandler(savedHandler);
+        QDir::setCurrent(previous);
+
+        const QString reference = dir.filePath(QStringLiteral("reference"));
+        QProcess geoweave;
+        geoweave.start(QStringLiteral(GEOWEAVE_COMMAND_BINARY),
+            {"--seed", "4242", "--width", "320", "--zoom", "1", "--land", "40", "--rivers", "5", "--turns", "3",
+                "--ratio", "0.2", "--share-cap", "0.2", "--altitude-shading", "1", "--variant", "desktop", "--formats",
+                "png,bmp,heightmap,geotiff,geojson,json", "--quiet", "--out", reference});
+        QVERIFY(geoweave.waitForFinished(120000));
+        QVERIFY2(geoweave.exitCode() == 0, geoweave.readAllStandardError().constData());
+        const QStringList files = filesIn(reference);
+        QCOMPARE(files.size(), 8);
+        QCOMPARE(filesIn(dir.filePath(QStringLiteral("exported"))), files);
+        for (const QString& file : files)
+            QVERIFY2(readBytes(dir.filePath(QStringLiteral("exported/") + file))
+                    == readBytes(QDir(reference).filePath(file)),
+                qPrintable(file));
+        QFile json(QDir(reference).filePath(QStringLiteral("planet.json")));
+        QVERIFY(json.open(QIODevice::ReadOnly));
+        const QByteArray description = json.readAll();
+        QVERIFY2(description.contains("4242"), description.constData());
+    }
+
+    // The status bar's readout at a few map pixels is what the data files
+    // hold at those cells: the lattice the GeoTIFF layers are sampled on.
+    void cursorReadoutIsTheDataFilesValues()
+    {
+        const QString previous = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+        const MessageHandler savedHandler = setMessageHandler(&Messages::record);
+        {
+            AppFixture fixture;
+            CMainFrame* frame = fixture.frame();
+            generateFromTheNextDialog(QString(), QStringLiteral("3"));
+            frame->action(ID_FILE_NEW)->trigger();
+            CTerravoxView* view = frame->activeView();
+            QVERIFY(view && view->GetDocument()->IsPlanet());
+            const FinishedPlanet& planet = *view->GetDocument()->GetPlanet();
+            DataLayers layers;
+            QVERIFY(layers.sample(planet.shape(), planet.values(), 320, 160, 1));
+            // Pixels from the top-left corner; cells count rows from the south.
+            const QPoint pixels[] = {{0, 0}, {319, 159}, {160, 80}, {37, 101}};
+            for (const QPoint& pixel : pixels) {
+                const int row = 159 - pixel.y();
+                CursorValues expected;
+                expected.lonDegrees = -180.0 + 360.0 * pixel.x() / 320;
+                expected.latDegrees = -90.0 + 180.0 * row / 159;
+                expected.elevationAboveSea = layers.at(Layer::Elevation, pixel.x(), row) - planet.params().seaLevel;
+                expected.temperature = layers.at(Layer::Temperature, pixel.x(), row);
+                expected.rainfall = layers.at(Layer::Rainfall, pixel.x(), row);
+                QMouseEvent move(QEvent::MouseMove, QPointF(pixel) + QPointF(0.5, 0.5),
+                    view->viewport()->mapToGlobal(QPointF(pixel)), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+                QApplication::sendEvent(view->viewport(), &move);
+                QCOMPARE(frame->cursorPane()->text(), CursorReadout::text(expected));
+            }
+            QCOMPARE(CursorReadout::text(CursorValues{-12.5, 45.25, -0.0123f, 14.26f, 0.5f}),
+                QStringLiteral("12.50\u00B0 W, 45.25\u00B0 N   elevation 0.0123 below sea level   temperature 14.3 "
+                               "\u00B0C   rainfall 0.5"));
+        }
+        setMessageHandler(savedHandler);
+        QDir::setCurrent(previous);
+    }
+
+    // Export Picture writes the format the name asks for and refuses a name
+    // whose format it cannot write, naming it.
+    void pictureExportFollowsTheExtension_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("magic"); // the file's first bytes; empty: refused
+        QTest::addColumn<QString>("refusal");  // what the refusal names
+        QTest::newRow("bmp") << "copy.BMP" << QByteArray("BM") << QString();
+        QTest::newRow("png") << "copy.png" << QByteArray("\x89PNG") << QString();
+        QTest::newRow("jpg") << "copy.jpg" << QByteArray("\xFF\xD8\xFF") << QString();
+        QTest::newRow("jpeg") << "copy.jpeg" << QByteArray("\xFF\xD8\xFF") << QString();
+        QTest::newRow("unknown type") << "copy.xyz" << QByteArray() << QStringLiteral("\"xyz\"");
+        QTest::newRow("no extension") << "copy" << QByteArray() << QStringLiteral("no extension");
+        QTest::newRow("missing folder") << "missing/folder/copy.png" << QByteArray() << QStringLiteral("copy.png");
+    }
+    void pictureExportFollowsTheExtension()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, magic);
+        QFETCH(QString, refusal);
         const QString source = dir.filePath(QStringLiteral("picture.bmp"));
         QVERIFY(writeDesktopMap(source, 8, 4));
         CTerravoxDoc document;
         QVERIFY(document.OnOpenDocument(source));
+        const QString target = dir.filePath(QStringLiteral("out/") + name);
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("out"))));
+        QFile::remove(target);
         QString error;
-        QVERIFY(exportPicture(document, dir.filePath(QStringLiteral("copy.BMP")), error));
-        CDib copy;
-        QVERIFY(copy.Read(readBytes(dir.filePath(QStringLiteral("copy.BMP")))) > 0);
-        QCOMPARE(dibToImage(copy), document.Image());
-        QVERIFY(exportPicture(document, dir.filePath(QStringLiteral("copy.png")), error));
-        const QImage png(dir.filePath(QStringLiteral("copy.png")), "PNG");
-        QCOMPARE(png.convertToFormat(QImage::Format_RGB32), document.Image().convertToFormat(QImage::Format_RGB32));
+        const bool written = exportPicture(document, target, error);
+        if (magic.isEmpty()) {
+            QVERIFY(!written);
+            QVERIFY2(error.contains(refusal), qPrintable(error));
+            QVERIFY(!QFile::exists(target));
+            return;
+        }
+        QVERIFY2(written, qPrintable(error));
+        const std::vector<std::uint8_t> bytes = readBytes(target);
+        QVERIFY(QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()))
+                    .startsWith(magic));
+        if (magic == "BM") {
+            QVERIFY(bytes == document.Dib().FileImage()); // the bitmap's own bytes
+        } else if (!magic.startsWith('\xFF')) {
+            QCOMPARE(QImage(target).convertToFormat(QImage::Format_RGB32), document.Image());
+        }
+    }
 
-        QVERIFY(!exportPicture(document, dir.filePath(QStringLiteral("missing/folder/copy.png")), error));
-        QVERIFY(error.contains(QStringLiteral("copy.png")));
-        CTerravoxDoc empty;
-        QVERIFY(!exportPicture(empty, dir.filePath(QStringLiteral("empty.png")), error));
+    void pictureNameTakesTheFiltersExtension()
+    {
+        QCOMPARE(completePicturePath("/x/map", "JPEG image (*.jpg *.jpeg)"), QStringLiteral("/x/map.jpg"));
+        QCOMPARE(completePicturePath("/x/map", "Bitmap (*.bmp)"), QStringLiteral("/x/map.bmp"));
+        QCOMPARE(completePicturePath("/x/map.png", "Bitmap (*.bmp)"), QStringLiteral("/x/map.png"));
+        QCOMPARE(completePicturePath(QString(), "Bitmap (*.bmp)"), QString());
     }
 
     void dialogRefusesWhatPROJRefuses_data()

@@ -82,7 +82,7 @@ private slots:
         QCOMPARE(titles(menus), (QStringList{"&File", "&View", "&Help"}));
         QCOMPARE(entries(menus[0]),
             (QStringList{
-                "&New\tCtrl+N", "&Open...\tCtrl+O", "-", "P&rint Setup...", "-", "Recent File", "-", "E&xit"}));
+                "&New\tCtrl+N", "&Open...\tCtrl+O", "-", "P&rint Setup...", "-", "Recent File", "-", "E&xit\tCtrl+Q"}));
         QCOMPARE(entries(menus[1]), (QStringList{"&Toolbar", "&Status Bar"}));
         QCOMPARE(entries(menus[2]), (QStringList{"&About Terravox..."}));
         QCOMPARE(QSettings().organizationName(), QStringLiteral("Local AppWizard-Generated Applications"));
@@ -101,14 +101,14 @@ private slots:
         const QList<QMenu*> menus = frame->currentMenus();
         QCOMPARE(titles(menus), (QStringList{"&File", "&Edit", "&View", "&Window", "&Help"}));
         QCOMPARE(entries(menus[0]),
-            (QStringList{"&New\tCtrl+N", "&Open...\tCtrl+O", "&Close", "&Save\tCtrl+S", "Save &As...",
+            (QStringList{"&New\tCtrl+N", "&Open...\tCtrl+O", "&Close\tCtrl+W", "&Save\tCtrl+S", "Save &As...",
                 "Export &Picture...", "Export Pla&net...", "-", "&Print...\tCtrl+P", "Print Pre&view",
-                "P&rint Setup...", "-", "&1 " + QDir::toNativeSeparators(file), "-", "E&xit"}));
+                "P&rint Setup...", "-", "&1 " + QDir::toNativeSeparators(file), "-", "E&xit\tCtrl+Q"}));
         QCOMPARE(
             entries(menus[1]), (QStringList{"&Undo\tCtrl+Z", "-", "Cu&t\tCtrl+X", "&Copy\tCtrl+C", "&Paste\tCtrl+V"}));
         QCOMPARE(entries(menus[2]),
             (QStringList{"&Toolbar", "&Status Bar", "-", "Zoom &In\tCtrl++", "Zoom &Out\tCtrl+-",
-                "&Actual Size\tCtrl+0", "Zoom to &Fit", "-", "&Globe\tCtrl+G"}));
+                "&Actual Size\tCtrl+0", "Zoom to &Fit\tCtrl+9", "-", "&Globe\tCtrl+G"}));
         QCOMPARE(entries(menus[3]),
             (QStringList{"&New Window", "&Cascade", "&Tile", "&Arrange Icons", "-", "&1 menus.bmp"}));
         QVERIFY(!frame->action(ID_EDIT_UNDO)->isEnabled());
@@ -183,6 +183,10 @@ private slots:
         QTest::newRow("Cut") << int(ID_EDIT_CUT) << QStringList{"Ctrl+X", "Shift+Del"};
         QTest::newRow("Copy") << int(ID_EDIT_COPY) << QStringList{"Ctrl+C", "Ctrl+Ins"};
         QTest::newRow("Paste") << int(ID_EDIT_PASTE) << QStringList{"Ctrl+V", "Shift+Ins"};
+        QTest::newRow("Close") << int(ID_FILE_CLOSE) << QStringList{"Ctrl+W"};
+        QTest::newRow("Exit") << int(ID_APP_EXIT) << QStringList{"Ctrl+Q"};
+        QTest::newRow("Zoom to Fit") << int(ID_VIEW_ZOOM_FIT) << QStringList{"Ctrl+9"};
+        QTest::newRow("Next window") << int(ID_WINDOW_NEXT) << QStringList{"Ctrl+F6", "Ctrl+Tab"};
         QTest::newRow("Next pane") << int(ID_NEXT_PANE) << QStringList{"F6"};
         QTest::newRow("Previous pane") << int(ID_PREV_PANE) << QStringList{"Shift+F6"};
     }
@@ -195,6 +199,21 @@ private slots:
         for (const QKeySequence& key : fixture.frame()->action(command)->shortcuts())
             shortcuts.append(key.toString(QKeySequence::PortableText));
         QCOMPARE(shortcuts, keys);
+    }
+
+    // The main window's size and place come back at the next start.
+    void geometryIsRestored()
+    {
+        QRect placed;
+        {
+            AppFixture fixture;
+            fixture.frame()->setGeometry(QRect(40, 50, 640, 480));
+            placed = fixture.frame()->geometry();
+            QVERIFY(fixture.frame()->close());
+        }
+        CTerravoxApp again; // as started, without the fixture's sizing
+        QVERIFY(again.InitInstance({}));
+        QCOMPARE(again.MainFrame()->geometry(), placed);
     }
 
     void hasTheToolBarAndStatusBar()

@@ -1,6 +1,6 @@
-// The progress window and the engine's progress adapter: percentages in the
-// caption, the elapsed-time line, Esc and Cancel, the saved position, and the
-// adapter's stepping and event pumping.
+// The progress window and the stepper that shows a job's reports on it:
+// percentages in the caption, the elapsed-time line, Esc and Cancel, the
+// saved position, the stepping, and a job run off the interface thread.
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QProgressBar>
@@ -11,7 +11,10 @@
 #include <QtTest>
 
 #include "CProgressWindow.h"
-#include "GeneratePlanetMaps.h"
+#include "ProgressStepper.h"
+#include "RunTask.h"
+
+#include <QThread>
 
 namespace {
 QSettings profile()
@@ -40,8 +43,8 @@ private slots:
     void cancelButtonCancels();
     void positionIsRestoredAndSaved();
     void positionOffTheScreenIsCentred();
-    void adapterStepsOncePerPercentAndRestartsPerMessage();
-    void adapterPumpsEventsOnlyWhenTheBarMoves();
+    void stepperStepsOncePerPercentAndRestartsPerStage();
+    void taskShowsItsReportsWhileTheInterfaceRuns();
 };
 
 void ProgressWindowTest::captionShowsThePercentage()
@@ -152,50 +155,74 @@ void ProgressWindowTest::positionOffTheScreenIsCentred()
     }
 }
 
-void ProgressWindowTest::adapterStepsOncePerPercentAndRestartsPerMessage()
+void ProgressWindowTest::stepperStepsOncePerPercentAndRestartsPerStage()
 {
-    static const char* const first = "Creating maps";
-    static const char* const second = "Creating rivers";
-    ReportGuiProgress(0.5f, first); // no window: nothing to do, nothing to break
+    ProgressStepper noWindow(nullptr);
+    QVERIFY(!noWindow.show(QStringLiteral("Creating maps"), 0.5f)); // nothing to do, nothing to break
 
     CProgressWindow window(nullptr, Title);
     window.setRange(0, 100, 1);
-    setActiveProgressWindow(&window);
-    ReportGuiProgress(0.0f, first);
-    QCOMPARE(window.text(), QStringLiteral("Creating maps..."));
-    QCOMPARE(window.position(), 0);
-    ReportGuiProgress(0.059f, first);
-    QCOMPARE(window.position(), 5);
-    QCOMPARE(window.windowTitle(), QStringLiteral("Terravox : New Progress [5%]"));
-    ReportGuiProgress(0.03f, first); // backwards: nothing moves
-    QCOMPARE(window.position(), 5);
-    ReportGuiProgress(0.07f, first);
-    QCOMPARE(window.position(), 7);
-
-    ReportGuiProgress(0.02f, second);
-    QCOMPARE(window.text(), QStringLiteral("Creating rivers..."));
-    QCOMPARE(window.position(), 2);
-    QCOMPARE(window.windowTitle(), QStringLiteral("Terravox : New Progress [2%]"));
-    ReportGuiProgress(1.0f, second);
-    QCOMPARE(window.position(), 100);
-    QCOMPARE(window.windowTitle(), QStringLiteral("Terravox : New Progress [100%]"));
-    setActiveProgressWindow(nullptr);
+    ProgressStepper stepper(&window);
+    // Each row: stage, fraction, then the window's text, position and caption.
+    const struct {
+        const char* stage;
+        float fraction;
+        const char* text;
+        int position;
+        const char* caption;
+    } steps[] = {
+        {"Creating maps", 0.0f, "Creating maps...", 0, "Terravox : New Progress"}, // no percent shown yet
+        {"Creating maps", 0.059f, "Creating maps...", 5, "Terravox : New Progress [5%]"},
+        {"Creating maps", 0.03f, "Creating maps...", 5, "Terravox : New Progress [5%]"}, // backwards: nothing moves
+        {"Creating maps", 0.07f, "Creating maps...", 7, "Terravox : New Progress [7%]"},
+        {"Creating rivers", 0.02f, "Creating rivers...", 2, "Terravox : New Progress [2%]"},
+        {"Creating rivers", 1.0f, "Creating rivers...", 100, "Terravox : New Progress [100%]"},
+    };
+    for (const auto& step : steps) {
+        stepper.show(QString::fromLatin1(step.stage), step.fraction);
+        QCOMPARE(window.text(), QString::fromLatin1(step.text));
+        QCOMPARE(window.position(), step.position);
+        QCOMPARE(window.windowTitle(), QString::fromLatin1(step.caption));
+    }
+    // Esc hides the window; the next step shows it again.
+    window.cancel();
+    QVERIFY(!window.isVisible());
+    stepper.show(QStringLiteral("Iterating"), 0.01f);
+    QVERIFY(window.isVisible());
 }
 
-void ProgressWindowTest::adapterPumpsEventsOnlyWhenTheBarMoves()
+// A job's reports reach the window from another thread while the interface
+// thread handles its events; the job's result and an allocation failure come
+// back.
+void ProgressWindowTest::taskShowsItsReportsWhileTheInterfaceRuns()
 {
-    static const char* const stage = "Iterating";
     CProgressWindow window(nullptr, Title);
-    setActiveProgressWindow(&window);
-    ReportGuiProgress(0.10f, stage);
+    window.setRange(0, 100, 1);
+    bool interfaceRan = false;
+    bool jobOffTheInterfaceThread = false;
+    QTimer::singleShot(0, [&] { interfaceRan = true; });
+    const RunTask::Result done = RunTask::run(
+        &window,
+        [&](const RunProgressCallback& report) {
+            jobOffTheInterfaceThread = QThread::currentThread() != window.thread();
+            report({RunProgress::Phase::Generate, "Iterating", 0.25f, 0.2f});
+            report({RunProgress::Phase::Write, "Writing grnd.bmp", 0.5f, 0.9f}); // filtered out
+            QThread::msleep(200);
+            RunOutcome outcome;
+            outcome.filesWritten = 2;
+            return outcome;
+        },
+        [](const RunProgress& report) { return report.phase != RunProgress::Phase::Write; });
+    QVERIFY(interfaceRan);
+    QVERIFY(jobOffTheInterfaceThread);
+    QCOMPARE(done.outcome.filesWritten, 2);
+    QVERIFY(!done.outOfMemory);
+    QCOMPARE(window.text(), QStringLiteral("Iterating..."));
+    QCOMPARE(window.position(), 25);
 
-    int handled = 0;
-    QTimer::singleShot(0, [&] { ++handled; });
-    ReportGuiProgress(0.105f, stage); // same percent: no step, no pumping
-    QCOMPARE(handled, 0);
-    ReportGuiProgress(0.11f, stage);
-    QCOMPARE(handled, 1);
-    setActiveProgressWindow(nullptr);
+    const RunTask::Result failed
+        = RunTask::run(&window, [](const RunProgressCallback&) -> RunOutcome { throw std::bad_alloc(); }, {});
+    QVERIFY(failed.outOfMemory);
 }
 
 QTEST_MAIN(ProgressWindowTest)

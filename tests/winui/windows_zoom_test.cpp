@@ -17,7 +17,10 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QWheelEvent>
 #include <QtTest>
+
+#include <cmath>
 
 using namespace testsupport;
 
@@ -104,14 +107,14 @@ private slots:
     {
         QTest::addColumn<QKeyCombination>("key");
         QTest::addColumn<QStringList>("visited");
-        QTest::newRow("Ctrl+F6") << QKeyCombination(Qt::CTRL, Qt::Key_F6)
-                                 << QStringList{"m1.bmp", "m2.bmp", "m3.bmp", "m1.bmp"};
-        QTest::newRow("Ctrl+Tab") << QKeyCombination(Qt::CTRL, Qt::Key_Tab)
-                                  << QStringList{"m1.bmp", "m2.bmp", "m3.bmp", "m1.bmp"};
-        QTest::newRow("Ctrl+Shift+F6") << QKeyCombination(Qt::CTRL | Qt::SHIFT, Qt::Key_F6)
-                                       << QStringList{"m2.bmp", "m1.bmp", "m3.bmp", "m2.bmp"};
-        QTest::newRow("Ctrl+Shift+Tab") << QKeyCombination(Qt::CTRL | Qt::SHIFT, Qt::Key_Backtab)
-                                        << QStringList{"m2.bmp", "m1.bmp", "m3.bmp", "m2.bmp"};
+        // Three maps and the globe of the third, the globe active: every
+        // window in the order they were opened, round and round.
+        const QStringList forward{"m1.bmp", "m2.bmp", "m3.bmp", "m3.bmp - Globe", "m1.bmp", "m2.bmp"};
+        const QStringList backward{"m3.bmp", "m2.bmp", "m1.bmp", "m3.bmp - Globe", "m3.bmp", "m2.bmp"};
+        QTest::newRow("Ctrl+F6") << QKeyCombination(Qt::CTRL, Qt::Key_F6) << forward;
+        QTest::newRow("Ctrl+Tab") << QKeyCombination(Qt::CTRL, Qt::Key_Tab) << forward;
+        QTest::newRow("Ctrl+Shift+F6") << QKeyCombination(Qt::CTRL | Qt::SHIFT, Qt::Key_F6) << backward;
+        QTest::newRow("Ctrl+Shift+Tab") << QKeyCombination(Qt::CTRL | Qt::SHIFT, Qt::Key_Backtab) << backward;
     }
     void controlF6AndControlTabCycle()
     {
@@ -120,12 +123,15 @@ private slots:
         AppFixture fixture;
         QCOMPARE(openMaps(fixture, 3).size(), 3);
         CMainFrame* frame = fixture.frame();
+        frame->action(ID_VIEW_GLOBE)->trigger();
         frame->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(frame));
         QStringList seen;
-        for (int i = 0; i < 4; ++i) {
-            QTest::keyClick(frame->activeView(), key.key(), key.keyboardModifiers());
-            seen.append(activeTitle(frame));
+        for (qsizetype i = 0; i < visited.size(); ++i) {
+            QMdiSubWindow* active = frame->mdiArea()->activeSubWindow();
+            QVERIFY(active);
+            QTest::keyClick(active->widget(), key.key(), key.keyboardModifiers());
+            seen.append(frame->mdiArea()->activeSubWindow()->windowTitle().remove(QStringLiteral("[*]")));
         }
         QCOMPARE(seen, visited);
     }
@@ -242,6 +248,83 @@ private slots:
         QTRY_COMPARE(frame->zoomPane()->text(), QString());
     }
 
+    // Ctrl+wheel zooms about the pointer: the bitmap point under it stays
+    // there. Dragging with the left or middle button pans; the plain wheel
+    // still scrolls.
+    void wheelZoomsAboutThePointerAndDragPans()
+    {
+        AppFixture fixture;
+        const QString file = dir.filePath(QStringLiteral("large.bmp"));
+        QVERIFY(writeDesktopMap(file, 3000, 1500));
+        QVERIFY(fixture.application().OpenDocumentFile(file));
+        CTerravoxView* view = fixture.frame()->activeView();
+        view->horizontalScrollBar()->setValue(700);
+        view->verticalScrollBar()->setValue(300);
+        const QPointF pointer(123.0, 77.0);
+        const auto wheel = [&](int notches, Qt::KeyboardModifiers modifiers) {
+            QWheelEvent event(pointer, view->viewport()->mapToGlobal(pointer), QPoint(), QPoint(0, 120 * notches),
+                Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(view->viewport(), &event);
+        };
+        for (int notches : {1, 2, -4, -1}) {
+            const QPointF before = view->BitmapPointAt(pointer);
+            const double zoom = view->Zoom();
+            wheel(notches, Qt::ControlModifier);
+            QVERIFY(qFuzzyCompare(view->Zoom(), zoom * std::pow(1.25, notches)));
+            const QPointF after = view->BitmapPointAt(pointer);
+            // Scroll positions are whole screen pixels.
+            QVERIFY2((after - before).manhattanLength() <= 2 / view->Zoom(),
+                qPrintable(
+                    QStringLiteral("%1,%2 -> %3,%4").arg(before.x()).arg(before.y()).arg(after.x()).arg(after.y())));
+        }
+        const double zoom = view->Zoom();
+        const int down = view->verticalScrollBar()->value();
+        wheel(-1, Qt::NoModifier);
+        QCOMPARE(view->Zoom(), zoom);
+        QVERIFY(view->verticalScrollBar()->value() > down);
+
+        for (Qt::MouseButton button : {Qt::LeftButton, Qt::MiddleButton}) {
+            const QPoint across(view->horizontalScrollBar()->value(), view->verticalScrollBar()->value());
+            // The picture follows the pointer: dragging right and down shows
+            // more of its left and top.
+            QTest::mousePress(view->viewport(), button, Qt::NoModifier, QPoint(150, 170));
+            QMouseEvent move(QEvent::MouseMove, QPointF(200, 200), view->viewport()->mapToGlobal(QPointF(200, 200)),
+                Qt::NoButton, button, Qt::NoModifier);
+            QApplication::sendEvent(view->viewport(), &move);
+            QTest::mouseRelease(view->viewport(), button, Qt::NoModifier, QPoint(200, 200));
+            QCOMPARE(QPoint(view->horizontalScrollBar()->value(), view->verticalScrollBar()->value()),
+                across - QPoint(50, 30));
+        }
+    }
+
+    // A map read again at another size fits its window again, as on first
+    // opening: larger than the client area it fills it, zoomed to fit.
+    void reloadedMapFitsItsWindow()
+    {
+        AppFixture fixture; // an 800 x 600 client area
+        const QString file = dir.filePath(QStringLiteral("reloaded.bmp"));
+        QVERIFY(writeDesktopMap(file, 320, 160));
+        CTerravoxDoc* document = fixture.application().OpenDocumentFile(file);
+        QVERIFY(document);
+        CTerravoxView* view = fixture.frame()->activeView();
+        QCOMPARE(view->viewport()->size(), QSize(320, 160));
+
+        QVERIFY(writeDesktopMap(file, 3072, 1536));
+        QCOMPARE(fixture.application().OpenDocumentFile(file), document); // changed on disk: read again
+        QCOMPARE(document->Dib().Width(), 3072);
+        const QMdiSubWindow* frame = fixture.frame()->activeChild();
+        QCOMPARE(frame->geometry(), QRect(QPoint(0, 0), fixture.frame()->mdiArea()->viewport()->size()));
+        QVERIFY(view->Zoom() < 1);
+        QCOMPARE(view->horizontalScrollBar()->maximum(), 0); // the whole map shows
+        QCOMPARE(view->verticalScrollBar()->maximum(), 0);
+        QCOMPARE(fixture.frame()->zoomPane()->text(), CTerravoxView::ZoomText(view->Zoom()));
+
+        QVERIFY(writeDesktopMap(file, 200, 100));
+        QVERIFY(fixture.application().OpenDocumentFile(file));
+        QCOMPARE(view->Zoom(), 1.0);
+        QCOMPARE(view->viewport()->size(), QSize(200, 100));
+    }
+
     void scrollKeysAtEveryZoom_data()
     {
         QTest::addColumn<double>("zoom");
@@ -318,6 +401,27 @@ private slots:
         const QImage shown = view->viewport()->grab().toImage();
         for (const QPoint& p : {QPoint(0, 0), QPoint(10, 7), QPoint(59, 29), QPoint(33, 21)})
             QCOMPARE(shown.pixel(p.x() * 3 + 1, p.y() * 3 + 1) & 0xffffff, bitmap.pixel(p) & 0xffffff);
+    }
+
+    // Zoomed out, a picture is filtered: one-pixel black and white stripes
+    // at half size are grey, not a speckle of either.
+    void zoomedOutPicturesAreFiltered()
+    {
+        AppFixture fixture;
+        QImage stripes(64, 32, QImage::Format_RGB32);
+        for (int x = 0; x < 64; ++x)
+            for (int y = 0; y < 32; ++y)
+                stripes.setPixel(x, y, x % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+        const QString file = dir.filePath(QStringLiteral("stripes.png"));
+        QVERIFY(stripes.save(file));
+        QVERIFY(fixture.application().OpenDocumentFile(file));
+        CTerravoxView* view = fixture.frame()->activeView();
+        view->SetZoom(0.5);
+        const QImage shown = view->viewport()->grab().toImage();
+        for (const QPoint& p : {QPoint(3, 3), QPoint(10, 7), QPoint(20, 12)}) {
+            const int grey = qGreen(shown.pixel(p));
+            QVERIFY2(grey > 0x30 && grey < 0xD0, qPrintable(QString::number(grey)));
+        }
     }
 };
 

@@ -10,7 +10,8 @@
 //   x = (column + 0.5 - cx) / radius,   y = (cy - (row + 0.5)) / radius
 // (x east, y north; cx, cy the view's centre, radius the globe's in pixels).
 //
-// Plain C++ (no Qt) so that the benchmark can time it alone. Pixels are
+// Plain C++ (no Qt), beside the other projections; the desktop program
+// draws its globe windows with it. Pixels are
 // 0xAARRGGBB words, rows top-down. The map's rows run from the north pole
 // (row 0) to the south pole, its columns from longitude -180 (column 0)
 // eastward, as GeoCoordinates.h places the map's degrees; a BMP stores the

@@ -1,0 +1,11 @@
+# Run by CPack on its staging folder before it makes the package
+# (CPACK_PRE_BUILD_SCRIPTS): takes the .comment section, which only names the
+# compiler versions, out of the stripped programs, as Debian's own packaging
+# does when it strips them.
+file(GLOB programs "${CPACK_TEMPORARY_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX}/bin/*")
+if(NOT programs)
+  message(FATAL_ERROR "No programs in CPack's staging folder ${CPACK_TEMPORARY_DIRECTORY}")
+endif()
+foreach(program IN LISTS programs)
+  execute_process(COMMAND ${CPACK_GEOWEAVE_OBJCOPY} --remove-section=.comment ${program} COMMAND_ERROR_IS_FATAL ANY)
+endforeach()

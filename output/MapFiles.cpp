@@ -1,0 +1,31 @@
+#include "MapFiles.h"
+
+#include <utility>
+
+#include "BitmapFile.h"
+#include "MapImages.h"
+
+RenderOutcome renderMapFiles(const MapRenderer& renderer, BitmapLayout layout, const char* groundFileName,
+    const char* compositeFileName, int width, int height, float altShadeMul, const FinishedPlanet& planet)
+{
+    RenderOutcome outcome;
+    MapImages maps;
+    if (!renderer.drawMaps(maps, width, height, altShadeMul, planet)) {
+        outcome.failure = RenderOutcome::Failure::OutOfMemory;
+        return outcome;
+    }
+    const std::pair<const char*, const Image*> files[]
+        = {{groundFileName, &maps.ground}, {compositeFileName, &maps.composite}};
+    for (const auto& [name, image] : files) {
+        if (!name)
+            continue;
+        int error = 0;
+        if (!saveBitmap(*image, name, layout, &error)) {
+            outcome.failure = RenderOutcome::Failure::CannotWrite;
+            outcome.fileName = name;
+            outcome.systemError = error;
+            return outcome;
+        }
+    }
+    return outcome;
+}

@@ -1,0 +1,342 @@
+// geoweave's files are one set, run black-box: whatever stops a run (a full
+// disk, a file-size limit, a file it may not replace, another run in the
+// folder, a kill), the folder holds the old set or the new one, never a mix,
+// and every failure is one line on standard error with status 1.
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "AddressSpaceLimit.h"
+#include "cli/CommandRunner.h"
+#include "console/ConsoleRunner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string Program = GEOWEAVE_COMMAND_BINARY;
+
+// How the child runs, besides its folder and arguments.
+struct Conditions {
+    enum class Output { Captured, Closed, Full };
+    Output output = Output::Captured;
+    rlim_t fileSize = RLIM_INFINITY;     // RLIMIT_FSIZE in bytes
+    rlim_t addressSpace = RLIM_INFINITY; // RLIMIT_AS in bytes
+    bool asNobody = false;               // run as user and group 65534
+};
+
+struct Finished {
+    std::string out;
+    std::string err;
+    int status = -1; // exit status; -1 when a signal ended it
+    int signal = 0;
+};
+
+pid_t start(
+    const std::vector<std::string>& args, const fs::path& folder, const Conditions& conditions, const fs::path& streams)
+{
+    const pid_t pid = fork();
+    if (pid != 0)
+        return pid;
+    const int err = open((streams / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(err, 2);
+    switch (conditions.output) {
+    case Conditions::Output::Captured:
+        dup2(open((streams / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
+        break;
+    case Conditions::Output::Closed:
+        close(1);
+        break;
+    case Conditions::Output::Full:
+        dup2(open("/dev/full", O_WRONLY), 1);
+        break;
+    }
+    const rlimit fileSize{conditions.fileSize, conditions.fileSize};
+    const rlimit addressSpace{conditions.addressSpace, conditions.addressSpace};
+    if (setrlimit(RLIMIT_FSIZE, &fileSize) != 0 || setrlimit(RLIMIT_AS, &addressSpace) != 0)
+        _exit(125);
+    if (conditions.asNobody && (setgid(65534) != 0 || setuid(65534) != 0))
+        _exit(125);
+    if (chdir(folder.c_str()) != 0)
+        _exit(126);
+    std::vector<std::string> copies = args;
+    std::string name = Program;
+    std::vector<char*> argv{name.data()};
+    for (std::string& a : copies)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(Program.c_str(), argv.data());
+    _exit(127);
+}
+
+Finished finish(pid_t pid, const fs::path& streams)
+{
+    int status = 0;
+    waitpid(pid, &status, 0);
+    Finished done;
+    done.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    done.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    done.out = fs::exists(streams / "out") ? readFile(streams / "out") : "";
+    done.err = readFile(streams / "err");
+    return done;
+}
+
+Finished run(const std::vector<std::string>& args, const fs::path& folder, const Conditions& conditions = {})
+{
+    ScratchFolder streams;
+    return finish(start(args, folder, conditions, streams.path()), streams.path());
+}
+
+// Every entry of a folder with its bytes; hidden entries included.
+std::map<std::string, std::string> contentsOf(const fs::path& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(folder))
+        files[entry.path().filename().string()] = entry.is_regular_file() ? readFile(entry.path()) : "<folder>";
+    return files;
+}
+
+std::vector<std::string> oldSetArgs()
+{
+    return {"--width", "32", "--turns", "2", "--seed", "1", "--out", "out", "--quiet"};
+}
+
+// A run that writes far more than the old set: width 256.
+std::vector<std::string> largeRunArgs()
+{
+    return {"--width", "256", "--turns", "2", "--seed", "5", "--out", "out", "--quiet"};
+}
+
+bool endsWith(const std::string& text, const std::string& tail)
+{
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+struct FaultCase {
+    const char* what;
+    Conditions conditions;
+    std::string error; // the end of standard error
+};
+
+class FailedRunTest : public ::testing::TestWithParam<FaultCase> { };
+
+// A run that cannot write its files ends with one line naming the file and
+// the system's reason, status 1, and the old set exactly as it was.
+TEST_P(FailedRunTest, LeavesTheOldSetAsItWas)
+{
+    ScratchFolder folder;
+    ASSERT_EQ(run(oldSetArgs(), folder.path()).status, 0);
+    const fs::path out = folder.path() / "out";
+    Conditions conditions = GetParam().conditions;
+    if (conditions.asNobody) {
+        if (geteuid() != 0) {
+            // Without root the old files are made read-only instead.
+            conditions.asNobody = false;
+            fs::permissions(out / "ground.png", fs::perms::owner_write, fs::perm_options::remove);
+        } else {
+            // The folder is the user's, the old files stay root's.
+            fs::permissions(folder.path(), fs::perms::all);
+            fs::permissions(out, fs::perms::all);
+        }
+    }
+    const auto before = contentsOf(out);
+    const Finished done = run(largeRunArgs(), folder.path(), conditions);
+    EXPECT_EQ(done.signal, 0);
+    EXPECT_EQ(done.status, 1);
+    EXPECT_TRUE(endsWith(done.err, GetParam().error)) << done.err;
+    EXPECT_EQ(done.err.find('\n'), done.err.size() - 1) << "one line: " << done.err;
+    EXPECT_EQ(contentsOf(out), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FailedRunTest,
+    ::testing::Values(
+        // The composite (over 100 kB) does not fit; SIGXFSZ must not kill the run.
+        FaultCase{"file-size limit", {Conditions::Output::Captured, 100000}, "\": File too large\n"},
+        // Found before any work, by the check of the old files.
+        FaultCase{"old file it may not replace", {Conditions::Output::Captured, RLIM_INFINITY, RLIM_INFINITY, true},
+            "Cannot write \"out/ground.png\": Permission denied\n"}));
+
+// A real full disk: a tmpfs of 512 KiB holds the old set but not the new
+// one. Mounting needs privileges; the test skips without them.
+TEST(FullDiskTest, LeavesTheOldSetAndNamesTheReason)
+{
+    ScratchFolder folder;
+    const fs::path out = folder.path() / "out";
+    fs::create_directory(out);
+    if (mount("tmpfs", out.c_str(), "tmpfs", 0, "size=512k") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    const struct Unmount {
+        const fs::path& at;
+        ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
+    } unmount{out};
+    ASSERT_EQ(run(oldSetArgs(), folder.path()).status, 0);
+    const auto before = contentsOf(out);
+    const Finished done = run(largeRunArgs(), folder.path());
+    EXPECT_EQ(done.status, 1);
+    EXPECT_TRUE(endsWith(done.err, "\": No space left on device\n")) << done.err;
+    EXPECT_EQ(contentsOf(out), before);
+}
+
+// Waits until the run has made its staging folder, so that it holds the
+// lock and is past the checks; false after ten seconds.
+bool stagingAppears(const fs::path& out)
+{
+    for (int tries = 0; tries < 1000; ++tries) {
+        if (fs::exists(out))
+            for (const auto& entry : fs::directory_iterator(out))
+                if (entry.path().filename().string().rfind(".geoweave-staging.", 0) == 0)
+                    return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+// A second run into a folder a live run holds is refused at once; the first
+// finishes with its whole set.
+TEST(ConcurrentRunTest, SecondRunIntoTheFolderIsRefused)
+{
+    ScratchFolder folder;
+    ScratchFolder streams;
+    const std::vector<std::string> first
+        = {"--width", "512", "--turns", "4", "--seed", "3", "--out", "out", "--quiet", "--formats", "json"};
+    const pid_t pid = start(first, folder.path(), {}, streams.path());
+    ASSERT_TRUE(stagingAppears(folder.path() / "out"));
+    const Finished second = run(oldSetArgs(), folder.path());
+    EXPECT_EQ(second.status, 1);
+    EXPECT_EQ(second.err, "geoweave: Output folder \"out\" is in use by another run\n");
+    EXPECT_EQ(finish(pid, streams.path()).status, 0);
+    const auto files = contentsOf(folder.path() / "out");
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_NE(files.at("planet.json").find("\"seed\": 3"), std::string::npos);
+}
+
+// A run killed while it works leaves the old set; the next run clears what
+// it left and writes its own set.
+TEST(KilledRunTest, OldSetStaysAndTheNextRunClearsTheStaging)
+{
+    ScratchFolder folder;
+    ASSERT_EQ(run(oldSetArgs(), folder.path()).status, 0);
+    const fs::path out = folder.path() / "out";
+    const auto before = contentsOf(out);
+    ScratchFolder streams;
+    const pid_t pid = start(largeRunArgs(), folder.path(), {}, streams.path());
+    ASSERT_TRUE(stagingAppears(out));
+    kill(pid, SIGKILL);
+    EXPECT_EQ(finish(pid, streams.path()).signal, SIGKILL);
+    auto left = contentsOf(out);
+    EXPECT_EQ(left.size(), before.size() + 1) << "the old set and the staging folder";
+    for (const auto& [name, bytes] : before)
+        EXPECT_EQ(left[name], bytes) << name;
+
+    ASSERT_EQ(run(oldSetArgs(), folder.path()).status, 0);
+    EXPECT_EQ(contentsOf(out), before) << "the same set again, nothing hidden left";
+}
+
+struct OutputCase {
+    const char* what;
+    std::vector<std::string> args;
+    Conditions::Output output;
+    std::string error;
+};
+
+class LostOutputTest : public ::testing::TestWithParam<OutputCase> { };
+
+// Text that cannot reach standard output ends geoweave with status 1 and the
+// reason on standard error; a run's files are written all the same.
+TEST_P(LostOutputTest, EndsWithStatusOne)
+{
+    ScratchFolder folder;
+    Conditions conditions;
+    conditions.output = GetParam().output;
+    const Finished done = run(GetParam().args, folder.path(), conditions);
+    EXPECT_EQ(done.status, 1);
+    EXPECT_EQ(done.err, "geoweave: Cannot write standard output: " + GetParam().error + "\n");
+}
+
+const std::vector<std::string> SmallRun = {"--width", "16", "--turns", "1", "--out", "out", "--formats", "json"};
+
+INSTANTIATE_TEST_SUITE_P(Table, LostOutputTest,
+    ::testing::Values(OutputCase{"run closed", SmallRun, Conditions::Output::Closed, "Bad file descriptor"},
+        OutputCase{"run full", SmallRun, Conditions::Output::Full, "No space left on device"},
+        OutputCase{"help closed", {"--help"}, Conditions::Output::Closed, "Bad file descriptor"},
+        OutputCase{"help full", {"--help"}, Conditions::Output::Full, "No space left on device"},
+        OutputCase{"version closed", {"--version"}, Conditions::Output::Closed, "Bad file descriptor"},
+        OutputCase{"version full", {"--version"}, Conditions::Output::Full, "No space left on device"}));
+
+// A closed standard output must not become a file of the run: the run's
+// files are whole, and without a list to print the run succeeds.
+TEST(LostOutputTest, ClosedOutputNeverLandsInAFile)
+{
+    ScratchFolder folder;
+    Conditions closed;
+    closed.output = Conditions::Output::Closed;
+    const Finished quiet = run({"--width", "16", "--turns", "1", "--out", "a", "--quiet"}, folder.path(), closed);
+    EXPECT_EQ(quiet.status, 0) << quiet.err;
+    ASSERT_EQ(run({"--width", "16", "--turns", "1", "--out", "b", "--quiet"}, folder.path()).status, 0);
+    EXPECT_EQ(contentsOf(folder.path() / "a"), contentsOf(folder.path() / "b"));
+}
+
+// The smallest address-space limit (in steps of 8 MiB) under which geoweave
+// starts at all: below it the loader or a library's set-up fails before
+// main. 0 when none up to 1 GiB does.
+rlim_t startingLimit()
+{
+    ScratchFolder folder;
+    for (rlim_t limit = 8 << 20; limit <= (rlim_t{1} << 30); limit += 8 << 20) {
+        Conditions limited;
+        limited.addressSpace = limit;
+        if (run({"--version"}, folder.path(), limited).status == 0)
+            return limit;
+    }
+    return 0;
+}
+
+// Under address-space limits from too small to enough, geoweave either
+// refuses or fails with one line and status 1, or finishes; it is never
+// killed, and it never leaves a staging folder or a partial set. The
+// rivers go alone: beside another writer under such a limit, glibc's
+// malloc retries a thread arena it cannot map at every call, which takes
+// seconds without changing the outcome.
+TEST(MemoryLimitTest, NeverAbortsAndLeavesNoPartialSet)
+{
+    if (!AddressSpaceLimitsWork)
+        GTEST_SKIP() << "address-space limits do not work under AddressSanitizer";
+    const rlim_t starts = startingLimit();
+    ASSERT_GT(starts, 0u);
+    const std::pair<std::string, std::size_t> formats[] = {{"png,heightmap,geotiff,json", 5}, {"geojson", 1}};
+    for (const auto& [list, fileCount] : formats) {
+        const std::vector<std::string> args
+            = {"--width", "256", "--turns", "2", "--out", "out", "--quiet", "--formats", list};
+        for (rlim_t extra = 0; extra <= 48; extra += 8) {
+            SCOPED_TRACE(list + " " + std::to_string(extra));
+            ScratchFolder folder;
+            Conditions limited;
+            limited.addressSpace = starts + (extra << 20);
+            const Finished done = run(args, folder.path(), limited);
+            EXPECT_EQ(done.signal, 0) << done.err;
+            ASSERT_TRUE(done.status == 0 || done.status == 1) << done.err;
+            const fs::path out = folder.path() / "out";
+            const std::size_t files = fs::exists(out) ? contentsOf(out).size() : 0;
+            if (done.status == 0) {
+                EXPECT_EQ(files, fileCount);
+            } else {
+                EXPECT_EQ(done.err.find('\n'), done.err.size() - 1) << done.err;
+                EXPECT_EQ(files, 0u) << done.err;
+            }
+        }
+    }
+}
+
+} // namespace
