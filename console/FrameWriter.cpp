@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "FrameWriter.h"
-#include "MapFiles.h"
+#include "MapRenderer.h"
 #include "ReplacementFile.h"
 
 namespace {
@@ -62,8 +62,7 @@ bool renderMaps(const char* groundName, const char* compositeName, int width, in
     const std::shared_ptr<const FinishedPlanet> view = FinishedPlanet::make(planet, params, map);
     RenderOutcome outcome;
     if (view)
-        outcome = renderMapFiles(
-            MapRenderer(), BitmapLayout::Console, groundName, compositeName, width, height, altShadeMul, *view);
+        outcome = MapRenderer().render(groundName, compositeName, width, height, altShadeMul, *view);
     else
         outcome.failure = RenderOutcome::Failure::OutOfMemory;
     switch (outcome.failure) {

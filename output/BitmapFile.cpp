@@ -44,15 +44,15 @@ bool encodeBitmap(const Image& image, BitmapLayout layout, const BitmapSink& sin
     return true;
 }
 
-bool writeBitmap(std::FILE* out, const Image& image, BitmapLayout layout)
+bool Image::write(std::FILE* out, BitmapLayout layout) const
 {
     if (!out || std::ferror(out))
         return false;
-    return encodeBitmap(image, layout,
+    return encodeBitmap(*this, layout,
         [out](const std::uint8_t* bytes, std::size_t count) { return std::fwrite(bytes, 1, count, out) == count; });
 }
 
-bool saveBitmap(const Image& image, const char* fileName, BitmapLayout layout, int* systemError)
+bool Image::save(const char* fileName, BitmapLayout layout, int* systemError) const
 {
     int ignored = 0;
     int& error = systemError ? *systemError : ignored;
@@ -67,7 +67,7 @@ bool saveBitmap(const Image& image, const char* fileName, BitmapLayout layout, i
         return false;
     }
     errno = 0;
-    if (!writeBitmap(file.stream(), image, layout)) {
+    if (!write(file.stream(), layout)) {
         error = errno;
         return false; // the target is left as it was
     }

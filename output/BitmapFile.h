@@ -21,17 +21,5 @@ std::uint64_t bitmapFileBytes(const Image& image, BitmapLayout layout);
 // too large for the format (errno EFBIG), or when sink refuses.
 bool encodeBitmap(const Image& image, BitmapLayout layout, const BitmapSink& sink);
 
-// Writes the file to an open stream. Writes nothing and returns false when
-// the stream has already failed or there is no storage.
-bool writeBitmap(std::FILE* out, const Image& image, BitmapLayout layout = BitmapLayout::Console);
-
-// Writes the picture as a bitmap file, whole or not at all: the file
-// replaces an existing one only once it is completely written
-// (ReplacementFile.h). False, with any existing file left as it was, when
-// the file cannot be created, the name is a folder or another file that is
-// not a regular one, any write fails, the data cannot be flushed and closed,
-// the picture has no storage, or it is too large for the format's 32-bit
-// size fields. systemError (when given) receives the errno of the failure,
-// ReplacementFile::NotRegularFile, or 0 when there is none to give.
-bool saveBitmap(
-    const Image& image, const char* fileName, BitmapLayout layout = BitmapLayout::Console, int* systemError = nullptr);
+// Image::save and Image::write (Image.h) are defined here, beside the
+// encoder they use.

@@ -18,10 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 
-enum class BitmapLayout {
-    Console, // 54-byte header
-    Desktop  // 58-byte header
-};
+#include "Image.h" // BitmapLayout
 
 namespace bmp {
 

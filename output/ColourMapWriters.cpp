@@ -96,7 +96,7 @@ nlohmann::ordered_json ColourPngWriter::description(const RunProducts& products)
 bool BitmapWriter::write(const std::string& path, const RunProducts& products, std::string& reason) const
 {
     int error = 0;
-    if (saveBitmap(pictureOf(*products.maps, picture), path.c_str(), products.request.bitmapLayout(), &error))
+    if (pictureOf(*products.maps, picture).save(path.c_str(), products.request.bitmapLayout(), &error))
         return true;
     reason = error ? std::strerror(error) : UnknownWriteReason;
     return false;

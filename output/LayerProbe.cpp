@@ -16,5 +16,5 @@ SurfacePoint LayerProbe::at(int x, int y) const
     // DataLayers::sample's arithmetic for one cell.
     const float v = DirectionTable::rowLatitude(y, height);
     const float u = DirectionTable::columnLongitude(x, width);
-    return interpolateSample(&grid, planet, locator.locate(Planet::directionAt(v, u), v, u));
+    return grid.interpolate(locator.locate(Planet::directionAt(v, u), v, u));
 }

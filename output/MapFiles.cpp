@@ -1,16 +1,17 @@
-#include "MapFiles.h"
+// The renderer's maps saved as bitmap files, where every file is written.
+#include "MapRenderer.h"
 
 #include <utility>
 
 #include "BitmapFile.h"
 #include "MapImages.h"
 
-RenderOutcome renderMapFiles(const MapRenderer& renderer, BitmapLayout layout, const char* groundFileName,
-    const char* compositeFileName, int width, int height, float altShadeMul, const FinishedPlanet& planet)
+RenderOutcome MapRenderer::render(const char* groundFileName, const char* compositeFileName, int width, int height,
+    float altShadeMul, const FinishedPlanet& planet, BitmapLayout layout) const
 {
     RenderOutcome outcome;
     MapImages maps;
-    if (!renderer.drawMaps(maps, width, height, altShadeMul, planet)) {
+    if (!drawMaps(maps, width, height, altShadeMul, planet)) {
         outcome.failure = RenderOutcome::Failure::OutOfMemory;
         return outcome;
     }
@@ -20,7 +21,7 @@ RenderOutcome renderMapFiles(const MapRenderer& renderer, BitmapLayout layout, c
         if (!name)
             continue;
         int error = 0;
-        if (!saveBitmap(*image, name, layout, &error)) {
+        if (!image->save(name, layout, &error)) {
             outcome.failure = RenderOutcome::Failure::CannotWrite;
             outcome.fileName = name;
             outcome.systemError = error;

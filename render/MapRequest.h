@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "BitmapLayout.h"
+#include "Image.h" // BitmapLayout
 #include "PlanetParams.h"
 
 struct MapRequest {

@@ -90,6 +90,7 @@ public:
         return false;
     }
     nlohmann::ordered_json description(const RunProducts&) const override { return {}; }
+    double bytesNeeded(const MapRequest&, int) const override { return 0.0; }
 
 private:
     Fault fault;

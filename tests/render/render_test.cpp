@@ -18,7 +18,6 @@
 #include "TempFolder.h"
 
 #include "BitmapLayout.h"
-#include "MapFiles.h"
 #include "MapImages.h"
 #include "MapRenderer.h"
 #include "Projection.h"
@@ -186,7 +185,7 @@ TEST_F(RenderedPlanet, WrittenFilesDecodeToTheDrawnMaps)
         const std::string ground = folder.file("grnd.bmp");
         const std::string composite = folder.file("all.bmp");
         const RenderOutcome outcome
-            = renderMapFiles(MapRenderer(), layout, ground.c_str(), composite.c_str(), W, H, 1.0f, *finished);
+            = MapRenderer().render(ground.c_str(), composite.c_str(), W, H, 1.0f, *finished, layout);
         ASSERT_TRUE(outcome);
         EXPECT_TRUE(samePixels(decodeBitmap(ground), maps.ground));
         EXPECT_TRUE(samePixels(decodeBitmap(composite), maps.composite));
@@ -289,25 +288,23 @@ TEST_F(RenderedPlanet, FilesThatCannotBeWrittenAreReported)
     TempFolder folder;
     const std::string missing = folder.file("no-such-folder/grnd.bmp");
     const std::string composite = folder.file("all.bmp");
-    RenderOutcome outcome = renderMapFiles(
-        MapRenderer(), BitmapLayout::Console, missing.c_str(), composite.c_str(), 16, 8, 1.0f, *finished);
+    RenderOutcome outcome = MapRenderer().render(missing.c_str(), composite.c_str(), 16, 8, 1.0f, *finished);
     EXPECT_EQ(outcome.failure, RenderOutcome::Failure::CannotWrite);
     EXPECT_EQ(outcome.fileName, missing);
     EXPECT_EQ(outcome.systemError, ENOENT);
     EXPECT_FALSE(exists(composite)) << "the render stops at the first file that fails";
 
     const std::string ground = folder.file("grnd.bmp");
-    outcome = renderMapFiles(
-        MapRenderer(), BitmapLayout::Console, ground.c_str(), "/dev/full", 16, 8, 1.0f, *finished);
+    outcome = MapRenderer().render(ground.c_str(), "/dev/full", 16, 8, 1.0f, *finished);
     EXPECT_EQ(outcome.failure, RenderOutcome::Failure::CannotWrite);
     EXPECT_EQ(outcome.fileName, "/dev/full");
     EXPECT_EQ(outcome.systemError, ReplacementFile::NotRegularFile);
     EXPECT_TRUE(decodeBitmap(ground).ok);
 
-    outcome = renderMapFiles(MapRenderer(), BitmapLayout::Console, "/dev/full", nullptr, 16, 8, 1.0f, *finished);
+    outcome = MapRenderer().render("/dev/full", nullptr, 16, 8, 1.0f, *finished);
     EXPECT_EQ(outcome.failure, RenderOutcome::Failure::CannotWrite);
 
-    EXPECT_TRUE(renderMapFiles(MapRenderer(), BitmapLayout::Console, nullptr, nullptr, 16, 8, 1.0f, *finished));
+    EXPECT_TRUE(MapRenderer().render(nullptr, nullptr, 16, 8, 1.0f, *finished));
 }
 
 TEST_F(RenderedPlanet, TinyAndEmptySizesGiveDefinedMaps)
@@ -321,8 +318,7 @@ TEST_F(RenderedPlanet, TinyAndEmptySizesGiveDefinedMaps)
     };
     const Case cases[] = {{1, 0, 1, 0}, {0, 0, 0, 0}, {3, 1, 3, 1}, {1, 1, 1, 1}, {2, 1, 2, 1}, {-4, -2, 0, 0}};
     for (const Case& c : cases) {
-        ASSERT_TRUE(renderMapFiles(MapRenderer(), BitmapLayout::Console, ground.c_str(), composite.c_str(), c.width,
-            c.height, 1.0f, *finished))
+        ASSERT_TRUE(MapRenderer().render(ground.c_str(), composite.c_str(), c.width, c.height, 1.0f, *finished))
             << c.width << " x " << c.height;
         const DecodedBitmap file = decodeBitmap(ground);
         EXPECT_TRUE(file.ok);
@@ -341,8 +337,7 @@ TEST_F(RenderedPlanet, PicturesThatDoNotFitInMemoryAreReported)
 {
     const int sizes[][2] = {{1 << 29, 1 << 28}, {2147483647, 2}, {4, 2147483647}};
     for (const auto& size : sizes) {
-        const RenderOutcome outcome = renderMapFiles(
-            MapRenderer(), BitmapLayout::Console, nullptr, nullptr, size[0], size[1], 1.0f, *finished);
+        const RenderOutcome outcome = MapRenderer().render(nullptr, nullptr, size[0], size[1], 1.0f, *finished);
         EXPECT_EQ(outcome.failure, RenderOutcome::Failure::OutOfMemory) << size[0] << " x " << size[1];
     }
 }

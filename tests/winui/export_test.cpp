@@ -277,7 +277,7 @@ private slots:
             QVERIFY(view && view->GetDocument()->IsPlanet());
             const FinishedPlanet& planet = *view->GetDocument()->GetPlanet();
             DataLayers layers;
-            QVERIFY(layers.sample(planet.shape(), planet.values(), 320, 160, 1));
+            QVERIFY(layers.sample(planet, 320, 160, 1));
             // Pixels from the top-left corner; cells count rows from the south.
             const QPoint pixels[] = {{0, 0}, {319, 159}, {160, 80}, {37, 101}};
             for (const QPoint& pixel : pixels) {
