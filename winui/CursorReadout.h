@@ -29,7 +29,8 @@ class CursorReadout {
 public:
     // The values at a map pixel; false when the pixel lies off the map or
     // the planet has no map of that size (mapSize: the picture's size).
-    bool valuesAt(const std::shared_ptr<const FinishedPlanet>& planet, QSize mapSize, QPoint pixel, CursorValues& values);
+    bool valuesAt(
+        const std::shared_ptr<const FinishedPlanet>& planet, QSize mapSize, QPoint pixel, CursorValues& values);
 
     // "30.00° E, 12.50° N   elevation 0.0123 above sea level   temperature 14.2 °C   rainfall 0.0031".
     static QString text(const CursorValues& values);

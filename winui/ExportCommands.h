@@ -31,7 +31,8 @@ struct PlanetExport {
 // Writes the export's files of the kept planet into its folder (created when
 // missing), as a RunTask with a progress window over parent. Refused while
 // a generation runs. On success filesWritten counts the files.
-RunOutcome exportPlanet(const std::shared_ptr<const FinishedPlanet>& planet, const PlanetExport& choice, QWidget* parent);
+RunOutcome exportPlanet(
+    const std::shared_ptr<const FinishedPlanet>& planet, const PlanetExport& choice, QWidget* parent);
 
 // Writes the document's picture in the format its name's extension asks
 // for: .bmp gets the bitmap's own bytes, .png, .jpg (.jpeg) and any other
