@@ -82,7 +82,7 @@ int syncPath(const std::string& path)
     return error;
 }
 
-std::string join(const std::string& folder, const std::string& name)
+std::string pathInFolder(const std::string& folder, const std::string& name)
 {
     return folder + "/" + name;
 }
@@ -185,7 +185,7 @@ StagedFiles::StagedFiles(const std::vector<std::string>& paths)
     for (std::size_t f = 0; f < folders.size(); ++f) {
         Folder& folder = folders[f];
         const std::string suffix = std::to_string(static_cast<long>(getpid())) + "-" + std::to_string(made++);
-        const std::string staging = join(folder.path, StagingPrefix + suffix);
+        const std::string staging = pathInFolder(folder.path, StagingPrefix + suffix);
         if (mkdir(staging.c_str(), 0700) != 0) {
             const int error = errno;
             // Named after the first file that goes there: that is what cannot be written.
@@ -197,12 +197,13 @@ StagedFiles::StagedFiles(const std::vector<std::string>& paths)
             return;
         }
         folder.staging = staging;
-        folder.complete = join(folder.path, CompletePrefix + suffix);
+        folder.complete = pathInFolder(folder.path, CompletePrefix + suffix);
     }
     for (std::size_t i = 0; i < files.size(); ++i) {
         File& file = files[i];
         const std::string name = fs::path(file.target).filename().string();
-        file.staged = join(folders[file.folder].staging, file.superseded ? ".superseded-" + std::to_string(i) : name);
+        file.staged
+            = pathInFolder(folders[file.folder].staging, file.superseded ? ".superseded-" + std::to_string(i) : name);
     }
 }
 
@@ -244,13 +245,13 @@ bool StagedFiles::prepareFolder(Folder& folder)
 {
     const long self = static_cast<long>(getpid());
     for (const std::string& name : entriesOf(folder.path)) {
-        const std::string path = join(folder.path, name);
+        const std::string path = pathInFolder(folder.path, name);
         if (startsWith(name, StagingPrefix) && isFolder(path)) {
             std::error_code ignored;
             fs::remove_all(path, ignored);
         } else if (startsWith(name, CompletePrefix) && isFolder(path)) {
             for (const std::string& left : entriesOf(path))
-                std::rename(join(path, left).c_str(), join(folder.path, left).c_str());
+                std::rename(pathInFolder(path, left).c_str(), pathInFolder(folder.path, left).c_str());
             rmdir(path.c_str());
         } else if (const long owner = temporaryOwner(name); owner != 0 && owner != self && processIsGone(owner)) {
             struct stat status { };
@@ -326,7 +327,7 @@ bool StagedFiles::commit(const std::function<void(std::size_t)>& placed)
         const File& file = files[i];
         if (file.superseded)
             continue;
-        const std::string from = join(folders[file.folder].complete, fs::path(file.target).filename().string());
+        const std::string from = pathInFolder(folders[file.folder].complete, fs::path(file.target).filename().string());
         if (std::rename(from.c_str(), file.target.c_str()) != 0) {
             // What is left stays in the complete folder for the next run.
             if (allPlaced)
