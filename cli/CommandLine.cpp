@@ -95,7 +95,7 @@ CommandLine parseOptions(int argc, char** argv)
     std::string variant = "console";
     std::string projection = "equirectangular";
     std::string folder = "planet";
-    std::string formatList = "png,heightmap,geotiff,geojson,json";
+    std::string formatList = "png,heightmap,geotiff,geojson,html,json";
 
     // Every option goes through here, so that none takes an empty value.
     const auto option = [&app](const char* name, auto& value, const std::string& description) {
@@ -121,7 +121,7 @@ CommandLine parseOptions(int argc, char** argv)
         std::string("Projection of the colour maps (the data files are always longitude/latitude): ")
             + projectionChoices());
     option("--out", folder, "Output folder, created when missing");
-    option("--formats", formatList, "Comma list of png, bmp, heightmap, geotiff, geojson, json");
+    option("--formats", formatList, "Comma list of png, bmp, heightmap, geotiff, geojson, html, json");
     app.add_flag("--quiet", line.quiet, "No progress bar and no list of files");
 
     try {

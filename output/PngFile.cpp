@@ -30,7 +30,8 @@ int bytesPerPixel(PngPicture::Kind kind)
 struct ErrorText {
     char text[200] = "";
     std::FILE* file = nullptr;
-    int systemError = 0; // errno of the write that failed, 0 when none did
+    const PngSink* sink = nullptr; // takes the bytes instead of file when set
+    int systemError = 0;           // errno of the write that failed, 0 when none did
 };
 
 void onError(png_structp png, png_const_charp message)
@@ -47,6 +48,11 @@ void onWarning(png_structp, png_const_charp) { }
 void writeData(png_structp png, png_bytep data, png_size_t length)
 {
     auto* error = static_cast<ErrorText*>(png_get_error_ptr(png));
+    if (error->sink) {
+        if (!(*error->sink)(data, length))
+            png_error(png, "Write Error");
+        return;
+    }
     errno = 0;
     if (std::fwrite(data, 1, length, error->file) != length) {
         error->systemError = errno != 0 ? errno : EIO;
@@ -57,6 +63,8 @@ void writeData(png_structp png, png_bytep data, png_size_t length)
 void flushData(png_structp png)
 {
     auto* error = static_cast<ErrorText*>(png_get_error_ptr(png));
+    if (error->sink)
+        return;
     errno = 0;
     if (std::fflush(error->file) != 0) {
         error->systemError = errno != 0 ? errno : EIO;
@@ -65,8 +73,8 @@ void flushData(png_structp png)
 }
 
 // The libpng part; true when every row went out.
-bool encode(std::FILE* file, const PngPicture& picture, std::vector<std::uint8_t>& row, std::vector<png_text>& texts,
-    ErrorText& error)
+bool encode(const PngPicture& picture, std::vector<std::uint8_t>& row, std::vector<png_text>& texts, ErrorText& error,
+    int compressionLevel = 1)
 {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, onError, onWarning);
     if (!png) {
@@ -78,11 +86,10 @@ bool encode(std::FILE* file, const PngPicture& picture, std::vector<std::uint8_t
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    error.file = file;
     png_set_write_fn(png, &error, writeData, flushData);
     // The fastest deflate level: maps of millions of pixels compress in a
     // fraction of the default's time, the files only slightly larger.
-    png_set_compression_level(png, 1);
+    png_set_compression_level(png, compressionLevel);
     const int colourType = picture.kind == PngPicture::Kind::Rgb8 ? PNG_COLOR_TYPE_RGB
         : picture.kind == PngPicture::Kind::Rgba8                 ? PNG_COLOR_TYPE_RGB_ALPHA
                                                                   : PNG_COLOR_TYPE_GRAY;
@@ -131,7 +138,8 @@ bool writePng(const std::string& path, const PngPicture& picture, std::string& r
         return false;
     }
     ErrorText error;
-    const bool encoded = encode(file, picture, row, texts, error);
+    error.file = file;
+    const bool encoded = encode(picture, row, texts, error);
     errno = 0;
     const bool flushed = std::fflush(file) == 0 && !std::ferror(file);
     int systemError = errno;
@@ -147,6 +155,19 @@ bool writePng(const std::string& path, const PngPicture& picture, std::string& r
     }
     if (!flushed || !closed) {
         reason = systemError ? std::strerror(systemError) : "write failed";
+        return false;
+    }
+    return true;
+}
+
+bool encodePng(const PngPicture& picture, int compressionLevel, const PngSink& sink, std::string& reason)
+{
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(picture.width) * bytesPerPixel(picture.kind));
+    std::vector<png_text> texts;
+    ErrorText error;
+    error.sink = &sink;
+    if (!encode(picture, row, texts, error, compressionLevel)) {
+        reason = error.text[0] ? error.text : "PNG encoding failed";
         return false;
     }
     return true;

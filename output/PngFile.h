@@ -1,6 +1,7 @@
 #pragma once
 // PNG files through libpng: 8-bit RGB or RGBA colour and 16-bit greyscale,
 // rows given top row first, with optional text chunks.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -26,6 +27,13 @@ struct PngPicture {
 // output buffer and a few rows (the caller's row, and libpng's current and
 // previous rows for the filters).
 double pngWritingBytes(int width, PngPicture::Kind kind);
+
+// Takes the encoded bytes as they come; false stops the encoding.
+using PngSink = std::function<bool(const std::uint8_t* bytes, std::size_t length)>;
+
+// Encodes the picture (its text chunks left out) at a zlib level 0..9 into
+// sink; false with a reason when libpng fails or the sink refuses.
+bool encodePng(const PngPicture& picture, int compressionLevel, const PngSink& sink, std::string& reason);
 
 // Writes the picture; false with a reason when the file cannot be opened or
 // libpng or the disk fails.

@@ -5,6 +5,7 @@
 #include "ColourMapWriters.h"
 #include "GeoTiffWriter.h"
 #include "HeightmapWriter.h"
+#include "HtmlPageWriter.h"
 #include "PlanetJsonWriter.h"
 #include "RiversWriter.h"
 
@@ -22,6 +23,7 @@ constexpr FormatName Formats[] = {
     {OutputFormat::Heightmap, "heightmap"},
     {OutputFormat::GeoTiff, "geotiff"},
     {OutputFormat::GeoJson, "geojson"},
+    {OutputFormat::Html, "html"},
     {OutputFormat::Json, "json"},
 };
 
@@ -58,6 +60,9 @@ std::vector<std::shared_ptr<const OutputWriter>> writersFor(const std::vector<Ou
             break;
         case OutputFormat::GeoJson:
             writers.push_back(std::make_shared<RiversWriter>());
+            break;
+        case OutputFormat::Html:
+            writers.push_back(std::make_shared<HtmlPageWriter>());
             break;
         case OutputFormat::Json:
             writers.push_back(std::make_shared<PlanetJsonWriter>());

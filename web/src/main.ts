@@ -1,0 +1,127 @@
+// The planet page: reads the data geoweave wrote into it, draws the globe
+// and wires the panel. Nothing is fetched: every byte is in the page.
+import { attachControls } from './controls';
+import { readPlanetData, type PlanetData } from './planetData';
+import { LayerNames, readoutText, stepsText } from './readout';
+import { Viewer, type Mode } from './viewer';
+
+function byId<T extends HTMLElement>(id: string): T {
+  return document.getElementById(id) as T;
+}
+
+function fillTable(table: HTMLTableElement, entries: Record<string, unknown>): void {
+  for (const [name, value] of Object.entries(entries)) {
+    const row = table.insertRow();
+    row.insertCell().textContent = name;
+    const shown = typeof value === 'object' && value !== null ? (value as { name?: string }).name ?? JSON.stringify(value) : String(value);
+    row.insertCell().textContent = shown;
+  }
+}
+
+function buildPanel(viewer: Viewer, data: PlanetData): void {
+  const layers = byId<HTMLDivElement>('layers');
+  const buttons: HTMLButtonElement[] = [];
+  for (const id of data.description.maps.pictures) {
+    const button = document.createElement('button');
+    button.type = 'button';
+    button.id = `layer-${id}`;
+    button.textContent = LayerNames[id] ?? id;
+    button.addEventListener('click', () => {
+      viewer.setLayer(id);
+      for (const other of buttons) other.classList.toggle('on', other === button);
+    });
+    buttons.push(button);
+    layers.append(button);
+  }
+  buttons[0]?.classList.add('on');
+
+  const setMode = (mode: Mode): void => {
+    viewer.setMode(mode);
+    byId('mode-globe').classList.toggle('on', mode === 'globe');
+    byId('mode-flat').classList.toggle('on', mode === 'flat');
+  };
+  byId('mode-globe').addEventListener('click', () => setMode('globe'));
+  byId('mode-flat').addEventListener('click', () => setMode('flat'));
+  const home = (): void => {
+    viewer.setCentre(0, 0);
+    viewer.fitFlat();
+  };
+  byId('home').addEventListener('click', home);
+  const toggles: Array<[string, (on: boolean) => void]> = [
+    ['rivers', (on) => viewer.setOverlay('rivers', on)],
+    ['graticule', (on) => viewer.setOverlay('graticule', on)],
+    ['lighting', (on) => viewer.setLighting(on)],
+  ];
+  for (const [id, apply] of toggles) {
+    const box = byId<HTMLInputElement>(id);
+    box.addEventListener('change', () => apply(box.checked));
+  }
+  const flip = (id: string): void => {
+    const box = byId<HTMLInputElement>(id);
+    box.checked = !box.checked;
+    box.dispatchEvent(new Event('change'));
+  };
+  window.addEventListener('keydown', (event) => {
+    if (event.ctrlKey || event.metaKey || event.altKey) return;
+    const actions: Record<string, () => void> = {
+      Home: home, '0': home, g: () => setMode('globe'), f: () => setMode('flat'),
+      '1': () => { setMode('flat'); viewer.flatActualSize(); },
+      l: () => flip('lighting'), r: () => flip('rivers'),
+    };
+    const action = actions[event.key.length === 1 ? event.key.toLowerCase() : event.key];
+    if (action) {
+      event.preventDefault();
+      action();
+    }
+  });
+
+  const { planet, values, files } = data.description;
+  fillTable(byId('settings'), planet.settings);
+  fillTable(byId('statistics'), planet.statistics);
+  byId('steps').textContent = stepsText(data.values, values.levels);
+  byId('about').querySelector('summary')!.textContent = `Seed ${String(planet.settings.seed)}: settings and statistics`;
+  const links = byId<HTMLDivElement>('files');
+  for (const name of files) {
+    const link = document.createElement('a');
+    link.href = encodeURI(name);
+    link.textContent = name;
+    links.append(link);
+  }
+}
+
+async function start(): Promise<void> {
+  const data = await readPlanetData();
+  const canvas = byId<HTMLCanvasElement>('view');
+  const viewer = new Viewer(canvas, data);
+  buildPanel(viewer, data);
+  const readout = byId<HTMLDivElement>('readout');
+  const lattice = data.description.values.lattice;
+  let pointer: { x: number; y: number } | null = null;
+  const showReadout = (): void => {
+    const point = pointer ? viewer.pick(pointer.x, pointer.y) : null;
+    if (!point) {
+      readout.textContent = 'Point at the planet';
+      delete readout.dataset.lon;
+      delete readout.dataset.lat;
+      return;
+    }
+    readout.textContent = readoutText(data.values, lattice, point.lon, point.lat);
+    readout.dataset.lon = String(point.lon);
+    readout.dataset.lat = String(point.lat);
+  };
+  viewer.onChange = showReadout;
+  attachControls(viewer, (x, y) => {
+    pointer = { x, y };
+    showReadout();
+  });
+  viewer.draw();
+  const firstFrameMs = await viewer.whenFirstFrame();
+  Object.assign(window, { geoweavePage: { viewer, data, firstFrameMs } });
+  document.body.dataset.ready = 'true';
+}
+
+start().catch((error: unknown) => {
+  document.body.dataset.ready = 'failed';
+  console.error(error instanceof Error ? error.stack ?? error.message : error);
+  byId('readout').textContent = `This page cannot show its planet: ${String(error)}`;
+});
