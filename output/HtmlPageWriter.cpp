@@ -22,7 +22,7 @@ namespace {
 
 // zlib's level for the pictures and layers: the page's size counts more than
 // the second its writing takes.
-constexpr int CompressionLevel = 9;
+constexpr int CompressionLevel = 6;
 
 // Where the stored cells of a W x H picture or layer lie: column x at
 // longitude lon0 + x dLon, stored row r (north first) at latitude
