@@ -13,7 +13,13 @@ packages=(
   imagemagick geotiff-bin
   help2man man-db desktop-file-utils dpkg-dev file lintian
   time
+  chromium python3-gdal
 )
+# The web page is bundled with node and npm when the programs are built.
+# Debian's are installed only when no node or npm is found: another nodejs
+# (NodeSource's, say) brings its own npm and conflicts with Debian's package.
+command -v node > /dev/null 2>&1 || packages+=(nodejs)
+command -v npm > /dev/null 2>&1 || packages+=(npm)
 
 missing=()
 for p in "${packages[@]}"; do

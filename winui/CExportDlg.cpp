@@ -31,6 +31,7 @@ constexpr NamedFormat Formats[] = {
     {OutputFormat::Heightmap, "heightmap", "16-bit heightmap, PNG"},
     {OutputFormat::GeoTiff, "geotiff", "Data layers, GeoTIFF (layers.tif)"},
     {OutputFormat::GeoJson, "geojson", "Rivers, GeoJSON (rivers.geojson)"},
+    {OutputFormat::Html, "html", "Web page with a globe (index.html)"},
     {OutputFormat::Json, "json", "Planet description (planet.json)"},
 };
 
@@ -141,7 +142,8 @@ void CExportDlg::readSettings()
     projString->setText(settings.value(ProjStringKey).toString());
     folderEdit->setText(settings.value(FolderKey, QDir::toNativeSeparators(QDir::currentPath())).toString());
     const QStringList formats
-        = settings.value(FormatsKey, QStringList{"png", "heightmap", "geotiff", "geojson", "json"}).toStringList();
+        = settings.value(FormatsKey, QStringList{"png", "heightmap", "geotiff", "geojson", "html", "json"})
+              .toStringList();
     for (std::size_t i = 0; i < std::size(Formats); ++i)
         formatBoxes[static_cast<qsizetype>(i)].second->setChecked(formats.contains(QString::fromUtf8(Formats[i].key)));
 }

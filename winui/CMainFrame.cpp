@@ -1,5 +1,6 @@
 #include "CMainFrame.h"
 
+#include "BrowserPage.h"
 #include "CAboutDlg.h"
 #include "CChildFrame.h"
 #include "CGlobeView.h"
@@ -115,6 +116,8 @@ void CMainFrame::createActions()
     addCommand(ID_FILE_EXPORT_PICTURE, tr("Export &Picture..."), tr("Write the picture as PNG or BMP\nExport Picture"));
     addCommand(ID_FILE_EXPORT_PLANET, tr("Export Pla&net..."),
         tr("Write the planet's maps and data in a chosen projection\nExport Planet"));
+    addCommand(ID_FILE_OPEN_IN_BROWSER, tr("Open in &Browser"),
+        tr("Show the planet as a web page with a turning globe\nOpen in Browser"));
     addCommand(ID_FILE_PRINT, tr("&Print..."), tr("Print the active document\nPrint"), {K(Qt::CTRL | Qt::Key_P)});
     addCommand(ID_FILE_PRINT_PREVIEW, tr("Print Pre&view"), tr("Display full pages\nPrint Preview"));
     addCommand(ID_FILE_PRINT_SETUP, tr("P&rint Setup..."), tr("Change the printer and printing options\nPrint Setup"));
@@ -202,6 +205,8 @@ void CMainFrame::createActions()
         [this, showDone] { showDone(runExportPicture(this, activeDocument())); });
     connect(action(ID_FILE_EXPORT_PLANET), &QAction::triggered, this,
         [this, showDone] { showDone(runExportPlanet(this, activeDocument())); });
+    connect(action(ID_FILE_OPEN_IN_BROWSER), &QAction::triggered, this,
+        [this, showDone] { showDone(runOpenInBrowser(this, activeDocument(), urlOpener)); });
     connect(action(ID_VIEW_GLOBE), &QAction::triggered, this, [this] { CGlobeView::Open(area, activeDocument()); });
 }
 
@@ -217,6 +222,7 @@ void CMainFrame::createMenus()
             menu->addAction(action(ID_FILE_SAVE_AS));
             menu->addAction(action(ID_FILE_EXPORT_PICTURE));
             menu->addAction(action(ID_FILE_EXPORT_PLANET));
+            menu->addAction(action(ID_FILE_OPEN_IN_BROWSER));
             menu->addSeparator();
             menu->addAction(action(ID_FILE_PRINT));
             menu->addAction(action(ID_FILE_PRINT_PREVIEW));
@@ -422,6 +428,7 @@ void CMainFrame::updateActions()
     action(ID_VIEW_GLOBE)->setEnabled(CGlobeView::CanShow(document));
     action(ID_FILE_EXPORT_PICTURE)->setEnabled(document && !document->Image().isNull());
     action(ID_FILE_EXPORT_PLANET)->setEnabled(document && document->IsPlanet() && !generating);
+    action(ID_FILE_OPEN_IN_BROWSER)->setEnabled(document && document->IsPlanet() && !generating);
     updateMenus();
 }
 

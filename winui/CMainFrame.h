@@ -11,6 +11,8 @@
 #include <QList>
 #include <QMainWindow>
 
+#include "BrowserPage.h"
+
 class CChildFrame;
 class CTerravoxApp;
 class CTerravoxDoc;
@@ -60,6 +62,10 @@ public:
     // Cascade: every window at its natural size where it fits, each a title
     // bar lower and to the right of the one before.
     void cascadeWindows();
+
+    // What File > Open in Browser hands the page to: the desktop's browser
+    // unless a test sets another.
+    void setUrlOpener(UrlOpener opener) { urlOpener = std::move(opener); }
 
 public slots:
     void updateActions();
@@ -112,6 +118,7 @@ private:
     QLabel* readyPane = nullptr;
     QList<QLabel*> indicators;
     QHash<int, QAction*> actions;
+    UrlOpener urlOpener = desktopOpener();
     QList<QAction*> recentFileActions;
     QAction* noRecentFileAction = nullptr;
     QMenu* fileMenuNoDocument = nullptr;

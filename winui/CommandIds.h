@@ -39,6 +39,7 @@ enum CommandId : int {
     ID_VIEW_GLOBE = 32775,
     ID_FILE_EXPORT_PICTURE = 32776,
     ID_FILE_EXPORT_PLANET = 32777,
+    ID_FILE_OPEN_IN_BROWSER = 32778,
 };
 
 // Menu resources: the menu set without a document and with one.

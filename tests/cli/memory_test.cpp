@@ -78,6 +78,6 @@ TEST_P(AddressSpaceTest, RefusedJustBelowTheFigureAndFinishedJustAbove)
 INSTANTIATE_TEST_SUITE_P(Table, AddressSpaceTest,
     ::testing::Values(std::vector<std::string>{"--width", "512"},
         std::vector<std::string>{"--width", "1024", "--zoom", "4", "--projection", "mollweide", "--formats",
-            "png,bmp,heightmap,geotiff,geojson,json"}));
+            "png,bmp,heightmap,geotiff,geojson,html,json"}));
 
 } // namespace

@@ -20,7 +20,7 @@
 namespace {
 
 const std::vector<OutputFormat> EveryFormat = {OutputFormat::Png, OutputFormat::Bmp, OutputFormat::Heightmap,
-    OutputFormat::GeoTiff, OutputFormat::GeoJson, OutputFormat::Json};
+    OutputFormat::GeoTiff, OutputFormat::GeoJson, OutputFormat::Html, OutputFormat::Json};
 
 // A frame as GeoweaveTest draws one before each climate turn: a finished
 // view of the planet as it stands and its maps.

@@ -53,7 +53,7 @@ void generateFromTheNextDialog(const QString& seed = {}, const QString& turns = 
 }
 
 const std::vector<OutputFormat> EveryFormat = {OutputFormat::Png, OutputFormat::Bmp, OutputFormat::Heightmap,
-    OutputFormat::GeoTiff, OutputFormat::GeoJson, OutputFormat::Json};
+    OutputFormat::GeoTiff, OutputFormat::GeoJson, OutputFormat::Html, OutputFormat::Json};
 
 // Counts File New's engine runs while it lives and puts the hooks back when
 // it goes, also when a check returns early.
@@ -117,7 +117,7 @@ private slots:
         PlanetExport choice;
         choice.projection = projection.toStdString();
         choice.formats = {OutputFormat::Png, OutputFormat::Bmp, OutputFormat::Heightmap, OutputFormat::GeoTiff,
-            OutputFormat::GeoJson, OutputFormat::Json};
+            OutputFormat::GeoJson, OutputFormat::Html, OutputFormat::Json};
         choice.folder = dir.filePath(projection + QStringLiteral("/exported/planet")); // made when missing
         const RunOutcome exported = exportPlanet(made.planet, choice, nullptr);
         QDir::setCurrent(previous);
@@ -147,8 +147,8 @@ private slots:
         const QStringList files = filesIn(reference);
         QCOMPARE(filesIn(choice.folder), files);
         QCOMPARE(files,
-            (QStringList{"composite.bmp", "composite.png", "ground.bmp", "ground.png", "heightmap.png", "layers.tif",
-                "planet.json", "rivers.geojson"}));
+            (QStringList{"composite.bmp", "composite.png", "ground.bmp", "ground.png", "heightmap.png", "index.html",
+                "layers.tif", "planet.json", "rivers.geojson"}));
         for (const QString& file : files)
             QVERIFY2(readBytes(QDir(choice.folder).filePath(file)) == readBytes(QDir(reference).filePath(file)),
                 qPrintable(file));
@@ -183,6 +183,36 @@ private slots:
                 == readBytes(dir.filePath(QStringLiteral("all.bmp"))));
             QCOMPARE(engine.runs(), 1); // File New's; the export drew the kept planet
 
+            // Open in Browser writes the page into a folder of its own and
+            // hands its file URL to the opener.
+            QList<QUrl> opened;
+            bool opens = true;
+            fixture.frame()->setUrlOpener([&](const QUrl& url) {
+                opened.append(url);
+                return opens;
+            });
+            QVERIFY(fixture.frame()->action(ID_FILE_OPEN_IN_BROWSER)->isEnabled());
+            fixture.frame()->action(ID_FILE_OPEN_IN_BROWSER)->trigger();
+            QCOMPARE(opened.size(), 1);
+            const QString page = opened[0].toLocalFile();
+            QCOMPARE(QFileInfo(page).fileName(), QStringLiteral("index.html"));
+            QCOMPARE(QDir(QFileInfo(page).path()).entryList(QDir::Files), QStringList{"index.html"});
+            QFile written(page);
+            QVERIFY(written.open(QIODevice::ReadOnly));
+            QVERIFY(written.readAll().contains("\"seed\":" + QByteArray::number(planet->GetPlanet()->map().seed)));
+            written.close();
+            QCOMPARE(fixture.frame()->statusBar()->currentMessage(),
+                QStringLiteral("Opened %1 in the browser").arg(QDir::toNativeSeparators(page)));
+            QVERIFY(QDir(QFileInfo(page).path()).removeRecursively());
+            // A desktop without a browser is told of.
+            opens = false;
+            Messages::clear();
+            fixture.frame()->action(ID_FILE_OPEN_IN_BROWSER)->trigger();
+            QCOMPARE(opened.size(), 2);
+            QCOMPARE(Messages::texts().size(), 1);
+            QVERIFY2(Messages::texts()[0].startsWith(QStringLiteral("Cannot open ")), qPrintable(Messages::texts()[0]));
+            QVERIFY(QDir(QFileInfo(opened[1].toLocalFile()).path()).removeRecursively());
+
             // A picture read from a file has no planet behind it.
             const QString picture = dir.filePath(QStringLiteral("plain.bmp"));
             QVERIFY(writeDesktopMap(picture, 8, 4));
@@ -190,6 +220,7 @@ private slots:
             QVERIFY(plain && !plain->IsPlanet());
             fixture.frame()->updateActions();
             QVERIFY(!fixture.frame()->action(ID_FILE_EXPORT_PLANET)->isEnabled());
+            QVERIFY(!fixture.frame()->action(ID_FILE_OPEN_IN_BROWSER)->isEnabled());
             QVERIFY(fixture.frame()->action(ID_FILE_EXPORT_PICTURE)->isEnabled());
         }
         setMessageHandler(savedHandler);
@@ -234,7 +265,7 @@ private slots:
             frame->action(ID_FILE_EXPORT_PLANET)->trigger();
             QCOMPARE(named, QStringLiteral("Planet: Seed 4242, 320 x 160 pixels at zoom 1.00, desktop variant"));
             QCOMPARE(frame->statusBar()->currentMessage(),
-                QStringLiteral("Exported 8 files to %1").arg(QDir::toNativeSeparators(folder)));
+                QStringLiteral("Exported 9 files to %1").arg(QDir::toNativeSeparators(folder)));
             QVERIFY2(Messages::questions().isEmpty(), qPrintable(Messages::questions().join('|')));
         }
         setMessageHandler(savedHandler);
@@ -245,11 +276,11 @@ private slots:
         geoweave.start(QStringLiteral(GEOWEAVE_COMMAND_BINARY),
             {"--seed", "4242", "--width", "320", "--zoom", "1", "--land", "40", "--rivers", "5", "--turns", "3",
                 "--ratio", "0.2", "--share-cap", "0.2", "--altitude-shading", "1", "--variant", "desktop", "--formats",
-                "png,bmp,heightmap,geotiff,geojson,json", "--quiet", "--out", reference});
+                "png,bmp,heightmap,geotiff,geojson,html,json", "--quiet", "--out", reference});
         QVERIFY(geoweave.waitForFinished(120000));
         QVERIFY2(geoweave.exitCode() == 0, geoweave.readAllStandardError().constData());
         const QStringList files = filesIn(reference);
-        QCOMPARE(files.size(), 8);
+        QCOMPARE(files.size(), 9);
         QCOMPARE(filesIn(dir.filePath(QStringLiteral("exported"))), files);
         for (const QString& file : files)
             QVERIFY2(readBytes(dir.filePath(QStringLiteral("exported/") + file))
@@ -387,7 +418,7 @@ private slots:
             dialog.Folder()->setText(dir.path());
             dialog.ProjectionList()->setCurrentIndex(dialog.ProjectionList()->findData(QStringLiteral("robinson")));
             for (OutputFormat format : {OutputFormat::Png, OutputFormat::Heightmap, OutputFormat::GeoTiff,
-                     OutputFormat::GeoJson, OutputFormat::Json})
+                     OutputFormat::GeoJson, OutputFormat::Html, OutputFormat::Json})
                 dialog.FormatBox(format)->setChecked(false);
             dialog.accept();
             QCOMPARE(Messages::texts().size(), 1); // no format chosen

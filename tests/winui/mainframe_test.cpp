@@ -102,8 +102,9 @@ private slots:
         QCOMPARE(titles(menus), (QStringList{"&File", "&Edit", "&View", "&Window", "&Help"}));
         QCOMPARE(entries(menus[0]),
             (QStringList{"&New\tCtrl+N", "&Open...\tCtrl+O", "&Close\tCtrl+W", "&Save\tCtrl+S", "Save &As...",
-                "Export &Picture...", "Export Pla&net...", "-", "&Print...\tCtrl+P", "Print Pre&view",
-                "P&rint Setup...", "-", "&1 " + QDir::toNativeSeparators(file), "-", "E&xit\tCtrl+Q"}));
+                "Export &Picture...", "Export Pla&net...", "Open in &Browser", "-", "&Print...\tCtrl+P",
+                "Print Pre&view", "P&rint Setup...", "-", "&1 " + QDir::toNativeSeparators(file), "-",
+                "E&xit\tCtrl+Q"}));
         QCOMPARE(
             entries(menus[1]), (QStringList{"&Undo\tCtrl+Z", "-", "Cu&t\tCtrl+X", "&Copy\tCtrl+C", "&Paste\tCtrl+V"}));
         QCOMPARE(entries(menus[2]),

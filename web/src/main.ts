@@ -2,7 +2,7 @@
 // and wires the panel. Nothing is fetched: every byte is in the page.
 import { attachControls } from './controls';
 import { readPlanetData, type PlanetData } from './planetData';
-import { LayerNames, readoutText, stepsText } from './readout';
+import { LayerNames, readoutText, stepsText, valuesAt } from './readout';
 import { Viewer, type Mode } from './viewer';
 
 function byId<T extends HTMLElement>(id: string): T {
@@ -103,11 +103,15 @@ async function start(): Promise<void> {
       readout.textContent = 'Point at the planet';
       delete readout.dataset.lon;
       delete readout.dataset.lat;
+      delete readout.dataset.values;
       return;
     }
-    readout.textContent = readoutText(data.values, lattice, point.lon, point.lat);
+    const values = valuesAt(data.values, lattice, point.lon, point.lat);
+    readout.textContent = readoutText(data.values, values, point.lon, point.lat);
+    // The numbers as read, for scripts and tests.
     readout.dataset.lon = String(point.lon);
     readout.dataset.lat = String(point.lat);
+    readout.dataset.values = JSON.stringify(values);
   };
   viewer.onChange = showReadout;
   attachControls(viewer, (x, y) => {

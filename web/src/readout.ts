@@ -30,11 +30,16 @@ function digitsFor(layer: ValueLayer, fallback: number): number {
   return Math.min(Math.max(Math.ceil(-Math.log10(layer.step)) + 1, 0), 10);
 }
 
-export function readoutText(values: ValueLayer[], lattice: Lattice, lon: number, lat: number): string {
+// Every layer's value at a point, by layer id.
+export function valuesAt(values: ValueLayer[], lattice: Lattice, lon: number, lat: number): Record<string, number> {
+  return Object.fromEntries(values.map((layer) => [layer.id, valueAt(layer, lattice, lon, lat)]));
+}
+
+export function readoutText(values: ValueLayer[], at: Record<string, number>, lon: number, lat: number): string {
   const lines = [`Longitude ${degreesText(lon, 'E', 'W')}`, `Latitude  ${degreesText(lat, 'N', 'S')}`];
   for (const layer of values) {
     const name = ValueNames[layer.id] ?? { label: layer.id, unit: '', digits: 4 };
-    let value = valueAt(layer, lattice, lon, lat);
+    let value = at[layer.id];
     if (layer.id === 'elevation' && value < 0) {
       lines.push(`${name.label} ${(-value).toFixed(digitsFor(layer, name.digits))} below sea level`);
       continue;
