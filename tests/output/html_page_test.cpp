@@ -124,7 +124,7 @@ TEST(PageBlobsTest, DeflatedBytesInflateToTheInputFedInPieces)
 {
     std::string input;
     for (int i = 0; i < 300000; ++i)
-        input += static_cast<char>((i * 7919) % 251);
+        input += static_cast<char>((i % 1000) * 7919 % 251);
     std::string text;
     Base64Text encoder([&text](std::string_view piece) { text += piece; });
     DeflatedBytes deflater(encoder, 6);
