@@ -1,7 +1,7 @@
 // The planet page: reads the data geoweave wrote into it, draws the globe
 // and wires the panel. Nothing is fetched: every byte is in the page.
 import { attachControls } from './controls';
-import { readPlanetData, type PlanetData } from './planetData';
+import { readDescription, readPicture, readRivers, readValues, type PlanetDescription, type ValueLayer } from './planetData';
 import { LayerNames, readoutText, stepsText, valuesAt } from './readout';
 import { Viewer, type Mode } from './viewer';
 
@@ -18,10 +18,10 @@ function fillTable(table: HTMLTableElement, entries: Record<string, unknown>): v
   }
 }
 
-function buildPanel(viewer: Viewer, data: PlanetData): void {
+function buildPanel(viewer: Viewer, description: PlanetDescription): void {
   const layers = byId<HTMLDivElement>('layers');
   const buttons: HTMLButtonElement[] = [];
-  for (const id of data.description.maps.pictures) {
+  for (const id of description.maps.pictures) {
     const button = document.createElement('button');
     button.type = 'button';
     button.id = `layer-${id}`;
@@ -75,10 +75,9 @@ function buildPanel(viewer: Viewer, data: PlanetData): void {
     }
   });
 
-  const { planet, values, files } = data.description;
+  const { planet, files } = description;
   fillTable(byId('settings'), planet.settings);
   fillTable(byId('statistics'), planet.statistics);
-  byId('steps').textContent = stepsText(data.values, values.levels);
   byId('about').querySelector('summary')!.textContent = `Seed ${String(planet.settings.seed)}: settings and statistics`;
   const links = byId<HTMLDivElement>('files');
   for (const name of files) {
@@ -90,12 +89,33 @@ function buildPanel(viewer: Viewer, data: PlanetData): void {
 }
 
 async function start(): Promise<void> {
-  const data = await readPlanetData();
+  // The globe's first frame needs the ground-cover map alone; the rest is
+  // decoded after it.
+  const description = readDescription();
   const canvas = byId<HTMLCanvasElement>('view');
-  const viewer = new Viewer(canvas, data);
-  buildPanel(viewer, data);
+  const viewer = new Viewer(canvas, description, await readPicture('ground'));
+  buildPanel(viewer, description);
+  let pointerMoved = (_x: number, _y: number): void => {};
+  attachControls(viewer, (x, y) => pointerMoved(x, y));
+  viewer.draw();
+  const firstFrameMs = await viewer.whenFirstFrame();
+
+  const others = description.maps.pictures.filter((id) => id !== 'ground');
+  const [pictures, values, rivers] = await Promise.all([
+    Promise.all(others.map(readPicture)), readValues(description), readRivers(),
+  ]);
+  others.forEach((id, i) => viewer.addPicture(id, pictures[i]));
+  viewer.setRivers(rivers);
+  byId('steps').textContent = stepsText(values, description.values.levels);
+  pointerMoved = readoutFor(viewer, values, description);
+  Object.assign(window, { geoweavePage: { viewer, data: { description, values }, firstFrameMs } });
+  document.body.dataset.ready = 'true';
+}
+
+// Shows the values under the pointer; takes the pointer's moves.
+function readoutFor(viewer: Viewer, values: ValueLayer[], description: PlanetDescription): (x: number, y: number) => void {
   const readout = byId<HTMLDivElement>('readout');
-  const lattice = data.description.values.lattice;
+  const lattice = description.values.lattice;
   let pointer: { x: number; y: number } | null = null;
   const showReadout = (): void => {
     const point = pointer ? viewer.pick(pointer.x, pointer.y) : null;
@@ -106,22 +126,18 @@ async function start(): Promise<void> {
       delete readout.dataset.values;
       return;
     }
-    const values = valuesAt(data.values, lattice, point.lon, point.lat);
-    readout.textContent = readoutText(data.values, values, point.lon, point.lat);
+    const at = valuesAt(values, lattice, point.lon, point.lat);
+    readout.textContent = readoutText(values, at, point.lon, point.lat);
     // The numbers as read, for scripts and tests.
     readout.dataset.lon = String(point.lon);
     readout.dataset.lat = String(point.lat);
-    readout.dataset.values = JSON.stringify(values);
+    readout.dataset.values = JSON.stringify(at);
   };
   viewer.onChange = showReadout;
-  attachControls(viewer, (x, y) => {
+  return (x, y) => {
     pointer = { x, y };
     showReadout();
-  });
-  viewer.draw();
-  const firstFrameMs = await viewer.whenFirstFrame();
-  Object.assign(window, { geoweavePage: { viewer, data, firstFrameMs } });
-  document.body.dataset.ready = 'true';
+  };
 }
 
 start().catch((error: unknown) => {

@@ -37,14 +37,6 @@ export interface ValueLayer extends ValueLayerInfo {
   levels: Uint8Array; // one a cell, north row first
 }
 
-export interface PlanetData {
-  description: PlanetDescription;
-  pictures: Map<string, ImageBitmap>;
-  values: ValueLayer[];
-  // Segments as longitude, latitude of the start, then of the end, degrees.
-  rivers: Float32Array;
-}
-
 function elementText(id: string): string {
   const element = document.getElementById(id);
   if (!element || element.textContent === null) throw new Error(`The page has no data "${id}"`);
@@ -94,18 +86,22 @@ export function riverDegrees(bytes: Uint8Array): Float32Array {
   return degrees;
 }
 
-export async function readPlanetData(): Promise<PlanetData> {
-  const description = JSON.parse(elementText('planet-data')) as PlanetDescription;
-  const pictures = new Map<string, ImageBitmap>();
-  const pictureJobs = description.maps.pictures.map(async (id) => {
-    pictures.set(id, await decodePicture(base64Bytes(elementText(`map-${id}`))));
-  });
+export function readDescription(): PlanetDescription {
+  return JSON.parse(elementText('planet-data')) as PlanetDescription;
+}
+
+export function readPicture(id: string): Promise<ImageBitmap> {
+  return decodePicture(base64Bytes(elementText(`map-${id}`)));
+}
+
+export function readValues(description: PlanetDescription): Promise<ValueLayer[]> {
   const width = description.values.lattice.width;
-  const valueJobs = description.values.layers.map(async (info) => ({
+  return Promise.all(description.values.layers.map(async (info) => ({
     ...info,
     levels: undoRowDifferences(await inflate(base64Bytes(elementText(`value-${info.id}`))), width),
-  }));
-  const rivers = riverDegrees(await inflate(base64Bytes(elementText('river-segments'))));
-  await Promise.all(pictureJobs);
-  return { description, pictures, values: await Promise.all(valueJobs), rivers };
+  })));
+}
+
+export async function readRivers(): Promise<Float32Array> {
+  return riverDegrees(await inflate(base64Bytes(elementText('river-segments'))));
 }

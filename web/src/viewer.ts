@@ -6,7 +6,7 @@
 import * as THREE from 'three';
 import { Degree, lonLatOf, wrapLongitude } from './geography';
 import { flatPlace, globePlace, graticuleLines, riverLines } from './overlays';
-import type { Lattice, PlanetData } from './planetData';
+import type { Lattice, PlanetDescription } from './planetData';
 
 export type Mode = 'globe' | 'flat';
 
@@ -93,32 +93,24 @@ export class Viewer {
   private readonly globeMaterial: THREE.ShaderMaterial;
   private readonly flatMaterial: THREE.ShaderMaterial;
   private readonly overlays: { rivers: THREE.Object3D[]; graticule: THREE.Object3D[] } = { rivers: [], graticule: [] };
+  private readonly shown = { rivers: true, graticule: true };
   private dirty = true;
   private frameRequested = false;
   private framesDrawn = 0;
   private readonly firstFrame: Promise<number>;
   private resolveFirstFrame: (time: number) => void = () => {};
 
-  constructor(readonly canvas: HTMLCanvasElement, data: PlanetData) {
-    this.lattice = data.description.maps.lattice;
+  // The first frame needs the ground-cover map alone; the other pictures
+  // and the rivers come with addPicture and setRivers.
+  constructor(readonly canvas: HTMLCanvasElement, description: PlanetDescription, groundMap: ImageBitmap) {
+    this.lattice = description.maps.lattice;
     this.firstFrame = new Promise((resolve) => (this.resolveFirstFrame = resolve));
     this.renderer = new THREE.WebGLRenderer({ canvas, antialias: false });
     this.renderer.outputColorSpace = THREE.LinearSRGBColorSpace;
     this.renderer.setClearColor(0x0b0e14);
     this.renderer.setPixelRatio(window.devicePixelRatio);
 
-    for (const [id, bitmap] of data.pictures) {
-      const texture = new THREE.Texture(bitmap);
-      texture.flipY = false;
-      texture.colorSpace = THREE.NoColorSpace;
-      texture.wrapS = THREE.RepeatWrapping;
-      texture.wrapT = THREE.ClampToEdgeWrapping;
-      texture.magFilter = THREE.NearestFilter;
-      texture.minFilter = THREE.LinearMipmapLinearFilter;
-      texture.generateMipmaps = true;
-      texture.needsUpdate = true;
-      this.textures.set(id, texture);
-    }
+    this.addPicture('ground', groundMap);
     const ground = this.textures.get('ground') ?? null;
     const { lon0, dLon, lat0, dLat, width, height } = this.lattice;
     this.globeMaterial = new THREE.ShaderMaterial({
@@ -132,7 +124,7 @@ export class Viewer {
         light: { value: new THREE.Vector3(-0.45, 0.5, 0.75).normalize() },
       },
     });
-    this.globe.add(new THREE.Mesh(new THREE.SphereGeometry(1, 256, 128), this.globeMaterial));
+    this.globe.add(new THREE.Mesh(new THREE.SphereGeometry(1, 128, 64), this.globeMaterial));
     this.globeScene.add(this.globe);
     this.globeCamera.position.set(0, 0, 5);
 
@@ -145,15 +137,10 @@ export class Viewer {
     plane.position.set(width / 2, height / 2, -0.5);
     this.flatScene.add(plane);
 
-    const onGlobe = globePlace(1.0015);
-    const onFlat = flatPlace(this.lattice);
-    const riversGlobe = riverLines(data.rivers, onGlobe);
-    const riversFlat = riverLines(data.rivers, onFlat);
     const graticuleGlobe = graticuleLines(globePlace(1.001));
-    const graticuleFlat = graticuleLines(onFlat);
-    this.globe.add(riversGlobe, graticuleGlobe);
-    this.flatScene.add(riversFlat, graticuleFlat);
-    this.overlays.rivers.push(riversGlobe, riversFlat);
+    const graticuleFlat = graticuleLines(flatPlace(this.lattice));
+    this.globe.add(graticuleGlobe);
+    this.flatScene.add(graticuleFlat);
     this.overlays.graticule.push(graticuleGlobe, graticuleFlat);
 
     this.fitFlat();
@@ -165,6 +152,29 @@ export class Viewer {
     return this.firstFrame;
   }
 
+  addPicture(id: string, bitmap: ImageBitmap): void {
+    const texture = new THREE.Texture(bitmap);
+    texture.flipY = false;
+    texture.colorSpace = THREE.NoColorSpace;
+    texture.wrapS = THREE.RepeatWrapping;
+    texture.wrapT = THREE.ClampToEdgeWrapping;
+    texture.magFilter = THREE.NearestFilter;
+    texture.minFilter = THREE.LinearMipmapLinearFilter;
+    texture.generateMipmaps = true;
+    texture.needsUpdate = true;
+    this.textures.set(id, texture);
+  }
+
+  // Segments as longitude, latitude of the start, then of the end, degrees.
+  setRivers(rivers: Float32Array): void {
+    const onGlobe = riverLines(rivers, globePlace(1.0015));
+    const onFlat = riverLines(rivers, flatPlace(this.lattice));
+    this.globe.add(onGlobe);
+    this.flatScene.add(onFlat);
+    this.overlays.rivers.push(onGlobe, onFlat);
+    this.setOverlay('rivers', this.shown.rivers);
+  }
+
   setLayer(id: string): void {
     const texture = this.textures.get(id);
     if (!texture) return;
@@ -174,6 +184,7 @@ export class Viewer {
   }
 
   setOverlay(name: 'rivers' | 'graticule', visible: boolean): void {
+    this.shown[name] = visible;
     for (const object of this.overlays[name]) object.visible = visible;
     this.invalidate();
   }
