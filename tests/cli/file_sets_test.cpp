@@ -168,14 +168,15 @@ INSTANTIATE_TEST_SUITE_P(Table, FailedRunTest,
         FaultCase{"old file it may not replace", {Conditions::Output::Captured, RLIM_INFINITY, RLIM_INFINITY, true},
             "Cannot write \"out/ground.png\": Permission denied\n"}));
 
-// A real full disk: a tmpfs of 512 KiB holds the old set but not the new
-// one. Mounting needs privileges; the test skips without them.
+// A real full disk: a tmpfs of 1.5 MiB holds the old set (0.6 MB, most of it
+// the page's script) but not the new one (1.9 MB). Mounting needs
+// privileges; the test skips without them.
 TEST(FullDiskTest, LeavesTheOldSetAndNamesTheReason)
 {
     ScratchFolder folder;
     const fs::path out = folder.path() / "out";
     fs::create_directory(out);
-    if (mount("tmpfs", out.c_str(), "tmpfs", 0, "size=512k") != 0)
+    if (mount("tmpfs", out.c_str(), "tmpfs", 0, "size=1536k") != 0)
         GTEST_SKIP() << "cannot mount a tmpfs here";
     const struct Unmount {
         const fs::path& at;

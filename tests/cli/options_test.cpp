@@ -125,7 +125,9 @@ TEST(CommandOptionsTest, FormatsChooseTheFiles)
         std::vector<std::string> args;
         std::vector<std::string> files;
     } cases[] = {
-        {{}, {"composite.png", "ground.png", "heightmap.png", "layers.tif", "planet.json", "rivers.geojson"}},
+        {{},
+            {"composite.png", "ground.png", "heightmap.png", "index.html", "layers.tif", "planet.json",
+                "rivers.geojson"}},
         {{"--formats", "bmp,json"}, {"composite.bmp", "ground.bmp", "planet.json"}},
         {{"--formats", "heightmap,heightmap"}, {"heightmap.png"}},
         {{"--formats", "geojson", "--variant", "desktop"}, {"rivers.geojson"}},
