@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <new>
+#include <stdexcept>
 #include <vector>
 
 #include "DataLayers.h"
@@ -251,6 +253,8 @@ bool HtmlPageWriter::write(const std::string& path, const RunProducts& products,
                  latticeOf(DirectionTable::columnLongitude, DirectionTable::rowLatitude, maps.ground.width,
                      maps.ground.height)},
                 {"pictures", pictures}}},
+        // The fraction functions DataLayers::sample places its cells with:
+        // the page finds a point's cell by them.
         {"values",
             {{"lattice",
                  latticeOf(DirectionTable::columnLongitude, DirectionTable::rowLatitude, layers.width, layers.height)},
