@@ -63,7 +63,7 @@ nlohmann::ordered_json PlanetJsonWriter::document(const RunProducts& products)
 {
     return {
         {"program", {{"name", "geoweave"}, {"version", geoweaveVersion()}}},
-        {"settings", settingsOf(products.request, products.projection)},
+        {"settings", settings(products)},
         {"statistics", statisticsOf(products.params)},
         {"units", unitsOf()},
         {"lattice",
@@ -74,6 +74,11 @@ nlohmann::ordered_json PlanetJsonWriter::document(const RunProducts& products)
                 {"latitude", "90 - 180 * (row + 0.5) / height degrees, row 0 at the top (north)"}}},
         {"files", products.files},
     };
+}
+
+nlohmann::ordered_json PlanetJsonWriter::settings(const RunProducts& products)
+{
+    return settingsOf(products.request, products.projection);
 }
 
 bool PlanetJsonWriter::write(const std::string& path, const RunProducts& products, std::string& reason) const

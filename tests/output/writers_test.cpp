@@ -542,4 +542,32 @@ TEST(GeoTiffTest, OverviewsAverageTheCellsTheyCover)
     EXPECT_TRUE(layersNeedBigTiff(16384, 8192));
 }
 
+// Every PNG says what made it: the seed and planet.json's settings, as ASCII
+// JSON even when a setting is not (a projection name in UTF-8 comes back
+// whole from its escapes).
+TEST(PictureTextsTest, PngsCarryTheSettingsAndSeed)
+{
+    const SmallRun& run = SmallRun::shared();
+    const nlohmann::json planet = readJson(run.file("planet.json"));
+    for (const char* file : {"ground.png", "composite.png", "heightmap.png"}) {
+        SCOPED_TRACE(file);
+        const PngContents png = readPng(run.file(file));
+        ASSERT_TRUE(png.ok);
+        EXPECT_EQ(png.texts.at("Software"), "Geoweave");
+        EXPECT_EQ(png.texts.at("Seed"), "19800518");
+        EXPECT_EQ(nlohmann::json::parse(png.texts.at("Settings")), planet["settings"]);
+    }
+
+    const NamedProjection projection("caf\xc3\xa9");
+    const FinishedPlanet& finished = *run.run->finishedPlanet();
+    const RunProducts products{
+        run.run->request().map, finished, finished.params(), projection, nullptr, &sharedLayers(), {}};
+    const std::string path = run.folder.file("named.png");
+    std::string reason;
+    ASSERT_TRUE(HeightmapWriter().write(path, products, reason)) << reason;
+    const std::string settings = readPng(path).texts.at("Settings");
+    EXPECT_TRUE(std::all_of(settings.begin(), settings.end(), [](char c) { return c > 0; })) << settings;
+    EXPECT_EQ(nlohmann::json::parse(settings)["projection"]["name"], "caf\xc3\xa9");
+}
+
 } // namespace
