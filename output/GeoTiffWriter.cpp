@@ -184,12 +184,12 @@ bool writeLayers(TIFF* tif, const DataLayers& layers)
     return true;
 }
 
-// Bytes a level's tiles take at most: a tile holds TileSize x TileSize
-// floats, and deflate grows incompressible data by a few bytes in ten
-// thousand; a percent and a few bytes a tile are counted.
+// Bytes a level's tiles take at most: a tile holds TilePixels floats, and
+// deflate grows incompressible data by a few bytes in ten thousand; a
+// percent and a few bytes a tile are counted.
 double levelBytesAtMost(const PyramidLevel& level)
 {
-    constexpr double TileBytes = TileSize * TileSize * sizeof(float);
+    constexpr double TileBytes = TilePixels * sizeof(float);
     const double tiles = static_cast<double>(level.tilesAcross()) * level.tilesDown() * LayerCount;
     return tiles * (TileBytes * 1.01 + 64.0);
 }
@@ -226,8 +226,8 @@ bool GeoTiffWriter::write(const std::string& path, const RunProducts& products, 
     errno = 0;
     lastTiffErrno = 0;
     const bool written = writeLayers(tif, layers) && TIFFFlush(tif);
-    // A full disk shows up in a tile's write, in the arrays' or in the error
-    // handler.
+    // A full disk shows up as a failed write of a tile or of the tile arrays,
+    // or in the error handler.
     XTIFFClose(tif);
     if (!written || lastTiffError[0]) {
         reason = lastTiffErrno ? std::strerror(lastTiffErrno)
