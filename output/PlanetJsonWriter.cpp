@@ -63,15 +63,22 @@ nlohmann::ordered_json PlanetJsonWriter::document(const RunProducts& products)
 {
     return {
         {"program", {{"name", "geoweave"}, {"version", geoweaveVersion()}}},
-        {"settings", settingsOf(products.request, products.projection)},
+        {"settings", settings(products)},
         {"statistics", statisticsOf(products.params)},
         {"units", unitsOf()},
         {"lattice",
-            {{"description", "data files (heightmap, GeoTIFF) sample the planet at longitude/latitude points"},
-                {"longitude", "360 * column / width - 180 degrees, column 0 at the left"},
-                {"latitude", "90 - 180 * row / (height - 1) degrees, row 0 at the top (north pole)"}}},
+            {{"description",
+                 "data files (heightmap, GeoTIFF) divide the globe into width x height cells of 360 / width by "
+                 "180 / height degrees, each sampled at its centre"},
+                {"longitude", "-180 + 360 * (column + 0.5) / width degrees, column 0 at the left (west)"},
+                {"latitude", "90 - 180 * (row + 0.5) / height degrees, row 0 at the top (north)"}}},
         {"files", products.files},
     };
+}
+
+nlohmann::ordered_json PlanetJsonWriter::settings(const RunProducts& products)
+{
+    return settingsOf(products.request, products.projection);
 }
 
 bool PlanetJsonWriter::write(const std::string& path, const RunProducts& products, std::string& reason) const

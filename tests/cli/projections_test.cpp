@@ -86,6 +86,43 @@ TEST(CommandProjectionsTest, MapsTakeTheShapeAndAreTransparentOffTheMap)
     }
 }
 
+// A map's format follows its projection, never its pixels: a projection
+// that leaves no pixel off the planet still gives RGBA, every pixel opaque,
+// and only the built-in equirectangular map gives RGB.
+TEST(CommandProjectionsTest, ColourFormatFollowsTheProjectionNotThePixels)
+{
+    const struct {
+        const char* projection;
+        int channels;
+        const char* format;
+    } cases[] = {
+        {"+proj=eqc", 4, "PNG, 8-bit RGBA, transparent off the map"},
+        {"equirectangular", 3, "PNG, 8-bit RGB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.projection);
+        ScratchFolder folder;
+        const CommandRun run = runCommand(Program,
+            {"--width", std::to_string(W), "--turns", "1", "--projection", c.projection, "--formats", "png,json",
+                "--quiet"},
+            folder.path());
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::ifstream in(folder.path() / "planet/planet.json");
+        const nlohmann::json planet = nlohmann::json::parse(in);
+        for (const char* file : {"ground.png", "composite.png"}) {
+            const PngContents png = readPng((folder.path() / "planet" / file).string());
+            ASSERT_TRUE(png.ok) << file;
+            EXPECT_EQ(png.channels, c.channels) << file;
+            EXPECT_EQ(planet["files"][file]["format"], c.format) << file;
+            if (c.channels == 4) {
+                for (const auto& row : png.rows)
+                    for (std::size_t x = 3; x < row.size(); x += 4)
+                        ASSERT_EQ(row[x], 255) << file;
+            }
+        }
+    }
+}
+
 int roundHalfAway(double value)
 {
     return static_cast<int>(value < 0.0 ? std::ceil(value - 0.5) : std::floor(value + 0.5));

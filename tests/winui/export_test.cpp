@@ -283,8 +283,8 @@ private slots:
             for (const QPoint& pixel : pixels) {
                 const int row = 159 - pixel.y();
                 CursorValues expected;
-                expected.lonDegrees = -180.0 + 360.0 * pixel.x() / 320;
-                expected.latDegrees = -90.0 + 180.0 * row / 159;
+                expected.lonDegrees = -180.0 + 360.0 * (pixel.x() + 0.5) / 320;
+                expected.latDegrees = -90.0 + 180.0 * (row + 0.5) / 160;
                 expected.elevationAboveSea = layers.at(Layer::Elevation, pixel.x(), row) - planet.params().seaLevel;
                 expected.temperature = layers.at(Layer::Temperature, pixel.x(), row);
                 expected.rainfall = layers.at(Layer::Rainfall, pixel.x(), row);
