@@ -15,6 +15,7 @@
 
 #include "FlowHistogram.h"
 #include "GridTables.h"
+#include "RiverRule.h"
 #include "Stages.h"
 
 float riverFlowLow = 30.0f * WaterUnit;
@@ -32,11 +33,6 @@ void addFlowsOfDryPoints(const Planet& planet, const GridTables& tables, FlowHis
         if (!isStandingWater(p))
             histogram.add(p.waterFlow);
     }
-}
-
-bool isRiverPoint(const SurfacePoint& p, float threshold)
-{
-    return !isStandingWater(p) && p.waterFlow > threshold;
 }
 
 } // namespace
@@ -84,10 +80,8 @@ void makeRivers(const Planet& planet, const GridTables& tables, PlanetParams& pa
         const GridCoord slot = planet.coordOf(record);
         GridCoord around[6];
         const int count = planet.neighboursOf(slot, around);
-        int lowest = 0;
-        for (int k = 1; k < count; ++k)
-            if (planet.pointAt(around[k]).elevation < planet.pointAt(around[lowest]).elevation)
-                lowest = k;
+        const int lowest
+            = lowestNeighbour(around, count, [&](const GridCoord& c) { return planet.pointAt(c).elevation; });
         const SurfacePoint& l = planet.pointAt(around[lowest]);
         if (l.elevation > p.elevation)
             continue; // a pit: every neighbour is higher
