@@ -62,8 +62,7 @@ bool riverSegmentOf(const Planet& planet, int record, RiverVertex segment[2])
     const GridCoord slot = planet.coordOf(record);
     GridCoord around[6];
     const int count = planet.neighboursOf(slot, around);
-    const int lowest
-        = lowestNeighbour(around, count, [&](const GridCoord& c) { return planet.pointAt(c).elevation; });
+    const int lowest = lowestNeighbour(around, count, [&](const GridCoord& c) { return planet.pointAt(c).elevation; });
     const SurfacePoint& l = planet.pointAt(around[lowest]);
     if (l.elevation > p.elevation)
         return false;
