@@ -129,42 +129,50 @@ int roundHalfAway(double value)
 }
 
 // The strongest rivers are drawn nearly opaque in river blue (51, 51, 204):
-// at the pixel where each of their GeoJSON points falls (column
+// at the pixel where each of their last river points falls (column
 // round(W lonFraction), row round(H latFraction) from the bottom, the map's
-// own rule), blue must stand well above red and green.
+// own rule), blue must stand well above red and green. The last two river
+// points of a river (the two points before its end) carry its largest flows, and the lines on either side of each are
+// drawn with one of them. Points beyond 60 degrees of latitude are passed over: on ice the river mask lowers the
+// opacity to a fifth.
 TEST(CommandProjectionsTest, RiverPointsFallOnTheirPixels)
 {
     ScratchFolder folder;
     const int width = 256;
     const int height = width / 2;
     const CommandRun run = runCommand(Program,
-        {"--width", std::to_string(width), "--turns", "3", "--rivers", "20", "--formats", "png,geojson", "--quiet"},
-        folder.path());
+        {"--width", std::to_string(width), "--rivers", "20", "--formats", "png,geojson", "--quiet"}, folder.path());
     ASSERT_EQ(run.status, 0) << run.err;
     const PngContents ground = readPng((folder.path() / "planet/ground.png").string());
     ASSERT_TRUE(ground.ok);
     ASSERT_EQ(ground.channels, 3);
     std::ifstream in(folder.path() / "planet/rivers.geojson");
     const nlohmann::json rivers = nlohmann::json::parse(in);
-    std::vector<nlohmann::json> features(rivers["features"].begin(), rivers["features"].end());
-    ASSERT_GE(features.size(), 10u);
-    const auto weakerEnd = [](const nlohmann::json& f) {
-        return std::min(f["properties"]["flow"].get<double>(), f["properties"]["downstreamFlow"].get<double>());
-    };
-    std::sort(features.begin(), features.end(),
-        [&](const nlohmann::json& a, const nlohmann::json& b) { return weakerEnd(a) > weakerEnd(b); });
+    std::vector<nlohmann::json> features;
+    for (const nlohmann::json& f : rivers["features"])
+        if (f["geometry"]["type"] == "LineString" && f["geometry"]["coordinates"].size() >= 3)
+            features.push_back(f);
+    ASSERT_GE(features.size(), 8u);
+    std::sort(features.begin(), features.end(), [](const nlohmann::json& a, const nlohmann::json& b) {
+        return a["properties"]["maxFlow"].get<double>() > b["properties"]["maxFlow"].get<double>();
+    });
     int checked = 0;
-    for (std::size_t i = 0; i < 5; ++i)
-        for (const nlohmann::json& point : features[i]["geometry"]["coordinates"]) {
+    for (std::size_t i = 0; i < 8; ++i) {
+        const nlohmann::json& points = features[i]["geometry"]["coordinates"];
+        for (std::size_t k = points.size() - 3; k < points.size() - 1; ++k) {
+            const nlohmann::json& point = points[k];
+            if (std::fabs(point[1].get<double>()) > 60.0)
+                continue;
             const double lonFraction = (point[0].get<double>() + 180.0) / 360.0;
             const double latFraction = (point[1].get<double>() + 90.0) / 180.0;
             const int x = ((roundHalfAway(width * lonFraction) % width) + width) % width;
             const int y = std::clamp(roundHalfAway(height * latFraction), 0, height - 1);
             const auto* rgb = &ground.rows[static_cast<std::size_t>(height - 1 - y)][static_cast<std::size_t>(3 * x)];
-            EXPECT_GT(rgb[2], rgb[0] + 60) << x << "," << y << " feature " << i;
-            EXPECT_GT(rgb[2], rgb[1] + 60) << x << "," << y << " feature " << i;
+            EXPECT_GT(rgb[2], rgb[0] + 60) << x << "," << y << " river " << features[i]["properties"]["id"];
+            EXPECT_GT(rgb[2], rgb[1] + 60) << x << "," << y << " river " << features[i]["properties"]["id"];
             ++checked;
         }
+    }
     EXPECT_GE(checked, 10);
 }
 

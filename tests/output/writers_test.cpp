@@ -1,6 +1,6 @@
 // Every file of a run read back with its own library: sizes, bit depths,
-// bands and their names, georeferencing, the heightmap's scale, the rivers
-// and the sidecar.
+// bands and their names, georeferencing, the heightmap's scale and the
+// sidecar (the rivers have rivers_test).
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -21,7 +21,6 @@
 #include "PlanetJsonWriter.h"
 #include "PngFile.h"
 #include "Projection.h"
-#include "RiversWriter.h"
 #include "Version.h"
 #include "output/ReadBack.h"
 #include "output/SmallRun.h"
@@ -353,67 +352,6 @@ TEST(GeoTiffTest, LongitudeLatitudeOnTheSphere)
     EXPECT_EQ(minor, major);
     GTIFFree(gtif);
     XTIFFClose(tif);
-}
-
-// Segments across the antimeridian: (a, b) -> the pieces.
-TEST(RiversTest, SplitAtTheAntimeridian)
-{
-    using Pieces = std::vector<std::vector<LonLat>>;
-    const struct {
-        LonLat a;
-        LonLat b;
-        Pieces expected;
-    } cases[] = {
-        {{10, 5}, {12, 6}, {{{10, 5}, {12, 6}}}},                                    // no crossing
-        {{-179, 0}, {179, 0}, {{{-179, 0}, {-180, 0}}, {{180, 0}, {179, 0}}}},       // westward
-        {{179, 10}, {-179, 12}, {{{179, 10}, {180, 11}}, {{-180, 11}, {-179, 12}}}}, // eastward, latitude halfway
-        {{170, 0}, {-180, 10}, {{{170, 0}, {180, 10}}}},                             // ends on the cut: one piece
-        {{-90, 80}, {90, 80}, {{{-90, 80}, {90, 80}}}},                              // exactly half a turn stays whole
-    };
-    for (const auto& c : cases) {
-        const Pieces pieces = splitAtAntimeridian(c.a, c.b);
-        ASSERT_EQ(pieces.size(), c.expected.size()) << c.a.lonDegrees << " to " << c.b.lonDegrees;
-        for (std::size_t i = 0; i < pieces.size(); ++i)
-            for (std::size_t j = 0; j < 2; ++j) {
-                EXPECT_DOUBLE_EQ(pieces[i][j].lonDegrees, c.expected[i][j].lonDegrees)
-                    << c.a.lonDegrees << " to " << c.b.lonDegrees;
-                EXPECT_DOUBLE_EQ(pieces[i][j].latDegrees, c.expected[i][j].latDegrees)
-                    << c.a.lonDegrees << " to " << c.b.lonDegrees;
-            }
-    }
-}
-
-TEST(RiversTest, GeoJsonLinesCoverEverySegmentWithinRange)
-{
-    const SmallRun& run = SmallRun::shared();
-    const GrowList<RiverVertex>& rivers = run.run->finishedPlanet()->params().riverList;
-    ASSERT_GT(rivers.count, 0);
-    // Written feature by feature, the file is still exactly the collection
-    // dumped whole on one line.
-    const std::string text = readText(run.file("rivers.geojson"));
-    EXPECT_EQ(nlohmann::ordered_json::parse(text).dump() + "\n", text);
-    const nlohmann::json document = nlohmann::json::parse(text);
-    ASSERT_EQ(document["type"], "FeatureCollection");
-    std::vector<int> piecesOf(static_cast<std::size_t>(rivers.count / 2), 0);
-    for (const nlohmann::json& feature : document["features"]) {
-        ASSERT_EQ(feature["type"], "Feature");
-        ASSERT_EQ(feature["geometry"]["type"], "LineString");
-        const nlohmann::json& points = feature["geometry"]["coordinates"];
-        ASSERT_EQ(points.size(), 2u);
-        for (const nlohmann::json& p : points) {
-            EXPECT_LE(std::fabs(p[0].get<double>()), 180.0);
-            EXPECT_LE(std::fabs(p[1].get<double>()), 90.0);
-        }
-        EXPECT_LE(std::fabs(points[1][0].get<double>() - points[0][0].get<double>()), 180.0);
-        const int segment = feature["properties"]["segment"];
-        ASSERT_GE(segment, 0);
-        ASSERT_LT(segment, rivers.count / 2);
-        ++piecesOf[static_cast<std::size_t>(segment)];
-        EXPECT_EQ(feature["properties"]["flow"].get<float>(), rivers.items[2 * segment].flow);
-        EXPECT_EQ(feature["properties"]["downstreamFlow"].get<float>(), rivers.items[2 * segment + 1].flow);
-    }
-    for (const int pieces : piecesOf)
-        EXPECT_TRUE(pieces == 1 || pieces == 2);
 }
 
 TEST(PlanetJsonTest, SettingsStatisticsVersionAndEveryFile)
