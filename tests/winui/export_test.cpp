@@ -361,8 +361,8 @@ private slots:
         QTest::addColumn<QString>("named");
         QTest::newRow("unknown projection") << "+proj=nonsense"
                                             << "nonsense";
-        QTest::newRow("no projection") << "EPSG:4326"
-                                       << "EPSG:4326";
+        QTest::newRow("no projection") << "EPSG:4978"
+                                       << "EPSG:4978";
         QTest::newRow("junk") << "mercator please"
                               << "mercator please";
     }
