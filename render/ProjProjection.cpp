@@ -40,8 +40,9 @@
 // - no finite size: the extent's width or height overflows (a radius of
 //   1e308).
 // - degenerate: one side of the extent more than MostElongated times the
-//   other. The tallest map of a named kind of projection, Mercator stopped
-//   half a degree short of the poles, is 12 times as high as wide; a box a
+//   other. The tallest map of a named kind of projection, Mercator asked
+//   for up to the poles (its samples stop half a degree short of them), is
+//   12 times as high as wide; a box a
 //   thousand times longer than wide is the mark of a few points run off
 //   towards infinity (S2's, 10^8 times), and its map would be a line.
 // - empty: no pixel centre of a 64 x 64 sample of the extent lies on the
@@ -51,6 +52,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include <proj.h>
@@ -308,45 +310,49 @@ bool narrowJump(PJ* operation, const MapRegion& region, double frame, int row, i
 }
 
 // The box around every point of the region the operation shows, in the
-// projection's frame (frame: its central meridian, degrees).
+// projection's frame (frame: its central meridian, degrees). A jump is a
+// step between neighbouring samples longer than JumpShare of the final
+// box's larger side; since the box only grows, every such step is also
+// longer than that share of the box so far, so the steps kept as they come
+// hold every jump, and a few more from the first rows.
 ExtentSearch searchExtent(PJ* operation, const MapRegion& region, double frame)
 {
-    const int rows = MapRegion::SampleRows;
-    const int columns = MapRegion::SampleColumns;
-    const std::size_t width = static_cast<std::size_t>(columns);
-    std::vector<double> x(width * static_cast<std::size_t>(rows));
-    std::vector<double> y(x.size());
+    struct Step {
+        int row, column;
+        double ax, ay, bx, by;
+    };
+    const std::size_t width = static_cast<std::size_t>(MapRegion::SampleColumns);
+    std::vector<double> x(width);
+    std::vector<double> y(width);
+    std::vector<Step> steps;
     ExtentSearch search;
-    for (int r = 0; r < rows; ++r) {
-        double* rowX = x.data() + static_cast<std::size_t>(r) * width;
-        double* rowY = y.data() + static_cast<std::size_t>(r) * width;
-        for (int c = 0; c < columns; ++c) {
-            const LonLat point = region.samplePoint(r, c, frame);
-            rowX[c] = point.lonDegrees * RadiansPerDegree;
-            rowY[c] = point.latDegrees * RadiansPerDegree;
+    for (int r = 0; r < MapRegion::SampleRows; ++r) {
+        for (std::size_t c = 0; c < width; ++c) {
+            const LonLat point = region.samplePoint(r, static_cast<double>(c), frame);
+            x[c] = point.lonDegrees * RadiansPerDegree;
+            y[c] = point.latDegrees * RadiansPerDegree;
         }
-        transform(operation, PJ_FWD, rowX, rowY, width);
+        transform(operation, PJ_FWD, x.data(), y.data(), width);
         for (std::size_t i = 0; i < width; ++i)
-            if (usable(rowX[i], rowY[i]))
-                include(search, rowX[i], rowY[i]);
+            if (usable(x[i], y[i]))
+                include(search, x[i], y[i]);
+        const PlaneExtent& e = search.extent;
+        const double jump = JumpShare * std::max(e.east - e.west, e.north - e.south);
+        for (std::size_t c = 0; search.found && c + 1 < width; ++c)
+            if ((std::fabs(x[c + 1] - x[c]) > jump || std::fabs(y[c + 1] - y[c]) > jump) && usable(x[c], y[c])
+                && usable(x[c + 1], y[c + 1]))
+                steps.push_back({r, static_cast<int>(c), x[c], y[c], x[c + 1], y[c + 1]});
     }
     if (!search.found)
         return search;
-    const double jump
-        = JumpShare * std::max(search.extent.east - search.extent.west, search.extent.north - search.extent.south);
+    const PlaneExtent e = search.extent;
+    const double jump = JumpShare * std::max(e.east - e.west, e.north - e.south);
     if (!std::isfinite(jump))
         return search;
-    for (int r = 0; r < rows; ++r) {
-        const double* rowX = x.data() + static_cast<std::size_t>(r) * width;
-        const double* rowY = y.data() + static_cast<std::size_t>(r) * width;
-        for (int c = 0; c + 1 < columns; ++c) {
-            if (!usable(rowX[c], rowY[c]) || !usable(rowX[c + 1], rowY[c + 1])
-                || !(std::hypot(rowX[c + 1] - rowX[c], rowY[c + 1] - rowY[c]) > jump))
-                continue;
-            if (narrowJump(operation, region, frame, r, c, rowX[c], rowY[c], rowX[c + 1], rowY[c + 1], jump, search))
-                ++search.cuts;
-        }
-    }
+    for (const Step& s : steps)
+        if ((std::fabs(s.bx - s.ax) > jump || std::fabs(s.by - s.ay) > jump)
+            && narrowJump(operation, region, frame, s.row, s.column, s.ax, s.ay, s.bx, s.by, jump, search))
+            ++search.cuts;
     return search;
 }
 
