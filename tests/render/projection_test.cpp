@@ -667,13 +667,14 @@ TEST_F(ProjectedPlanet, RegionsShowOnlyTheirPoints)
     };
     constexpr int W = 96;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.spec + (" " + boundsText(c.bounds)));
+        SCOPED_TRACE(std::string(c.spec) + " " + boundsText(c.bounds));
         std::string error;
         const std::unique_ptr<Projection> projection = makeProjection(c.spec, c.bounds, error);
         ASSERT_TRUE(projection) << error;
         EXPECT_EQ(projection->region().source(), MapRegion::Source::Asked);
-        if (c.heightAt96 > 0)
+        if (c.heightAt96 > 0) {
             EXPECT_EQ(projection->mapHeight(W), c.heightAt96);
+        }
         MapImages maps;
         ASSERT_TRUE(draw(maps, *projection, W));
         const int h = maps.ground.height;
