@@ -549,6 +549,34 @@ TEST_F(ProjectedPlanet, RiversAreNotDrawnAcrossTheMapsBreaks)
     }
 }
 
+// On a region's map a river runs on across the antimeridian when the region
+// does, and one outside the region is not drawn at all.
+TEST_F(ProjectedPlanet, RiversOfARegion)
+{
+    std::string error;
+    const std::unique_ptr<Projection> pacific = makeProjection("equirectangular", GeoBounds{170, -10, -170, 10}, error);
+    ASSERT_TRUE(pacific) << error;
+    constexpr int W = 100;
+    MapImages dry;
+    ASSERT_TRUE(draw(dry, *pacific, W));
+    // 179.64 E to 179.64 W on the equator, then 10 E to 12 E.
+    for (const RiverVertex& v : {RiverVertex{0.999f, 0.5f, 1.0f}, RiverVertex{0.001f, 0.5f, 1.0f},
+             RiverVertex{0.528f, 0.5f, 1.0f}, RiverVertex{0.533f, 0.5f, 1.0f}})
+        params.riverList.append(v);
+    MapImages wet;
+    ASSERT_TRUE(draw(wet, *pacific, W));
+    params.riverList.release();
+    int drawn = 0;
+    for (int row = 0; row < W; ++row)
+        for (int column = 0; column < W; ++column)
+            if (!(wet.ground.getPixel(column, row) == dry.ground.getPixel(column, row))) {
+                ++drawn;
+                // 179.64 E is column 48.2, 179.64 W column 51.8, the equator row 50.
+                EXPECT_TRUE(column >= 47 && column <= 52 && row >= 49 && row <= 50) << column << "," << row;
+            }
+    EXPECT_GE(drawn, 4);
+}
+
 // Each thread has its own PROJ context; the pictures do not depend on how
 // the rows were shared. Winkel tripel takes the round-trip path.
 TEST_F(ProjectedPlanet, SameBytesForOneAndThreeThreads)
