@@ -8,7 +8,8 @@
 //   build/bench/writers_bench
 //
 // Arguments: map width, thread count (0 = every core; the files use two
-// threads at most). The planet is BenchPlanet.h's, without rivers.
+// threads at most). The planet is a generated one (the default settings at
+// 1024 pixels, N = 257), so the rivers' file holds real rivers.
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -17,16 +18,32 @@
 
 #include <benchmark/benchmark.h>
 
-#include "BenchPlanet.h"
 #include "DataLayers.h"
 #include "FileWriting.h"
+#include "FinishedPlanet.h"
 #include "MapImages.h"
 #include "MapRenderer.h"
+#include "Planet.h"
 #include "Projection.h"
+#include "RandomSource.h"
 #include "StagedFiles.h"
 #include "Writers.h"
 
 namespace {
+
+// Generated once, then kept as a run keeps it: only its finished copy.
+const FinishedPlanet& riverPlanet()
+{
+    static const std::shared_ptr<const FinishedPlanet> finished = [] {
+        Planet planet;
+        PlanetParams params;
+        seedRandom(19800518);
+        planet.configure(1024, 1.0f);
+        planet.generate(params, nullptr);
+        return FinishedPlanet::make(planet, params, MapRequest{});
+    }();
+    return *finished;
+}
 
 struct Drawn {
     MapImages maps;
@@ -35,11 +52,11 @@ struct Drawn {
 
 bool draw(Drawn& drawn, int width, int threads)
 {
-    const BenchPlanet& bench = benchPlanet();
+    const FinishedPlanet& planet = riverPlanet();
     RenderOptions options;
     options.threads = threads;
-    return MapRenderer(options).drawMaps(drawn.maps, width, width / 2, 1.0f, *bench.finished)
-        && drawn.layers.sample(*bench.finished, width, width / 2, threads);
+    return MapRenderer(options).drawMaps(drawn.maps, width, width / 2, 1.0f, planet)
+        && drawn.layers.sample(planet, width, width / 2, threads);
 }
 
 void BM_DrawForWriters(benchmark::State& state)
@@ -60,7 +77,7 @@ BENCHMARK(BM_DrawForWriters)
 
 void BM_Writers(benchmark::State& state)
 {
-    const BenchPlanet& bench = benchPlanet();
+    const FinishedPlanet& planet = riverPlanet();
     const int width = static_cast<int>(state.range(0));
     Drawn drawn;
     if (!draw(drawn, width, static_cast<int>(state.range(1)))) {
@@ -74,8 +91,7 @@ void BM_Writers(benchmark::State& state)
     const std::unique_ptr<Projection> projection = makeProjection(request.projection, error);
     const auto writers = writersFor(
         {OutputFormat::Png, OutputFormat::Heightmap, OutputFormat::GeoTiff, OutputFormat::GeoJson, OutputFormat::Json});
-    RunProducts products{
-        request, *bench.finished, bench.finished->params(), *projection, &drawn.maps, &drawn.layers, {}};
+    RunProducts products{request, planet, planet.params(), *projection, &drawn.maps, &drawn.layers, {}};
     for (const auto& writer : writers)
         products.files[writer->fileName()] = writer->description(products);
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "geoweave-writers-bench";
@@ -91,6 +107,7 @@ void BM_Writers(benchmark::State& state)
             !written)
             state.SkipWithError(written.message.c_str());
     }
+    state.counters["river segments"] = planet.params().riverList.count / 2;
     std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_Writers)->ArgNames({"width", "threads"})->Args({4096, 0})->Unit(benchmark::kMillisecond)->UseRealTime();

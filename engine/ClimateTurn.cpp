@@ -44,6 +44,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <new>
 #include <vector>
 
@@ -83,37 +84,70 @@ std::uint32_t ascendingKey(float value)
 // Walk positions sorted by elevation, highest first, equal elevations in walk
 // order: a stable radix sort of (key, position) pairs, 11 key bits a pass,
 // which moves the pairs in long runs instead of looking keys up at random.
+//
+// The cores share every pass without changing its result: each part takes
+// one stretch of the pairs, and its pairs of a bucket go right after those
+// of the parts before it, which is where one core alone would put them.
 LargeTable<int> elevationOrder(const Planet& planet, const GridTables& tables)
 {
     struct Item {
         std::uint32_t key; // descending elevation
         int position;      // in the walk
     };
-    const size_t count = tables.walk.size();
-    LargeTable<Item> items(count);
-    LargeTable<Item> scratch(count);
-    for (size_t i = 0; i < count; ++i)
-        items[i] = {~ascendingKey(planet.points[tables.recordOf(tables.walk[i])].elevation), static_cast<int>(i)};
+    const int count = static_cast<int>(tables.walk.size());
+    LargeTable<Item> items(static_cast<size_t>(count));
+    LargeTable<Item> scratch(static_cast<size_t>(count));
     constexpr int Bits = 11;
     constexpr int Passes = 3; // 33 bits cover the key
     constexpr std::uint32_t Mask = (1u << Bits) - 1;
-    // The bucket sizes of all passes in one read of the keys.
-    std::vector<size_t> starts(static_cast<size_t>(Passes) * (Mask + 2), 0);
-    for (const Item& item : items)
-        for (int pass = 0; pass < Passes; ++pass)
-            ++starts[static_cast<size_t>(pass) * (Mask + 2) + ((item.key >> (pass * Bits)) & Mask) + 1];
+    constexpr size_t Buckets = Mask + 1;
+    const int parts = sweepPartsFor(count);
+    const auto partStart
+        = [count, parts](int part) { return static_cast<size_t>(static_cast<long long>(count) * part / parts); };
+    // starts[(pass * parts + part) * Buckets + bucket]: where the part's
+    // first pair of that bucket goes in that pass.
+    std::vector<size_t> starts(static_cast<size_t>(Passes) * static_cast<size_t>(parts) * Buckets, 0);
+    const auto partCounts
+        = [&](int pass, int part) { return &starts[(static_cast<size_t>(pass) * parts + part) * Buckets]; };
+
+    // The keys, and the bucket sizes of the first pass.
+    runOnThreads(parts, [&](int part) {
+        size_t* counted = partCounts(0, part);
+        for (size_t i = partStart(part); i < partStart(part + 1); ++i) {
+            const std::uint32_t key = ~ascendingKey(planet.points[tables.recordOf(tables.walk[i])].elevation);
+            items[i] = {key, static_cast<int>(i)};
+            ++counted[key & Mask];
+        }
+    });
     for (int pass = 0; pass < Passes; ++pass) {
-        size_t* start = &starts[static_cast<size_t>(pass) * (Mask + 2)];
-        for (size_t b = 1; b < Mask + 2; ++b)
-            start[b] += start[b - 1];
         const int shift = pass * Bits;
-        for (const Item& item : items)
-            scratch[start[(item.key >> shift) & Mask]++] = item;
+        if (pass > 0)
+            runOnThreads(parts, [&](int part) {
+                size_t* counted = partCounts(pass, part);
+                for (size_t i = partStart(part); i < partStart(part + 1); ++i)
+                    ++counted[(items[i].key >> shift) & Mask];
+            });
+        // Counts to places: bucket by bucket, part by part within a bucket.
+        size_t next = 0;
+        for (size_t bucket = 0; bucket < Buckets; ++bucket)
+            for (int part = 0; part < parts; ++part) {
+                size_t& place = partCounts(pass, part)[bucket];
+                const size_t bucketCount = place;
+                place = next;
+                next += bucketCount;
+            }
+        runOnThreads(parts, [&](int part) {
+            size_t* place = partCounts(pass, part);
+            for (size_t i = partStart(part); i < partStart(part + 1); ++i)
+                scratch[place[(items[i].key >> shift) & Mask]++] = items[i];
+        });
         items.swap(scratch);
     }
-    LargeTable<int> order(count);
-    for (size_t i = 0; i < count; ++i)
-        order[i] = items[i].position;
+    LargeTable<int> order(static_cast<size_t>(count));
+    sweepInParallel(count, parts, [&](int, int begin, int end) {
+        for (int i = begin; i < end; ++i)
+            order[static_cast<size_t>(i)] = items[static_cast<size_t>(i)].position;
+    });
     return order;
 }
 
@@ -419,32 +453,67 @@ void matchIterationList(GridTables& tables, const PlanetParams& params)
         return;
     tables.iteration.resize(static_cast<size_t>(list.count));
     tables.ringEntries.clear();
-    // One entry per ring point when the list holds every point once.
-    const int size = tables.gridSize;
-    const int innerPoints = size >= 5 ? 10 * (size - 4) * (size - 4) : 0;
-    if (list.count > innerPoints)
-        tables.ringEntries.reserve(static_cast<size_t>(list.count - innerPoints));
     const RecordSlots slots(tables.gridSize);
     const int lastIndex = tables.gridSize - 1;
-    for (int k = 0; k < list.count; ++k) {
-        int self = list[k];
-        const GridCoord slot = slots.slotOf(self);
-        if (tables.isInner(slot.x, slot.y)) {
-            tables.iteration[static_cast<size_t>(k)] = self;
-            continue;
-        }
-        // The list names owning slots; another copy of an edge point would
-        // still mean the same point.
-        if (slot.x == 0 || slot.y == 0 || slot.x == lastIndex || slot.y == lastIndex)
-            self = tables.recordOf(tables.referenceOf(self));
-        GridTables::IterationEntry entry;
-        entry.self = self;
-        const int found = neighbourRecords(tables, self, slot, entry.neighbour);
-        for (int n = found; n < 6; ++n)
-            entry.neighbour[n] = -1;
-        tables.iteration[static_cast<size_t>(k)] = -1 - static_cast<int>(tables.ringEntries.size());
-        tables.ringEntries.push_back(entry);
+    // Each part keeps its own ring entries and where they sit in the list;
+    // joined in part order they are the entries one core would make.
+    struct RingPart {
+        std::vector<GridTables::IterationEntry> entries;
+        std::vector<int> listIndex;
+        std::exception_ptr failure; // passed on by the calling thread
+    };
+    const int parts = sweepPartsFor(list.count);
+    std::vector<RingPart> rings(static_cast<size_t>(parts));
+    // Room for the ring points a part meets when the list holds every point
+    // once, so that the parts do not grow their lists as they go.
+    const int size = tables.gridSize;
+    const long long innerPoints = size >= 5 ? 10LL * (size - 4) * (size - 4) : 0;
+    const long long ringPoints = std::max(0LL, static_cast<long long>(list.count) - innerPoints);
+    for (int part = 0; part < parts; ++part) {
+        const long long partSize = static_cast<long long>(list.count) * (part + 1) / parts
+            - static_cast<long long>(list.count) * part / parts;
+        const size_t room = static_cast<size_t>(std::min(partSize, ringPoints));
+        rings[static_cast<size_t>(part)].entries.reserve(room);
+        rings[static_cast<size_t>(part)].listIndex.reserve(room);
     }
+    sweepInParallel(list.count, parts, [&](int part, int begin, int end) {
+        RingPart& ring = rings[static_cast<size_t>(part)];
+        try {
+            for (int k = begin; k < end; ++k) {
+                int self = list[k];
+                const GridCoord slot = slots.slotOf(self);
+                if (tables.isInner(slot.x, slot.y)) {
+                    tables.iteration[static_cast<size_t>(k)] = self;
+                    continue;
+                }
+                // The list names owning slots; another copy of an edge point
+                // would still mean the same point.
+                if (slot.x == 0 || slot.y == 0 || slot.x == lastIndex || slot.y == lastIndex)
+                    self = tables.recordOf(tables.referenceOf(self));
+                GridTables::IterationEntry entry;
+                entry.self = self;
+                const int found = neighbourRecords(tables, self, slot, entry.neighbour);
+                for (int n = found; n < 6; ++n)
+                    entry.neighbour[n] = -1;
+                ring.entries.push_back(entry);
+                ring.listIndex.push_back(k);
+            }
+        } catch (...) {
+            ring.failure = std::current_exception();
+        }
+    });
+    for (const RingPart& ring : rings)
+        if (ring.failure)
+            std::rethrow_exception(ring.failure);
+    size_t ringCount = 0;
+    for (const RingPart& ring : rings)
+        ringCount += ring.entries.size();
+    tables.ringEntries.reserve(ringCount);
+    for (const RingPart& ring : rings)
+        for (size_t i = 0; i < ring.entries.size(); ++i) {
+            tables.iteration[static_cast<size_t>(ring.listIndex[i])] = -1 - static_cast<int>(tables.ringEntries.size());
+            tables.ringEntries.push_back(ring.entries[i]);
+        }
     tables.iterationSource = list.items;
     tables.iterationCount = list.count;
 }

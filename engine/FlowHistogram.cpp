@@ -42,6 +42,13 @@ void FlowHistogram::add(float value)
     ++total;
 }
 
+void FlowHistogram::addCounts(const FlowHistogram& other)
+{
+    for (int i = 0; i < binCount && i < other.binCount; ++i)
+        counts[i] += other.counts[i];
+    total += other.total;
+}
+
 float FlowHistogram::valueAt(float fraction) const
 {
     float target = static_cast<float>(total) * fraction;

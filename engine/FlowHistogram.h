@@ -22,6 +22,9 @@ struct FlowHistogram {
     FlowHistogram(float lowEdge, float highEdge, int bins);
 
     void add(float value);
+    // Adds the counts of a histogram with the same bins; counts add up the
+    // same in any order, so parts of a sweep can count on their own.
+    void addCounts(const FlowHistogram& other);
     // The value below which the share f of the added values lies.
     float valueAt(float fraction) const;
 };

@@ -11,10 +11,13 @@
 // or a pit. Worked example: with riverFraction 0.05 the thresholds are the
 // 95th and 98.75th percentiles of the counted flows.
 #include <climits>
+#include <deque>
 #include <new>
+#include <vector>
 
 #include "FlowHistogram.h"
 #include "GridTables.h"
+#include "ParallelSweep.h"
 #include "Stages.h"
 
 float riverFlowLow = 30.0f * WaterUnit;
@@ -25,18 +28,56 @@ namespace {
 constexpr int CoarseBins = 200;
 constexpr int FineBins = 1024;
 
-void addFlowsOfDryPoints(const Planet& planet, const GridTables& tables, FlowHistogram& histogram)
-{
-    for (const int ref : tables.walk) {
-        const SurfacePoint& p = planet.points[tables.recordOf(ref)];
-        if (!isStandingWater(p))
-            histogram.add(p.waterFlow);
-    }
-}
-
 bool isRiverPoint(const SurfacePoint& p, float threshold)
 {
     return !isStandingWater(p) && p.waterFlow > threshold;
+}
+
+// Every sweep of this stage reads the walk in parts on the cores: maxima,
+// counts and histogram counts come out the same in any order, and the
+// segments of the parts are joined in walk order.
+template <typename Work> void sweepWalk(const GridTables& tables, int parts, Work work)
+{
+    sweepInParallel(static_cast<int>(tables.walk.size()), parts, [&](int part, int begin, int end) {
+        for (int i = begin; i < end; ++i)
+            work(part, tables.recordOf(tables.walk[static_cast<size_t>(i)]));
+    });
+}
+
+void addFlowsOfDryPoints(const Planet& planet, const GridTables& tables, int parts, FlowHistogram& histogram)
+{
+    std::deque<FlowHistogram> partHistograms; // built in place: a histogram owns its counters
+    for (int part = 0; part < parts; ++part)
+        partHistograms.emplace_back(histogram.low, histogram.high, histogram.binCount);
+    sweepWalk(tables, parts, [&](int part, int record) {
+        const SurfacePoint& p = planet.points[record];
+        if (!isStandingWater(p))
+            partHistograms[static_cast<size_t>(part)].add(p.waterFlow);
+    });
+    for (const FlowHistogram& counted : partHistograms)
+        histogram.addCounts(counted);
+}
+
+// The segment from a river point to its lowest neighbour, unless every
+// neighbour is higher (a pit).
+bool riverSegmentOf(const Planet& planet, int record, RiverVertex segment[2])
+{
+    const SurfacePoint& p = planet.points[record];
+    const GridCoord slot = planet.coordOf(record);
+    GridCoord around[6];
+    const int count = planet.neighboursOf(slot, around);
+    int lowest = 0;
+    for (int k = 1; k < count; ++k)
+        if (planet.pointAt(around[k]).elevation < planet.pointAt(around[lowest]).elevation)
+            lowest = k;
+    const SurfacePoint& l = planet.pointAt(around[lowest]);
+    if (l.elevation > p.elevation)
+        return false;
+    const LatLon here = planet.latLonOf(slot);
+    const LatLon there = planet.latLonOf(around[lowest]);
+    segment[0] = {here.lonFraction, here.latFraction, p.waterFlow};
+    segment[1] = {there.lonFraction, there.latFraction, l.waterFlow};
+    return true;
 }
 
 } // namespace
@@ -45,57 +86,75 @@ void makeRivers(const Planet& planet, const GridTables& tables, PlanetParams& pa
 {
     if (!planet.points)
         return;
+    const int parts = sweepPartsFor(static_cast<int>(tables.walk.size()));
 
+    struct Largest {
+        float waterFlow = 0.0f;
+        float rainfall = 0.0f;
+    };
+    std::vector<Largest> largest(static_cast<size_t>(parts));
+    sweepWalk(tables, parts, [&](int part, int record) {
+        const SurfacePoint& p = planet.points[record];
+        Largest& mine = largest[static_cast<size_t>(part)];
+        if (p.waterFlow > mine.waterFlow)
+            mine.waterFlow = p.waterFlow;
+        if (p.rainfall > mine.rainfall)
+            mine.rainfall = p.rainfall;
+    });
     params.waterFlowing = 0.0f;
     params.rainfall = 0.0f;
-    for (const int ref : tables.walk) {
-        const SurfacePoint& p = planet.points[tables.recordOf(ref)];
-        if (p.waterFlow > params.waterFlowing)
-            params.waterFlowing = p.waterFlow;
-        if (p.rainfall > params.rainfall)
-            params.rainfall = p.rainfall;
+    for (const Largest& mine : largest) {
+        if (mine.waterFlow > params.waterFlowing)
+            params.waterFlowing = mine.waterFlow;
+        if (mine.rainfall > params.rainfall)
+            params.rainfall = mine.rainfall;
     }
 
     FlowHistogram coarse(0.0f, params.waterFlowing, CoarseBins);
-    addFlowsOfDryPoints(planet, tables, coarse);
+    addFlowsOfDryPoints(planet, tables, parts, coarse);
     const float p99 = coarse.valueAt(0.99f);
     FlowHistogram fine(0.0f, p99, FineBins);
-    addFlowsOfDryPoints(planet, tables, fine);
+    addFlowsOfDryPoints(planet, tables, parts, fine);
     riverFlowLow = fine.valueAt(1.0f - params.riverFraction);
     riverFlowHigh = fine.valueAt(1.0f - params.riverFraction * 0.25f);
     params.riverFlowLow = riverFlowLow;
     params.riverFlowHigh = riverFlowHigh;
 
     // Room for every segment at once: growing by a few entries per segment
-    // would copy the list over and over on large planets.
+    // would copy the list over and over on large planets. Each part gets
+    // room for two vertices per river point of its stretch, and the parts'
+    // segments are then closed up in walk order.
+    std::vector<long long> riverPoints(static_cast<size_t>(parts), 0);
+    sweepWalk(tables, parts, [&](int part, int record) {
+        riverPoints[static_cast<size_t>(part)] += isRiverPoint(planet.points[record], riverFlowLow);
+    });
+    long long allRiverPoints = 0;
+    for (const long long counted : riverPoints)
+        allRiverPoints += counted;
     GrowList<RiverVertex>& list = params.riverList;
-    long long riverPoints = 0;
-    for (const int ref : tables.walk)
-        riverPoints += isRiverPoint(planet.points[tables.recordOf(ref)], riverFlowLow);
-    if (riverPoints > 0 && list.count + 2 * riverPoints <= INT_MAX
-        && !list.reserve(list.count + static_cast<int>(2 * riverPoints)))
+    if (allRiverPoints == 0)
+        return;
+    if (list.count + 2 * allRiverPoints > INT_MAX || !list.reserve(list.count + static_cast<int>(2 * allRiverPoints)))
         throw std::bad_alloc();
 
-    for (const int ref : tables.walk) {
-        const int record = tables.recordOf(ref);
-        const SurfacePoint& p = planet.points[record];
-        if (!isRiverPoint(p, riverFlowLow))
-            continue;
-        const GridCoord slot = planet.coordOf(record);
-        GridCoord around[6];
-        const int count = planet.neighboursOf(slot, around);
-        int lowest = 0;
-        for (int k = 1; k < count; ++k)
-            if (planet.pointAt(around[k]).elevation < planet.pointAt(around[lowest]).elevation)
-                lowest = k;
-        const SurfacePoint& l = planet.pointAt(around[lowest]);
-        if (l.elevation > p.elevation)
-            continue; // a pit: every neighbour is higher
-        if (list.count + 2 > list.capacity && !list.reserve(list.capacity + list.growBy))
-            throw std::bad_alloc();
-        const LatLon here = planet.latLonOf(slot);
-        const LatLon there = planet.latLonOf(around[lowest]);
-        list.append({here.lonFraction, here.latFraction, p.waterFlow});
-        list.append({there.lonFraction, there.latFraction, l.waterFlow});
+    std::vector<int> partStart(static_cast<size_t>(parts));
+    std::vector<int> partEnd(static_cast<size_t>(parts));
+    long long next = list.count;
+    for (int part = 0; part < parts; ++part) {
+        partStart[static_cast<size_t>(part)] = static_cast<int>(next);
+        partEnd[static_cast<size_t>(part)] = static_cast<int>(next);
+        next += 2 * riverPoints[static_cast<size_t>(part)];
     }
+    sweepWalk(tables, parts, [&](int part, int record) {
+        if (!isRiverPoint(planet.points[record], riverFlowLow))
+            return;
+        int& end = partEnd[static_cast<size_t>(part)];
+        if (riverSegmentOf(planet, record, &list.items[end]))
+            end += 2;
+    });
+    int filled = partEnd[0];
+    for (int part = 1; part < parts; ++part)
+        for (int v = partStart[static_cast<size_t>(part)]; v < partEnd[static_cast<size_t>(part)]; ++v)
+            list.items[filled++] = list.items[v];
+    list.count = filled;
 }
