@@ -5,7 +5,6 @@
 // "mollweide" and "+proj=moll" are the same map; "orthographic:30,-40" is
 // "+proj=ortho +lat_0=30 +lon_0=-40". Anything else that is not the
 // equirectangular map goes to PROJ as it is (ProjProjection.cpp).
-#include <array>
 #include <charconv>
 #include <cmath>
 #include <optional>
