@@ -1,5 +1,6 @@
 #include "ProjDefinition.h"
 
+#include <algorithm>
 #include <charconv>
 #include <sstream>
 #include <vector>
@@ -86,6 +87,31 @@ bool utmAsTransverseMercator(std::vector<Word>& words, std::string& reason)
     return true;
 }
 
+// PROJ's projections that take an ellipsoid only, as the projections they
+// are on a sphere: UTM (above), UPS the polar stereographic projection of
+// scale 0.994 about its pole, extended transverse Mercator transverse
+// Mercator. False with a reason when UTM has no zone.
+bool asSphericalProjection(std::vector<Word>& words, std::string& reason)
+{
+    const std::string name = valueOf(words, "proj");
+    if (name == "utm")
+        return utmAsTransverseMercator(words, reason);
+    if (name == "ups") {
+        const bool south = std::any_of(words.begin(), words.end(), [](const Word& w) { return w.key == "south"; });
+        std::vector<Word> kept
+            = {{"proj", "stere", false}, {"lat_0", south ? "-90" : "90", false}, {"k_0", "0.994", false}};
+        for (const Word& w : words)
+            if (!isOneOf(w.key, {"proj", "south", "lat_0", "lat_ts", "k", "k_0", "x_0", "y_0"}))
+                kept.push_back(w);
+        words = kept;
+    }
+    if (name == "etmerc")
+        for (Word& w : words)
+            if (w.key == "proj")
+                w.value = "tmerc";
+    return true;
+}
+
 bool isGeographicOperation(const std::string& name)
 {
     return isOneOf(name, {"longlat", "latlong", "lonlat", "latlon"});
@@ -101,9 +127,9 @@ bool resolveOperation(const std::string& text, ProjDefinition& resolved, std::st
         resolved.geographic = true;
         return true;
     }
-    if (name != "utm")
+    if (!isOneOf(name, {"utm", "ups", "etmerc"}))
         return true;
-    if (!utmAsTransverseMercator(words, reason))
+    if (!asSphericalProjection(words, reason))
         return false;
     resolved.definition = textOf(words);
     return true;
@@ -172,7 +198,7 @@ bool resolveCrs(PJ_CONTEXT* context, PJ* crs, ProjDefinition& resolved, std::str
     for (const Word& w : wordsOf(text))
         if (!placesOnEarth(w.key))
             words.push_back(w);
-    if (valueOf(words, "proj") == "utm" && !utmAsTransverseMercator(words, reason))
+    if (!asSphericalProjection(words, reason))
         return false;
     resolved = {false, textOf(words)};
     return true;

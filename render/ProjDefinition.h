@@ -15,7 +15,8 @@
 // PROJ's UTM works on an ellipsoid only, so "+proj=utm +zone=Z" (and a UTM
 // CRS such as "EPSG:32632") becomes the transverse Mercator projection it
 // is: "+proj=tmerc +lon_0=<6 Z - 183> +k_0=0.9996"; its other parameters
-// are kept. Without a zone of 1..60 it is refused.
+// are kept. Without a zone of 1..60 it is refused. Likewise UPS is
+// "+proj=stere +lat_0=90 +k_0=0.994" (-90 with +south) and etmerc is tmerc.
 #include <string>
 
 struct ProjDefinition {

@@ -62,6 +62,9 @@ TEST(MakeProjection, NamesAndStrings)
         // PROJ's UTM needs an ellipsoid; on the sphere it is its transverse Mercator.
         {"EPSG:32632", "+proj=tmerc +lon_0=9 +k_0=0.9996 +R=1", 400},
         {"+proj=utm +zone=60 +south", "+proj=tmerc +lon_0=177 +k_0=0.9996 +R=1", 400},
+        {"+proj=ups +south", "+proj=stere +lat_0=-90 +k_0=0.994 +R=1", 400},
+        {"EPSG:5041", "+proj=stere +lat_0=90 +lon_0=0 +k=0.994 +R=1", 400}, // UPS North, as PROJ writes it
+        {"+proj=etmerc +lon_0=20", "+proj=tmerc +lon_0=20 +R=1", 400},
     };
     for (const Case& c : cases) {
         const std::unique_ptr<Projection> projection = made(c.spec);
