@@ -6,6 +6,29 @@
 
 namespace {
 
+// The part of the sphere the colour maps show: "whole", the asked
+// "bounds", or the projection's "default" region with the rule that chose
+// it; a box as [west, south, east, north] degrees (west > east: across the
+// antimeridian), a ring by its centre [lon, lat] and distances.
+nlohmann::ordered_json regionOf(const MapRegion& region)
+{
+    nlohmann::ordered_json json;
+    json["source"] = region.source() == MapRegion::Source::Whole ? "whole"
+        : region.source() == MapRegion::Source::Asked            ? "bounds"
+                                                                 : "default";
+    if (region.shape() == MapRegion::Shape::Box) {
+        const GeoBounds b = region.bounds();
+        json["bounds"] = {b.west, b.south, b.east, b.north};
+    } else if (region.shape() == MapRegion::Shape::Ring) {
+        json["centre"] = {region.centre().lonDegrees, region.centre().latDegrees};
+        json["nearDegrees"] = region.nearDegrees();
+        json["farDegrees"] = region.farDegrees();
+    }
+    if (region.source() == MapRegion::Source::Default)
+        json["rule"] = region.rule();
+    return json;
+}
+
 nlohmann::ordered_json settingsOf(const MapRequest& request, const Projection& projection)
 {
     return {
@@ -21,7 +44,9 @@ nlohmann::ordered_json settingsOf(const MapRequest& request, const Projection& p
         {"moistureDraw", jsonFloat(request.moistureDraw)},
         {"altitudeShading", jsonFloat(request.altShadeMul)},
         {"variant", request.variant == EngineVariant::Desktop ? "desktop" : "console"},
-        {"projection", {{"name", projection.name()}, {"definition", projection.definition()}}},
+        {"projection",
+            {{"name", projection.name()}, {"definition", projection.definition()},
+                {"region", regionOf(projection.region())}}},
     };
 }
 

@@ -123,6 +123,64 @@ TEST(CommandProjectionsTest, ColourFormatFollowsTheProjectionNotThePixels)
     }
 }
 
+// A world map with any central meridian is W x W/2 with its opaque columns
+// mirrored (the help's and README's examples among them); a region is
+// drawn at the requested width; a CRS code is its projection; planet.json
+// records what was asked, the PROJ string used and the region shown.
+TEST(CommandProjectionsTest, CentralMeridiansRegionsAndCrsCodes)
+{
+    const struct {
+        std::vector<std::string> args;
+        int height;   // of ground.png at width W
+        int channels; // 4: drawn through a projection
+        const char* definition;
+        const char* region; // planet.json's settings.projection.region
+    } cases[] = {
+        {{"--projection", "+proj=moll +lon_0=150"}, W / 2, 4, "+proj=moll +lon_0=150 +R=1", R"({"source":"whole"})"},
+        {{"--projection", "+proj=moll +lon_0=-100"}, W / 2, 4, "+proj=moll +lon_0=-100 +R=1", R"({"source":"whole"})"},
+        {{"--bounds", "170,-10,-170,10"}, W, 4, "equirectangular",
+            R"({"source":"bounds","bounds":[170.0,-10.0,-170.0,10.0]})"},
+        {{"--projection", "+proj=stere +lat_0=-90", "--bounds", "-180,-90,180,-60"}, W, 4,
+            "+proj=stere +lat_0=-90 +R=1", R"({"source":"bounds","bounds":[-180.0,-90.0,180.0,-60.0]})"},
+        {{"--projection", "EPSG:3857"}, W, 4, "+proj=merc +lat_ts=0 +lon_0=0 +k=1 +R=1",
+            R"({"source":"default","bounds":[-180.0,-85.0511287798066,180.0,85.0511287798066],)"
+            R"("rule":"Mercator: latitudes -85.0511..85.0511, as web maps show it"})"},
+        {{"--projection", "ESRI:54009"}, W / 2, 4, "+proj=moll +lon_0=0 +R=1", R"({"source":"whole"})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.front() + " " + c.args[1]);
+        ScratchFolder folder;
+        std::vector<std::string> args
+            = {"--width", std::to_string(W), "--turns", "2", "--formats", "png,json", "--quiet"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const CommandRun run = runCommand(Program, args, folder.path());
+        ASSERT_EQ(run.status, 0) << run.err;
+        const PngContents ground = readPng((folder.path() / "planet/ground.png").string());
+        ASSERT_TRUE(ground.ok);
+        EXPECT_EQ(ground.width, W);
+        EXPECT_EQ(ground.height, c.height);
+        EXPECT_EQ(ground.channels, c.channels);
+        if (c.channels == 4 && c.height == W / 2) {
+            for (int row = 0; row < ground.height; ++row) {
+                int first = W;
+                int last = -1;
+                for (int x = 0; x < W; ++x)
+                    if (alphaAt(ground, x, row) != 0) {
+                        first = std::min(first, x);
+                        last = std::max(last, x);
+                    }
+                EXPECT_LE(std::abs(first - (W - 1 - last)), 1) << "row " << row;
+            }
+        }
+        std::ifstream in(folder.path() / "planet/planet.json");
+        const nlohmann::json planet = nlohmann::json::parse(in);
+        const nlohmann::json& projection = planet["settings"]["projection"];
+        EXPECT_EQ(projection["name"], c.args.size() > 2 || c.args[0] == "--projection" ? c.args[1] : "equirectangular");
+        EXPECT_EQ(projection["definition"], c.definition);
+        EXPECT_EQ(projection["region"], nlohmann::json::parse(c.region));
+    }
+}
+
 int roundHalfAway(double value)
 {
     return static_cast<int>(value < 0.0 ? std::ceil(value - 0.5) : std::floor(value + 0.5));
