@@ -150,18 +150,18 @@ void BM_ClimateTurn(benchmark::State& state)
     countPoints(state, p.planet);
 }
 
-// What the large pages pay: the same turn with the tables the turns jump
-// through on large pages (as a run has them, policy 0), on ordinary pages
-// (1), and with the records on large pages as well (2; the records are
-// swept in order, the tables at random). The planet is made afresh under
-// each policy.
+// What the large pages pay: the same turn with every block on large pages
+// (as a run has them, policy 0), on ordinary pages (1), and with only the
+// tables the turns jump through on large pages (2). The planet is made
+// afresh under each policy; the loop repeats the turn in memory already
+// faulted in, so these rows show the address translation alone.
 void BM_ClimateTurnPages(benchmark::State& state)
 {
-    const PagePolicy policies[3] = {PagePolicy::AsAsked, PagePolicy::AllOrdinary, PagePolicy::AllLarge};
+    const PagePolicy policies[3] = {PagePolicy::AllLarge, PagePolicy::AllOrdinary, PagePolicy::AsAsked};
     const int policy = static_cast<int>(state.range(1));
     pagePolicy = policies[policy];
     Prepared& p = preparedPlanet("pages " + std::to_string(policy), static_cast<int>(state.range(0)));
-    pagePolicy = PagePolicy::AsAsked;
+    pagePolicy = PagePolicy::AllLarge;
     int turn = 0;
     for (auto _ : state) {
         runClimateTurnInTables(p.planet, p.tables, p.params, turn++, p.erosionScale);
@@ -269,24 +269,24 @@ void BM_GenerateDefault(benchmark::State& state)
 }
 
 // Configuring a planet: the memory check, the allocation and first values
-// of the records (the work before the first stage heading), on ordinary
-// pages as a run has them (policy 0) and on large pages (2).
+// of the records (the work before the first stage heading), on large pages
+// as a run has them (policy 0) and on ordinary pages (1).
 void BM_Configure(benchmark::State& state)
 {
     const int gridSize = static_cast<int>(state.range(0));
-    pagePolicy = state.range(1) == 2 ? PagePolicy::AllLarge : PagePolicy::AsAsked;
+    pagePolicy = state.range(1) == 1 ? PagePolicy::AllOrdinary : PagePolicy::AllLarge;
     for (auto _ : state) {
         Planet planet;
         planet.configure(mapWidthFor(gridSize), 1.0f);
         benchmark::DoNotOptimize(planet.points);
         countPoints(state, planet);
     }
-    pagePolicy = PagePolicy::AsAsked;
+    pagePolicy = PagePolicy::AllLarge;
 }
 
 } // namespace
 
-BENCHMARK(BM_Configure)->Args({257, 0})->Args({1025, 0})->Args({1025, 2})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Configure)->Args({257, 0})->Args({1025, 0})->Args({1025, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WalkStoreEverywhere)->Arg(257)->Arg(1025)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PrestoreNeighbours)->Arg(129)->Arg(257)->Arg(1025)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FractalPass)->Arg(129)->Arg(257)->Arg(1025)->Unit(benchmark::kMillisecond);

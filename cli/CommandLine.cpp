@@ -29,7 +29,16 @@ const char* const Examples = "Examples:\n"
                              "  geoweave --formats heightmap,json --quiet  only the heightmap and planet.json\n"
                              "  geoweave --projection mollweide            an equal-area world map\n"
                              "  geoweave --projection orthographic:30,-40  a globe seen from above 30 N, 40 W\n"
-                             "  geoweave --projection '+proj=eqearth +lon_0=150'  any PROJ string\n";
+                             "  geoweave --projection '+proj=eqearth +lon_0=150'  any PROJ string\n"
+                             "  geoweave --projection EPSG:3035 --bounds -30,30,50,75  Europe, from a CRS code\n"
+                             "  geoweave --bounds 160,-50,-170,-30 --width 1024  a close-up across the antimeridian\n"
+                             "\nRegions: without --bounds a map shows the whole sphere, except where that is\n"
+                             "infinite or mostly the blown-up far side: Mercator latitudes -85.0511..85.0511\n"
+                             "(as web maps); transverse Mercator within 85.0511 degrees of its central\n"
+                             "meridian; stereographic the hemisphere around its centre; gnomonic within 60\n"
+                             "degrees of its centre; polar azimuthal equidistant and Lambert azimuthal their\n"
+                             "pole's hemisphere; conics (lcc, eqdc, aea) their standard parallels widened by\n"
+                             "30 degrees.\n";
 
 // Every option takes a value; an empty one would otherwise read as 0 or as
 // the default, silently.
@@ -96,6 +105,7 @@ CommandLine parseOptions(int argc, char** argv)
     std::string projection = "equirectangular";
     std::string folder = "planet";
     std::string formatList = "png,heightmap,geotiff,geojson,html,json";
+    std::string bounds;
 
     // Every option goes through here, so that none takes an empty value.
     const auto option = [&app](const char* name, auto& value, const std::string& description) {
@@ -120,6 +130,11 @@ CommandLine parseOptions(int argc, char** argv)
     option("--projection", projection,
         std::string("Projection of the colour maps (the data files are always longitude/latitude): ")
             + projectionChoices());
+    app.add_option("--bounds", bounds,
+           "Region of the colour maps, WEST,SOUTH,EAST,NORTH in degrees (WEST greater than EAST: across the "
+           "antimeridian), drawn at --width; without it the whole map or the projection's default region")
+        ->check(NotEmpty)
+        ->allow_extra_args(false);
     option("--out", folder, "Output folder, created when missing");
     option("--formats", formatList, "Comma list of png, bmp, heightmap, geotiff, geojson, html, json");
     app.add_flag("--quiet", line.quiet, "No progress bar and no list of files");
@@ -151,7 +166,7 @@ CommandLine parseOptions(int argc, char** argv)
     map.variant = variant == "desktop" ? EngineVariant::Desktop : EngineVariant::Console;
 
     std::vector<OutputFormat> formats;
-    if (!applyProjection(projection, map, line.reason) || !readFormats(formatList, formats, line.reason)) {
+    if (!applyProjection(projection, bounds, map, line.reason) || !readFormats(formatList, formats, line.reason)) {
         line.outcome = CommandLine::Outcome::BadInput;
         return line;
     }

@@ -5,20 +5,19 @@
 // its pages arrive zeroed and untouched, so nothing is written before the
 // stages fill it, and it goes back to the system whole when it is released.
 //
-// Two page sizes, chosen per array by how it is read:
-//   - Ordinary pages (4 KB) for arrays swept in order or written once: the
-//     records, the renderer's packed copy, pictures, stage 0's geometry. The
-//     first touch of a page costs its clearing, and a fresh 2 MB page costs
-//     five to ten times as much a byte as a 4 KB one on the machines we
-//     measured (the system compacts memory to find it), so these arrays
-//     would pay more for their first touch than large pages save them.
-//   - Large pages (2 MB, asked for with madvise) for the tables the climate
-//     turns jump through: the packed climate table, the move fractions, the
-//     water pass's order and the walk's tables. A turn reads them ten times
-//     in an order that crosses hundreds of megabytes; with 4 KB pages nearly
-//     every such jump also misses the address translation cache, and the
-//     turns take about a quarter longer.
-// The README has the figures.
+// Every block of 2 MB or more asks the system for 2 MB pages (madvise): one
+// fault and one address translation entry then cover 512 ordinary pages. In
+// whole runs this took a quarter to a third off the processor time, most of
+// it the system's time for faulting in ordinary pages one by one; the
+// climate turns, which jump through their tables across hundreds of
+// megabytes, would also miss the address translation cache on nearly every
+// jump and take about a quarter longer.
+//
+// The page size a caller asks for decides the length: a block on large
+// pages (the tables the turns jump through) is whole 2 MB pages, so that
+// every byte of it can be on one; any other block is whole 4 KB pages and
+// gets large pages for the 2 MB stretches it covers whole. The README has
+// the figures.
 #include <atomic>
 #include <cstddef>
 #include <new>
@@ -26,8 +25,8 @@
 #include <vector>
 
 enum class PageSize {
-    Ordinary, // the system's own page, 4 KB
-    Large     // 2 MB pages, for blocks of 2 MB and more
+    Ordinary, // whole 4 KB pages
+    Large     // whole 2 MB pages, for blocks of 2 MB and more
 };
 
 // Zeroed memory for bytes bytes, or nullptr when the system has none.
@@ -48,14 +47,14 @@ std::size_t largeBlockHighWater();
 void resetLargeBlockHighWater();
 
 // Which blocks ask the system for large pages. Benchmarks change it to show
-// what each choice costs; a run leaves it as asked. It changes no block's
+// what each choice costs; a run leaves it at AllLarge. It changes no block's
 // length, so blocks and figures stay the same.
 enum class PagePolicy {
-    AsAsked,     // the blocks whose caller asks for large pages
+    AllLarge,    // every block of 2 MB and more
     AllOrdinary, // none
-    AllLarge     // every block of 2 MB and more
+    AsAsked      // only the blocks whose caller asks for large pages
 };
-inline std::atomic<PagePolicy> pagePolicy{PagePolicy::AsAsked};
+inline std::atomic<PagePolicy> pagePolicy{PagePolicy::AllLarge};
 
 // For the vectors behind the per-point tables: each vector's storage is one
 // large block on the pages Pages.
@@ -93,7 +92,7 @@ template <typename T, PageSize Pages = PageSize::Ordinary> struct LargeBlockAllo
 // pieces come from the heap.
 inline constexpr std::size_t LargeBlockFrom = std::size_t{1} << 20;
 
-// A per-point table in one block of ordinary pages.
+// A per-point table in one block of whole 4 KB pages.
 template <typename T> using LargeTable = std::vector<T, LargeBlockAllocator<T, PageSize::Ordinary>>;
 // A per-point table the climate turns jump through, on large pages.
 template <typename T> using LargePageTable = std::vector<T, LargeBlockAllocator<T, PageSize::Large>>;

@@ -18,6 +18,7 @@
 #include "FlowHistogram.h"
 #include "GridTables.h"
 #include "ParallelSweep.h"
+#include "RiverRule.h"
 #include "Stages.h"
 
 float riverFlowLow = 30.0f * WaterUnit;
@@ -27,11 +28,6 @@ namespace {
 
 constexpr int CoarseBins = 200;
 constexpr int FineBins = 1024;
-
-bool isRiverPoint(const SurfacePoint& p, float threshold)
-{
-    return !isStandingWater(p) && p.waterFlow > threshold;
-}
 
 // Every sweep of this stage reads the walk in parts on the cores: maxima,
 // counts and histogram counts come out the same in any order, and the
@@ -66,10 +62,7 @@ bool riverSegmentOf(const Planet& planet, int record, RiverVertex segment[2])
     const GridCoord slot = planet.coordOf(record);
     GridCoord around[6];
     const int count = planet.neighboursOf(slot, around);
-    int lowest = 0;
-    for (int k = 1; k < count; ++k)
-        if (planet.pointAt(around[k]).elevation < planet.pointAt(around[lowest]).elevation)
-            lowest = k;
+    const int lowest = lowestNeighbour(around, count, [&](const GridCoord& c) { return planet.pointAt(c).elevation; });
     const SurfacePoint& l = planet.pointAt(around[lowest]);
     if (l.elevation > p.elevation)
         return false;

@@ -1,15 +1,16 @@
 // The colour maps keep the renderer's pixels exactly: a PNG row is the
 // picture's row counted from the top (pictures count from the bottom), each
-// pixel's bytes reordered from blue, green, red to red, green, blue. A map
-// with pixels off the planet adds alpha, 0 there and 255 elsewhere; the
-// composite's six panels are each the map, so they share its coverage.
+// pixel's bytes reordered from blue, green, red to red, green, blue. A map in
+// a projection other than the built-in equirectangular one adds alpha, 0 off
+// the planet and 255 on it; the composite's six panels are each the map, so
+// they share its coverage.
 #include "ColourMapWriters.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "BitmapFile.h"
 #include "MapImages.h"
+#include "PictureTexts.h"
 #include "PngFile.h"
 
 namespace {
@@ -31,9 +32,13 @@ nlohmann::ordered_json pictureDescription(const RunProducts& products, MapPictur
     return description;
 }
 
-bool hasOffMapPixels(const MapImages& maps)
+// Maps drawn through a projection have a coverage, and may have pixels off
+// the planet; they get alpha whether or not this one has any, so that the
+// format follows the settings, never the picture: every map of a projection
+// has the same format at any size.
+bool hasAlpha(const MapImages& maps)
 {
-    return std::find(maps.coverage.begin(), maps.coverage.end(), std::uint8_t{0}) != maps.coverage.end();
+    return !maps.coverage.empty();
 }
 
 } // namespace
@@ -48,7 +53,7 @@ bool ColourPngWriter::write(const std::string& path, const RunProducts& products
     const MapImages& maps = *products.maps;
     const Image& image = pictureOf(maps, picture);
     PngPicture png;
-    png.kind = hasOffMapPixels(maps) ? PngPicture::Kind::Rgba8 : PngPicture::Kind::Rgb8;
+    png.kind = hasAlpha(maps) ? PngPicture::Kind::Rgba8 : PngPicture::Kind::Rgb8;
     png.width = image.width;
     png.height = image.height;
     if (png.kind == PngPicture::Kind::Rgb8) {
@@ -74,7 +79,7 @@ bool ColourPngWriter::write(const std::string& path, const RunProducts& products
             }
         };
     }
-    png.texts = {{"Software", "Geoweave"}};
+    png.texts = pictureTexts(products);
     return writePng(path, png, reason);
 }
 
@@ -88,8 +93,7 @@ double ColourPngWriter::bytesNeeded(const MapRequest& request, int) const
 nlohmann::ordered_json ColourPngWriter::description(const RunProducts& products) const
 {
     nlohmann::ordered_json description = pictureDescription(products, picture);
-    description["format"]
-        = hasOffMapPixels(*products.maps) ? "PNG, 8-bit RGBA, transparent off the map" : "PNG, 8-bit RGB";
+    description["format"] = hasAlpha(*products.maps) ? "PNG, 8-bit RGBA, transparent off the map" : "PNG, 8-bit RGB";
     return description;
 }
 

@@ -33,8 +33,10 @@ protected:
     std::string file;
 };
 
-// 8-bit RGB where every pixel lies on the planet (the equirectangular map);
-// 8-bit RGBA with alpha 0 off the map where a projection leaves pixels off it.
+// 8-bit RGB for the built-in equirectangular map, where every pixel lies on
+// the planet; 8-bit RGBA for a map in any other projection, alpha 0 on the
+// pixels off the planet (if any). Both carry the settings and seed in text
+// chunks (PictureTexts.h).
 class ColourPngWriter : public PictureWriter {
 public:
     using PictureWriter::PictureWriter;

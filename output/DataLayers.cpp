@@ -1,11 +1,11 @@
-// Sampling the layers: every lattice cell is a sphere direction located on
-// the grid and interpolated, as the renderer does for its pixels (same
-// direction, same sample, same bits), then split into the layer planes.
+// Sampling the layers: every lattice cell's centre is a sphere direction
+// located on the grid and interpolated, as the renderer does for its pixels
+// (same functions, same precision, same bits for the same point), then split
+// into the layer planes.
 #include "DataLayers.h"
 
 #include <new>
 
-#include "DirectionTable.h"
 #include "RowWorkers.h"
 #include "SampleGrid.h"
 #include "SampleLocator.h"
@@ -57,9 +57,9 @@ bool DataLayers::sample(const FinishedPlanet& planet, int w, int h, int threads)
     forEachRow(
         h, threads,
         [&](int y) {
-            const float v = DirectionTable::rowLatitude(y, h);
+            const float v = cellLatFraction(y, h);
             for (int x = 0; x < w; ++x) {
-                const float u = DirectionTable::columnLongitude(x, w);
+                const float u = cellLonFraction(x, w);
                 const SurfacePoint p = grid.interpolate(locator.locate(Planet::directionAt(v, u), v, u));
                 float* cell = values.data() + static_cast<std::size_t>(y) * w + x;
                 const float layerValues[LayerCount]

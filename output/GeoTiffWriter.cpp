@@ -1,13 +1,14 @@
-// Bands are stored plane after plane (PlanarConfig separate), each plane in
-// strips of rows from the north, deflate-compressed with the floating-point
-// predictor, which shrinks smooth fields several times over.
+// The floating-point predictor shrinks smooth fields several times over
+// under deflate. The tiles are made a row of tiles at a time from the sampled
+// layers (LayerPyramid.h) and written as they are made, so the writer holds
+// one row of tiles and libtiff's copies of one tile, never the file.
 #include "GeoTiffWriter.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include <geotiff/geotiffio.h>
@@ -16,6 +17,8 @@
 #include <tiffio.h>
 
 #include "DataLayers.h"
+#include "LargeBlock.h"
+#include "LayerPyramid.h"
 
 namespace {
 
@@ -51,15 +54,16 @@ std::string gdalMetadata()
 
 bool writeGeoKeys(TIFF* tif, int width, int height)
 {
-    const double scale[3] = {360.0 / width, height > 1 ? 180.0 / (height - 1) : 180.0, 0.0};
-    const double tiepoint[6] = {0.0, 0.0, 0.0, -180.0, height > 1 ? 90.0 : 0.0, 0.0};
+    // The top-left corner of the top-left cell is (-180, 90).
+    const double scale[3] = {360.0 / width, 180.0 / height, 0.0};
+    const double tiepoint[6] = {0.0, 0.0, 0.0, -180.0, 90.0, 0.0};
     if (!TIFFSetField(tif, TIFFTAG_GEOPIXELSCALE, 3, scale) || !TIFFSetField(tif, TIFFTAG_GEOTIEPOINTS, 6, tiepoint))
         return false;
     GTIF* gtif = GTIFNew(tif);
     if (!gtif)
         return false;
     GTIFKeySet(gtif, GTModelTypeGeoKey, TYPE_SHORT, 1, ModelTypeGeographic);
-    GTIFKeySet(gtif, GTRasterTypeGeoKey, TYPE_SHORT, 1, RasterPixelIsPoint);
+    GTIFKeySet(gtif, GTRasterTypeGeoKey, TYPE_SHORT, 1, RasterPixelIsArea);
     GTIFKeySet(gtif, GTCitationGeoKey, TYPE_ASCII, 0, "Geoweave planet, longitude/latitude");
     GTIFKeySet(gtif, GeographicTypeGeoKey, TYPE_SHORT, 1, KvUserDefined);
     GTIFKeySet(gtif, GeogCitationGeoKey, TYPE_ASCII, 0, "Geoweave sphere");
@@ -84,51 +88,134 @@ bool registerGdalMetadataTag(TIFF* tif)
     return TIFFMergeFieldInfo(tif, info, 1) == 0;
 }
 
-bool writeBands(TIFF* tif, const DataLayers& layers)
+// The fastest deflate level: the layers of a large map compress in a fraction
+// of the default's time, the file only slightly larger. libtiff keeps it with
+// the codec, not in the file, so it is set again whenever a directory is read.
+bool setFastDeflate(TIFF* tif)
 {
-    const auto width = static_cast<std::uint32_t>(layers.width);
-    const auto height = static_cast<std::uint32_t>(layers.height);
+    return TIFFSetField(tif, TIFFTAG_ZIPQUALITY, 1);
+}
+
+// The tags of one level's directory; the full-size level also carries the
+// georeferencing and the band names, which readers take for every level.
+bool setLevelTags(TIFF* tif, const PyramidLevel& level, bool overview, const std::string& metadata)
+{
     const std::vector<std::uint16_t> extraSamples(LayerCount - 1, EXTRASAMPLE_UNSPECIFIED);
-    const std::string metadata = gdalMetadata();
-    const bool tagged = TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width) && TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height)
+    const bool tagged = (!overview || TIFFSetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_REDUCEDIMAGE))
+        && TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(level.width))
+        && TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(level.height))
+        && TIFFSetField(tif, TIFFTAG_TILEWIDTH, static_cast<std::uint32_t>(TileSize))
+        && TIFFSetField(tif, TIFFTAG_TILELENGTH, static_cast<std::uint32_t>(TileSize))
         && TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, LayerCount) && TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 32)
         && TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_IEEEFP)
         && TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK)
         && TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, LayerCount - 1, extraSamples.data())
         && TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_SEPARATE)
         && TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE)
-        && TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_FLOATINGPOINT)
-        // The fastest deflate level: the layers of a large map compress in a
-        // fraction of the default's time, the file only slightly larger.
-        && TIFFSetField(tif, TIFFTAG_ZIPQUALITY, 1)
-        && TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0))
-        && TIFFSetField(tif, TIFFTAG_SOFTWARE, "Geoweave") && registerGdalMetadataTag(tif)
-        && TIFFSetField(tif, TIFFTAG_GDAL_METADATA, metadata.c_str()) && writeGeoKeys(tif, layers.width, layers.height);
-    if (!tagged)
-        return false;
-    std::vector<float> row(width);
-    for (int band = 0; band < LayerCount; ++band) {
-        for (std::uint32_t r = 0; r < height; ++r) {
-            const int y = layers.height - 1 - static_cast<int>(r); // the first row is the north pole
-            for (std::uint32_t x = 0; x < width; ++x)
-                row[x] = layers.at(static_cast<Layer>(band), static_cast<int>(x), y);
-            if (TIFFWriteScanline(tif, row.data(), r, static_cast<std::uint16_t>(band)) < 0)
-                return false;
-        }
+        && TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_FLOATINGPOINT) && setFastDeflate(tif);
+    if (!tagged || overview)
+        return tagged;
+    return TIFFSetField(tif, TIFFTAG_SOFTWARE, "Geoweave") && registerGdalMetadataTag(tif)
+        && TIFFSetField(tif, TIFFTAG_GDAL_METADATA, metadata.c_str()) && writeGeoKeys(tif, level.width, level.height);
+}
+
+// Every level's directory, one after the other from the start of the file,
+// their tile arrays held back (TIFFDeferStrileArrayWriting) so that no array
+// comes between them; then the arrays, all zeros until the tiles are written.
+bool writeDirectories(TIFF* tif, const std::vector<PyramidLevel>& levels)
+{
+    const std::string metadata = gdalMetadata();
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+        if (!setLevelTags(tif, levels[i], i > 0, metadata) || !TIFFDeferStrileArrayWriting(tif)
+            || !TIFFWriteCheck(tif, 1, "layers") || !TIFFWriteDirectory(tif))
+            return false;
     }
+    for (std::size_t i = 0; i < levels.size(); ++i)
+        if (!TIFFSetDirectory(tif, static_cast<tdir_t>(i)) || !TIFFForceStrileArrayWriting(tif))
+            return false;
     return true;
+}
+
+// The tiles of one level, band after band, each band's rows of tiles from the
+// north, appended at the end of the file; then the level's tile arrays are
+// written over the zeros, in place.
+bool writeLevelTiles(TIFF* tif, const DataLayers& layers, const std::vector<PyramidLevel>& levels, std::size_t index,
+    LargeTable<float>& tileRow)
+{
+    const PyramidLevel& level = levels[index];
+    if (!TIFFSetDirectory(tif, static_cast<tdir_t>(index)) || !setFastDeflate(tif))
+        return false;
+    constexpr tmsize_t TileBytes = TilePixels * sizeof(float);
+    for (int band = 0; band < LayerCount; ++band)
+        for (int ty = 0; ty < level.tilesDown(); ++ty) {
+            fillTileRow(layers, static_cast<Layer>(band), level, ty, tileRow.data());
+            for (int tx = 0; tx < level.tilesAcross(); ++tx) {
+                const std::uint32_t number = TIFFComputeTile(tif, static_cast<std::uint32_t>(tx * TileSize),
+                    static_cast<std::uint32_t>(ty * TileSize), 0, static_cast<std::uint16_t>(band));
+                float* tile = tileRow.data() + static_cast<std::size_t>(tx) * TilePixels;
+                if (TIFFWriteEncodedTile(tif, number, tile, TileBytes) < 0)
+                    return false;
+            }
+        }
+    return TIFFForceStrileArrayWriting(tif) != 0;
+}
+
+// Bytes of one row of the full-size level's tiles, the widest of any level.
+double tileRowBytes(const PyramidLevel& full)
+{
+    return static_cast<double>(full.tilesAcross()) * TilePixels * sizeof(float);
+}
+
+bool writeLayers(TIFF* tif, const DataLayers& layers)
+{
+    const std::vector<PyramidLevel> levels = pyramidLevels(layers.width, layers.height);
+    if (!writeDirectories(tif, levels))
+        return false;
+    LargeTable<float> tileRow;
+    try {
+        tileRow.resize(static_cast<std::size_t>(levels.front().tilesAcross()) * TilePixels);
+    } catch (const std::bad_alloc&) {
+        std::snprintf(lastTiffError, sizeof lastTiffError, "out of memory");
+        return false;
+    }
+    for (std::size_t i = levels.size(); i-- > 0;)
+        if (!writeLevelTiles(tif, layers, levels, i, tileRow))
+            return false;
+    return true;
+}
+
+// Bytes a level's tiles take at most: a tile holds TilePixels floats, and
+// deflate grows incompressible data by a few bytes in ten thousand; a
+// percent and a few bytes a tile are counted.
+double levelBytesAtMost(const PyramidLevel& level)
+{
+    constexpr double TileBytes = TilePixels * sizeof(float);
+    const double tiles = static_cast<double>(level.tilesAcross()) * level.tilesDown() * LayerCount;
+    return tiles * (TileBytes * 1.01 + 64.0);
 }
 
 } // namespace
 
+bool layersNeedBigTiff(int width, int height)
+{
+    constexpr double ClassicLimit = 4294967295.0; // the largest 32-bit offset
+    constexpr double Directories = 1 << 20;       // directories, tags and tile arrays, generously
+    double bytes = Directories;
+    for (const PyramidLevel& level : pyramidLevels(width, height))
+        bytes += levelBytesAtMost(level);
+    return bytes > ClassicLimit;
+}
+
 bool GeoTiffWriter::write(const std::string& path, const RunProducts& products, std::string& reason) const
 {
+    const DataLayers& layers = *products.layers;
+    const bool big = offsets == TiffOffsets::Always64 || layersNeedBigTiff(layers.width, layers.height);
     lastTiffError[0] = '\0';
     lastTiffErrno = 0;
     TIFFSetErrorHandler(onTiffError);
     TIFFSetWarningHandler(onTiffWarning);
     errno = 0;
-    TIFF* tif = XTIFFOpen(path.c_str(), "w");
+    TIFF* tif = XTIFFOpen(path.c_str(), big ? "w8" : "w");
     if (!tif) {
         reason = lastTiffErrno ? std::strerror(lastTiffErrno)
             : lastTiffError[0] ? lastTiffError
@@ -138,9 +225,9 @@ bool GeoTiffWriter::write(const std::string& path, const RunProducts& products, 
     // Only the errno of a failure from here on names the reason.
     errno = 0;
     lastTiffErrno = 0;
-    const bool written = writeBands(tif, *products.layers) && TIFFFlush(tif);
-    // The flush writes the last strips and the directory; a full disk shows up
-    // there or in the error handler.
+    const bool written = writeLayers(tif, layers) && TIFFFlush(tif);
+    // A full disk shows up as a failed write of a tile or of the tile arrays,
+    // or in the error handler.
     XTIFFClose(tif);
     if (!written || lastTiffError[0]) {
         reason = lastTiffErrno ? std::strerror(lastTiffErrno)
@@ -153,14 +240,18 @@ bool GeoTiffWriter::write(const std::string& path, const RunProducts& products, 
 
 double GeoTiffWriter::bytesNeeded(const MapRequest& request, int) const
 {
-    // The deflate stream's state, and beside the caller's row a strip of
-    // about 8 KB (one row when a row is longer) held by libtiff, its
-    // compressed copy and the floating-point predictor's copy; the tags and
-    // the directory are a few kilobytes.
+    // The row of tiles being written; the deflate stream's state; libtiff's
+    // buffer for a tile's compressed copy (a tile and a tenth) and the
+    // floating-point predictor's copy of the tile; libtiff's offset and byte
+    // count (8 bytes each) of every tile of the level being written, the
+    // largest level's at most, and the copy it makes of one array to write
+    // it; the tags and directories.
     constexpr double DeflateState = (1 << 17) + (1 << 17) + 6 * 1024;
-    constexpr double TagsAndDirectory = 16 * 1024;
-    const double row = static_cast<double>(request.mapWidth) * sizeof(float);
-    return DeflateState + TagsAndDirectory + row + 3.0 * std::max(row, 8192.0);
+    constexpr double TileBytes = TilePixels * sizeof(float);
+    constexpr double TagsAndDirectories = 16 * 1024;
+    const PyramidLevel full = pyramidLevels(request.mapWidth, request.mapHeight).front();
+    const double tiles = static_cast<double>(full.tilesAcross()) * full.tilesDown() * LayerCount;
+    return largeBlockBytes(tileRowBytes(full)) + DeflateState + 2.1 * TileBytes + 24.0 * tiles + TagsAndDirectories;
 }
 
 nlohmann::ordered_json GeoTiffWriter::description(const RunProducts& products) const
@@ -170,15 +261,25 @@ nlohmann::ordered_json GeoTiffWriter::description(const RunProducts& products) c
         const LayerInfo& info = layerInfo(static_cast<Layer>(band));
         bands.push_back({{"band", band + 1}, {"name", info.name}, {"unit", info.unit}, {"meaning", info.description}});
     }
+    const int width = products.request.mapWidth;
+    const int height = products.request.mapHeight;
+    nlohmann::ordered_json overviews = nlohmann::ordered_json::array();
+    const std::vector<PyramidLevel> levels = pyramidLevels(width, height);
+    for (std::size_t i = 1; i < levels.size(); ++i)
+        overviews.push_back({{"width", levels[i].width}, {"height", levels[i].height}, {"factor", levels[i].factor}});
     return {
-        {"format", "GeoTIFF, float32, one band per layer, deflate"},
-        {"width", products.request.mapWidth},
-        {"height", products.request.mapHeight},
+        {"format", "cloud-optimised GeoTIFF, float32, one band per layer, deflate with the floating-point predictor"},
+        {"width", width},
+        {"height", height},
         {"projection", "longitude/latitude lattice"},
         {"crs",
             {{"type", "geographic longitude/latitude, degrees"}, {"ellipsoid", "sphere"},
                 {"radiusMetres", SphereRadius}, {"primeMeridian", "Greenwich"}}},
-        {"rasterType", "pixel is point"},
+        {"rasterType", "pixel is area: each pixel a cell of the lattice, sampled at its centre"},
+        {"extent", {{"west", -180}, {"south", -90}, {"east", 180}, {"north", 90}}},
+        {"tiles", {{"width", TileSize}, {"height", TileSize}}},
+        {"overviews", overviews},
+        {"overviewResampling", "average of the lattice cells each overview pixel covers"},
         {"bands", bands},
     };
 }

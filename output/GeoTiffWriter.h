@@ -4,18 +4,43 @@
 //
 // Georeferencing: geographic longitude/latitude in degrees on a sphere of
 // radius SphereRadius (a user-defined geographic CRS, Greenwich meridian).
-// The lattice cells are points (RasterPixelIsPoint): the top-left sample is
-// longitude -180, latitude 90; a step of one column is 360 / W degrees east,
-// one row 180 / (H - 1) degrees south, so the bottom row is latitude -90.
+// The pixels are the lattice's cells, as areas (RasterPixelIsArea): the
+// image covers (-180, 90) to (180, -90) exactly, a pixel 360 / W degrees wide
+// and 180 / H high, its value sampled at its centre (DataLayers.h).
+//
+// Laid out cloud-optimised, so a reader fetches only what it shows: tiles of
+// 256 x 256 (LayerPyramid.h), each band in tiles of its own (planar
+// configuration separate), overviews inside the file, deflate with the
+// floating-point predictor; the directories of every level first (full
+// size, then the overviews, largest first), then the tile arrays, then the
+// tiles, smallest overview first and the full-size image last.
 #include "OutputWriter.h"
 
 inline constexpr double SphereRadius = 6371000.0; // metres, the Earth's mean radius
 
+// Classic TIFF addresses 4 GB with 32-bit offsets; BigTIFF's are 64-bit.
+enum class TiffOffsets {
+    AsNeeded, // classic TIFF unless the file could pass 4 GB (layersNeedBigTiff)
+    Always64  // BigTIFF whatever the size
+};
+
+// Whether the GeoTIFF of a width x height lattice could pass classic TIFF's
+// 4 GB, counting every tile of every level incompressible: from about
+// width 15,000.
+bool layersNeedBigTiff(int width, int height);
+
 class GeoTiffWriter : public OutputWriter {
 public:
+    explicit GeoTiffWriter(TiffOffsets chosen = TiffOffsets::AsNeeded)
+        : offsets(chosen)
+    {
+    }
     std::string fileName() const override { return "layers.tif"; }
     bool needsLayers() const override { return true; }
     bool write(const std::string& path, const RunProducts& products, std::string& reason) const override;
     nlohmann::ordered_json description(const RunProducts& products) const override;
     double bytesNeeded(const MapRequest& request, int colourMapHeight) const override;
+
+private:
+    TiffOffsets offsets;
 };

@@ -5,6 +5,7 @@
 
 #include "DataLayers.h"
 #include "JsonFile.h"
+#include "PictureTexts.h"
 #include "PngFile.h"
 
 namespace {
@@ -48,12 +49,13 @@ bool HeightmapWriter::write(const std::string& path, const RunProducts& products
             std::memcpy(bytes + 2 * x, &sample, sizeof sample);
         }
     };
-    png.texts = {
-        {"Software", "Geoweave"},
-        {"SeaLevel", std::to_string(heightmapSample(products.params.seaLevel, low, high))},
-        {"ElevationLow", decimal(low)},
-        {"ElevationHigh", decimal(high)},
-    };
+    png.texts = pictureTexts(products);
+    png.texts.insert(png.texts.end(),
+        {
+            {"SeaLevel", std::to_string(heightmapSample(products.params.seaLevel, low, high))},
+            {"ElevationLow", decimal(low)},
+            {"ElevationHigh", decimal(high)},
+        });
     return writePng(path, png, reason);
 }
 
@@ -76,6 +78,6 @@ nlohmann::ordered_json HeightmapWriter::description(const RunProducts& products)
         {"elevationLow", jsonFloat(params.elevationLow)},
         {"elevationHigh", jsonFloat(params.elevationHigh)},
         {"seaLevelSample", heightmapSample(params.seaLevel, params.elevationLow, params.elevationHigh)},
-        {"textChunks", {"SeaLevel", "ElevationLow", "ElevationHigh"}},
+        {"textChunks", {"Software", "Seed", "Settings", "SeaLevel", "ElevationLow", "ElevationHigh"}},
     };
 }

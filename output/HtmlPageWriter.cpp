@@ -190,6 +190,7 @@ const MapImages& equirectangularMaps(const RunProducts& products, MapImages& own
 {
     if (products.maps && products.projection.isEquirectangular())
         return *products.maps;
+    // The whole map at the run's width, whatever the colour maps' region.
     const MapRequest& map = products.request;
     if (!MapRenderer().drawMaps(own, map.mapWidth, map.mapHeight, map.altShadeMul, products.planet))
         throw std::bad_alloc();
@@ -198,9 +199,9 @@ const MapImages& equirectangularMaps(const RunProducts& products, MapImages& own
 
 bool drawsOwnMaps(const MapRequest& request)
 {
-    // The built-in map's names; anything else (even a PROJ string that
-    // happens to be equirectangular) is drawn again for the page.
-    return !request.projection.empty() && request.projection != "equirectangular";
+    // The built-in map's names, whole; anything else (a region, or even a
+    // CRS that is the equirectangular map) is counted as drawn again.
+    return request.bounds.has_value() || (!request.projection.empty() && request.projection != "equirectangular");
 }
 
 } // namespace
@@ -256,8 +257,7 @@ bool HtmlPageWriter::write(const std::string& path, const RunProducts& products,
         // The fraction functions DataLayers::sample places its cells with:
         // the page finds a point's cell by them.
         {"values",
-            {{"lattice",
-                 latticeOf(DirectionTable::columnLongitude, DirectionTable::rowLatitude, layers.width, layers.height)},
+            {{"lattice", latticeOf(cellLonFraction, cellLatFraction, layers.width, layers.height)},
                 {"levels", ValueSteps}, {"layers", values}}},
         {"rivers", {{"segments", products.params.riverList.count / 2}}},
         {"files", files},

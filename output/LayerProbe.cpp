@@ -1,6 +1,6 @@
 #include "LayerProbe.h"
 
-#include "DirectionTable.h"
+#include "DataLayers.h"
 
 LayerProbe::LayerProbe(const Planet& shape, const SampleGrid& values, int w, int h)
     : planet(shape)
@@ -14,7 +14,7 @@ LayerProbe::LayerProbe(const Planet& shape, const SampleGrid& values, int w, int
 SurfacePoint LayerProbe::at(int x, int y) const
 {
     // DataLayers::sample's arithmetic for one cell.
-    const float v = DirectionTable::rowLatitude(y, height);
-    const float u = DirectionTable::columnLongitude(x, width);
+    const float v = cellLatFraction(y, height);
+    const float u = cellLonFraction(x, width);
     return grid.interpolate(locator.locate(Planet::directionAt(v, u), v, u));
 }

@@ -2,8 +2,8 @@
 // One cell of the data files' lattice, sampled alone: the point that the
 // data layers (DataLayers.h) hold at cell (x, y) of a W x H lattice, for a
 // program that shows the values under a pointer without sampling the whole
-// lattice. Cell (x, y) is the map point lonFraction x / W, latFraction
-// y / (H - 1): column 0 is longitude -180, row 0 the south pole.
+// lattice. Cell (x, y) is sampled at its centre, as DataLayers.h defines:
+// column 0 is the westernmost, row 0 the southernmost.
 #include "Planet.h"
 #include "SampleGrid.h"
 #include "SampleLocator.h"

@@ -6,6 +6,29 @@
 
 namespace {
 
+// The part of the sphere the colour maps show: "whole", the asked
+// "bounds", or the projection's "default" region with the rule that chose
+// it; a box as [west, south, east, north] degrees (west > east: across the
+// antimeridian), a ring by its centre [lon, lat] and distances.
+nlohmann::ordered_json regionOf(const MapRegion& region)
+{
+    nlohmann::ordered_json json;
+    json["source"] = region.source() == MapRegion::Source::Whole ? "whole"
+        : region.source() == MapRegion::Source::Asked            ? "bounds"
+                                                                 : "default";
+    if (region.shape() == MapRegion::Shape::Box) {
+        const GeoBounds b = region.bounds();
+        json["bounds"] = {b.west, b.south, b.east, b.north};
+    } else if (region.shape() == MapRegion::Shape::Ring) {
+        json["centre"] = {region.centre().lonDegrees, region.centre().latDegrees};
+        json["nearDegrees"] = region.nearDegrees();
+        json["farDegrees"] = region.farDegrees();
+    }
+    if (region.source() == MapRegion::Source::Default)
+        json["rule"] = region.rule();
+    return json;
+}
+
 nlohmann::ordered_json settingsOf(const MapRequest& request, const Projection& projection)
 {
     return {
@@ -21,7 +44,9 @@ nlohmann::ordered_json settingsOf(const MapRequest& request, const Projection& p
         {"moistureDraw", jsonFloat(request.moistureDraw)},
         {"altitudeShading", jsonFloat(request.altShadeMul)},
         {"variant", request.variant == EngineVariant::Desktop ? "desktop" : "console"},
-        {"projection", {{"name", projection.name()}, {"definition", projection.definition()}}},
+        {"projection",
+            {{"name", projection.name()}, {"definition", projection.definition()},
+                {"region", regionOf(projection.region())}}},
     };
 }
 
@@ -63,15 +88,22 @@ nlohmann::ordered_json PlanetJsonWriter::document(const RunProducts& products)
 {
     return {
         {"program", {{"name", "geoweave"}, {"version", geoweaveVersion()}}},
-        {"settings", settingsOf(products.request, products.projection)},
+        {"settings", settings(products)},
         {"statistics", statisticsOf(products.params)},
         {"units", unitsOf()},
         {"lattice",
-            {{"description", "data files (heightmap, GeoTIFF) sample the planet at longitude/latitude points"},
-                {"longitude", "360 * column / width - 180 degrees, column 0 at the left"},
-                {"latitude", "90 - 180 * row / (height - 1) degrees, row 0 at the top (north pole)"}}},
+            {{"description",
+                 "data files (heightmap, GeoTIFF) divide the globe into width x height cells of 360 / width by "
+                 "180 / height degrees, each sampled at its centre"},
+                {"longitude", "-180 + 360 * (column + 0.5) / width degrees, column 0 at the left (west)"},
+                {"latitude", "90 - 180 * (row + 0.5) / height degrees, row 0 at the top (north)"}}},
         {"files", products.files},
     };
+}
+
+nlohmann::ordered_json PlanetJsonWriter::settings(const RunProducts& products)
+{
+    return settingsOf(products.request, products.projection);
 }
 
 bool PlanetJsonWriter::write(const std::string& path, const RunProducts& products, std::string& reason) const

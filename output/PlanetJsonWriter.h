@@ -13,4 +13,6 @@ public:
 
     // The document itself.
     static nlohmann::ordered_json document(const RunProducts& products);
+    // Its "settings": the seed and every setting the planet and maps were made from.
+    static nlohmann::ordered_json settings(const RunProducts& products);
 };

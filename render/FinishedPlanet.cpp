@@ -84,7 +84,11 @@ double FinishedPlanet::bytesHeld() const
 
 double FinishedPlanet::bytesNeeded(std::int64_t gridSize, float riverFraction)
 {
+    return SampleGrid::bytesNeeded(gridSize) + riverListBytes(2.0 * riverSegmentsAtMost(gridSize, riverFraction));
+}
+
+double FinishedPlanet::riverSegmentsAtMost(std::int64_t gridSize, float riverFraction)
+{
     const double slots = 10.0 * static_cast<double>(gridSize) * static_cast<double>(gridSize);
-    const double riverPoints = std::clamp(static_cast<double>(riverFraction), 0.0, 1.0) * slots;
-    return SampleGrid::bytesNeeded(gridSize) + riverListBytes(2.0 * riverPoints);
+    return std::clamp(static_cast<double>(riverFraction), 0.0, 1.0) * slots;
 }

@@ -42,6 +42,9 @@ public:
     // Bytes a finished planet of this grid size holds at most: the values
     // and a river list as long as riverFraction of every slot could make it.
     static double bytesNeeded(std::int64_t gridSize, float riverFraction);
+    // The most river segments a planet of this grid size can have: one for
+    // each of riverFraction of its slots.
+    static double riverSegmentsAtMost(std::int64_t gridSize, float riverFraction);
 
 private:
     FinishedPlanet() = default;

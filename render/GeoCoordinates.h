@@ -16,6 +16,11 @@
 // The inverses are the exact algebraic inverses, not wrapped: longitude 180
 // gives lonFraction 1, which the engine's sampling treats as 0.
 
+struct LonLat {
+    double lonDegrees = 0.0; // east of longitude 0, -180..180
+    double latDegrees = 0.0; // north of the equator, -90..90
+};
+
 inline constexpr double lonDegrees(double lonFraction)
 {
     return 360.0 * lonFraction - 180.0;

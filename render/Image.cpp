@@ -1,10 +1,9 @@
 // Pixel storage of a picture: one zeroed block, freed once.
 //
-// A render holds eight pictures of up to hundreds of megabytes, written once
-// each, so first-touch page faults cost more than the colouring of some
-// pixels. Large pictures are therefore large blocks (LargeBlock.h) on
-// ordinary pages, whose first touch is the cheapest, and go back to the
-// system whole. A block reads as zero, so the picture starts black without a
+// A render holds pictures of up to hundreds of megabytes, written once each,
+// so first-touch page faults cost more than the colouring of some pixels.
+// Large pictures are therefore large blocks (LargeBlock.h), faulted in 2 MB
+// at a time, and go back to the system whole. A block reads as zero, so the picture starts black without a
 // clearing pass of its own. Small pictures use calloc.
 #include <cstdlib>
 #include <utility>

@@ -2,9 +2,11 @@
 // What one planet and its maps are made from: the seed, the map size and every
 // engine setting a front end can change. planet.json records it whole.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "Image.h" // BitmapLayout
+#include "MapRegion.h"
 #include "PlanetParams.h"
 
 struct MapRequest {
@@ -21,6 +23,7 @@ struct MapRequest {
     float altShadeMul = 1.0f;    // relief shading multiplier
     EngineVariant variant = EngineVariant::Console;
     std::string projection = "equirectangular"; // of the colour maps; data files are always longitude/latitude
+    std::optional<GeoBounds> bounds;            // region of the colour maps; none: whole map or default region
 
     // Bitmap header that goes with the variant: 54 bytes for the console's,
     // 58 for the desktop's.

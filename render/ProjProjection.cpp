@@ -1,10 +1,17 @@
 // Projections through PROJ's C API: one context and one operation per
 // thread, since neither may be shared between threads.
 //
-// The extent is found by projecting a grid of the whole sphere, every half
-// degree of longitude and latitude, and keeping the box around every point
-// PROJ shows (a globe shows only one hemisphere; a Mercator map stops where
-// its poles run off to infinity, half a degree short of them).
+// The extent is found by projecting a grid of the map's region (MapRegion.h;
+// the whole sphere every half degree of longitude and latitude) and keeping
+// the box around every point PROJ shows (a globe shows only one
+// hemisphere). The grid's rows run round the projection's own frame, from
+// its central meridian - 180 to + 180 degrees, so the edges of a world map
+// with any central meridian are sampled exactly. Where a row still jumps
+// across the map between two neighbouring samples (a cut of the sphere that
+// is not a meridian of the frame: an oblique aspect, a pipeline), the jump
+// is narrowed by halving down to the last bit, and the points on both sides
+// of it join the box. A region asked for that is cut this way is refused:
+// its map would be two pieces at opposite edges.
 //
 // Off the map: PROJ's inverse gives no point outside most projections'
 // shapes, but some inverses (Winkel tripel's, for one) return a point of the
@@ -33,8 +40,9 @@
 // - no finite size: the extent's width or height overflows (a radius of
 //   1e308).
 // - degenerate: one side of the extent more than MostElongated times the
-//   other. The tallest map of a named kind of projection, Mercator stopped
-//   half a degree short of the poles, is 12 times as high as wide; a box a
+//   other. The tallest map of a named kind of projection, Mercator asked
+//   for up to the poles (its samples stop half a degree short of them), is
+//   12 times as high as wide; a box a
 //   thousand times longer than wide is the mark of a few points run off
 //   towards infinity (S2's, 10^8 times), and its map would be a line.
 // - empty: no pixel centre of a 64 x 64 sample of the extent lies on the
@@ -44,11 +52,14 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include <proj.h>
 #include <time.h>
 
+#include "DefaultRegions.h"
+#include "ProjParameters.h"
 #include "ProjProjection.h"
 #include "SurfacePoint.h"
 
@@ -57,7 +68,11 @@ namespace {
 constexpr double RadiansPerDegree = Pi / 180.0;
 constexpr double DegreesPerRadian = 180.0 / Pi;
 
-constexpr double ExtentStepDegrees = 0.5;
+// Neighbouring samples of a row farther apart than this share of the map's
+// larger side lie on the two sides of a cut; continuous steps are hundreds
+// of times shorter.
+constexpr double JumpShare = 0.25;
+constexpr int MostHalvings = 64;
 constexpr int StrictnessColumns = 512;
 constexpr int StrictnessRows = 256;
 // A point projected back within this share of the map's larger side is the
@@ -140,10 +155,11 @@ bool usable(double x, double y)
 
 class ProjTransform final : public ProjectionTransform {
 public:
-    ProjTransform(const std::string& definition, bool checkInverse, double tolerance)
+    ProjTransform(const std::string& definition, bool checkInverse, double tolerance, const MapRegion& region)
         : handle(definition)
         , roundTrip(checkInverse)
         , samePoint(tolerance)
+        , shown(region)
     {
     }
     bool isReady() const { return handle.get() != nullptr; }
@@ -169,37 +185,44 @@ public:
             x[i] = onMap[i] ? x[i] * DegreesPerRadian : 0.0;
             y[i] = onMap[i] ? y[i] * DegreesPerRadian : 0.0;
         }
+        if (shown.shape() != MapRegion::Shape::Whole)
+            for (std::size_t i = 0; i < count; ++i)
+                onMap[i] = onMap[i] && shown.contains(x[i], y[i]);
     }
 
-    void toPlane(double* lonDegrees, double* latDegrees, std::size_t count, std::uint8_t* shown) override
+    void toPlane(double* lonDegrees, double* latDegrees, std::size_t count, std::uint8_t* visible) override
     {
+        const bool everywhere = shown.shape() == MapRegion::Shape::Whole;
         for (std::size_t i = 0; i < count; ++i) {
+            visible[i] = everywhere || shown.contains(lonDegrees[i], latDegrees[i]);
             lonDegrees[i] *= RadiansPerDegree;
             latDegrees[i] *= RadiansPerDegree;
         }
         transform(handle.get(), PJ_FWD, lonDegrees, latDegrees, count);
         for (std::size_t i = 0; i < count; ++i)
-            shown[i] = usable(lonDegrees[i], latDegrees[i]);
+            visible[i] = visible[i] && usable(lonDegrees[i], latDegrees[i]);
     }
 
 private:
     ProjHandle handle;
     bool roundTrip;
     double samePoint; // plane units
+    MapRegion shown;
     std::vector<double> planeX, planeY, backX, backY;
 };
 
 class ProjProjection final : public Projection {
 public:
-    ProjProjection(const std::string& name, const std::string& definition, PlaneExtent extent, bool checkInverse)
-        : Projection(name, definition, extent)
+    ProjProjection(
+        const std::string& name, const std::string& definition, PlaneExtent extent, bool checkInverse, MapRegion region)
+        : Projection(name, definition, extent, std::move(region))
         , roundTrip(checkInverse)
     {
     }
     bool isEquirectangular() const override { return false; }
     std::unique_ptr<ProjectionTransform> newTransform() const override
     {
-        auto made = std::make_unique<ProjTransform>(definition(), roundTrip, tolerance(extent()));
+        auto made = std::make_unique<ProjTransform>(definition(), roundTrip, tolerance(extent()), region());
         if (!made->isReady())
             return nullptr;
         return made;
@@ -229,34 +252,108 @@ std::string onTheUnitSphere(const std::string& definition)
     return definition + " +R=1";
 }
 
-// The box around every point of the sphere the operation shows; false when
-// it shows none.
-bool findExtent(PJ* operation, PlaneExtent& extent)
+struct ExtentSearch {
+    PlaneExtent extent;
+    bool found = false; // PROJ shows some sample
+    int cuts = 0;       // jumps across the map found between neighbouring samples
+};
+
+void include(ExtentSearch& search, double x, double y)
 {
-    const int columns = static_cast<int>(360.0 / ExtentStepDegrees) + 1;
-    const int rows = static_cast<int>(180.0 / ExtentStepDegrees) + 1;
-    std::vector<double> x(static_cast<std::size_t>(columns));
-    std::vector<double> y(x.size());
-    bool found = false;
-    for (int r = 0; r < rows; ++r) {
-        for (int c = 0; c < columns; ++c) {
-            x[static_cast<std::size_t>(c)] = (-180.0 + ExtentStepDegrees * c) * RadiansPerDegree;
-            y[static_cast<std::size_t>(c)] = (-90.0 + ExtentStepDegrees * r) * RadiansPerDegree;
-        }
-        transform(operation, PJ_FWD, x.data(), y.data(), x.size());
-        for (std::size_t i = 0; i < x.size(); ++i) {
-            if (!usable(x[i], y[i]))
-                continue;
-            if (!found)
-                extent = {x[i], x[i], y[i], y[i]};
-            found = true;
-            extent.west = std::min(extent.west, x[i]);
-            extent.east = std::max(extent.east, x[i]);
-            extent.south = std::min(extent.south, y[i]);
-            extent.north = std::max(extent.north, y[i]);
+    if (!search.found)
+        search.extent = {x, x, y, y};
+    search.found = true;
+    search.extent.west = std::min(search.extent.west, x);
+    search.extent.east = std::max(search.extent.east, x);
+    search.extent.south = std::min(search.extent.south, y);
+    search.extent.north = std::max(search.extent.north, y);
+}
+
+// The plane point of sample (row, column) of the region; false when PROJ
+// does not show it.
+bool projectSample(PJ* operation, const MapRegion& region, double frame, int row, double column, double& x, double& y)
+{
+    const LonLat point = region.samplePoint(row, column, frame);
+    x = point.lonDegrees * RadiansPerDegree;
+    y = point.latDegrees * RadiansPerDegree;
+    transform(operation, PJ_FWD, &x, &y, 1);
+    return usable(x, y);
+}
+
+// Narrows a jump between columns a and a + 1 of a row by halving, and adds
+// the points on both sides of it to the box. True when it is a cut: the two
+// sides stay far apart however close their samples come.
+bool narrowJump(PJ* operation, const MapRegion& region, double frame, int row, int column, double ax, double ay,
+    double bx, double by, double jump, ExtentSearch& search)
+{
+    double a = column;
+    double b = column + 1.0;
+    for (int halving = 0; halving < MostHalvings; ++halving) {
+        const double m = 0.5 * (a + b);
+        double mx = 0.0;
+        double my = 0.0;
+        if (m <= a || m >= b || !projectSample(operation, region, frame, row, m, mx, my))
+            break;
+        if (std::hypot(mx - ax, my - ay) <= std::hypot(mx - bx, my - by)) {
+            a = m;
+            ax = mx;
+            ay = my;
+        } else {
+            b = m;
+            bx = mx;
+            by = my;
         }
     }
-    return found;
+    include(search, ax, ay);
+    include(search, bx, by);
+    return std::hypot(bx - ax, by - ay) > 0.5 * jump;
+}
+
+// The box around every point of the region the operation shows, in the
+// projection's frame (frame: its central meridian, degrees). A jump is a
+// step between neighbouring samples longer than JumpShare of the final
+// box's larger side; since the box only grows, every such step is also
+// longer than that share of the box so far, so the steps kept as they come
+// hold every jump, and a few more from the first rows.
+ExtentSearch searchExtent(PJ* operation, const MapRegion& region, double frame)
+{
+    struct Step {
+        int row, column;
+        double ax, ay, bx, by;
+    };
+    const std::size_t width = static_cast<std::size_t>(MapRegion::SampleColumns);
+    std::vector<double> x(width);
+    std::vector<double> y(width);
+    std::vector<Step> steps;
+    ExtentSearch search;
+    for (int r = 0; r < MapRegion::SampleRows; ++r) {
+        for (std::size_t c = 0; c < width; ++c) {
+            const LonLat point = region.samplePoint(r, static_cast<double>(c), frame);
+            x[c] = point.lonDegrees * RadiansPerDegree;
+            y[c] = point.latDegrees * RadiansPerDegree;
+        }
+        transform(operation, PJ_FWD, x.data(), y.data(), width);
+        for (std::size_t i = 0; i < width; ++i)
+            if (usable(x[i], y[i]))
+                include(search, x[i], y[i]);
+        const PlaneExtent& e = search.extent;
+        const double jump = JumpShare * std::max(e.east - e.west, e.north - e.south);
+        for (std::size_t c = 0; search.found && c + 1 < width; ++c)
+            if ((std::fabs(x[c + 1] - x[c]) > jump || std::fabs(y[c + 1] - y[c]) > jump) && usable(x[c], y[c])
+                && usable(x[c + 1], y[c + 1]))
+                steps.push_back({r, static_cast<int>(c), x[c], y[c], x[c + 1], y[c + 1]});
+    }
+    if (!search.found)
+        return search;
+    const PlaneExtent e = search.extent;
+    const double jump = JumpShare * std::max(e.east - e.west, e.north - e.south);
+    if (!std::isfinite(jump))
+        return search;
+    for (const Step& s : steps)
+        if ((std::fabs(s.bx - s.ax) > jump || std::fabs(s.by - s.ay) > jump)
+            && narrowJump(operation, region, frame, s.row, s.column, s.ax, s.ay, s.bx, s.by, jump, search))
+            ++search.cuts;
+    return search;
 }
 
 // CPU time of the calling thread, in seconds.
@@ -300,30 +397,6 @@ std::string roughly(double value)
     char text[32];
     std::snprintf(text, sizeof text, "%.3g", value);
     return text;
-}
-
-// Whether the extent gives a map that can be drawn; error says why not.
-bool drawableExtent(const PlaneExtent& extent, const std::string& named, std::string& error)
-{
-    const double wide = extent.east - extent.west;
-    const double high = extent.north - extent.south;
-    if (!std::isfinite(wide) || !std::isfinite(high)) {
-        error = named + ": gives a map of no finite size";
-        return false;
-    }
-    if (!(wide > 0.0) || !(high > 0.0)) {
-        error = named + ": gives a map of no area";
-        return false;
-    }
-    if (high > wide * MostElongated) {
-        error = named + ": gives a degenerate map, " + roughly(high / wide) + " times as high as wide";
-        return false;
-    }
-    if (wide > high * MostElongated) {
-        error = named + ": gives a degenerate map, " + roughly(wide / high) + " times as wide as high";
-        return false;
-    }
-    return true;
 }
 
 // Whether any pixel centre of a small map of the extent lies on the map, as
@@ -402,8 +475,31 @@ bool usableOperation(const ProjHandle& handle, const std::string& named, std::st
 
 } // namespace
 
+bool drawableExtent(const PlaneExtent& extent, const std::string& named, std::string& error)
+{
+    const double wide = extent.east - extent.west;
+    const double high = extent.north - extent.south;
+    if (!std::isfinite(wide) || !std::isfinite(high)) {
+        error = named + ": gives a map of no finite size";
+        return false;
+    }
+    if (!(wide > 0.0) || !(high > 0.0)) {
+        error = named + ": gives a map of no area";
+        return false;
+    }
+    if (high > wide * MostElongated) {
+        error = named + ": gives a degenerate map, " + roughly(high / wide) + " times as high as wide";
+        return false;
+    }
+    if (wide > high * MostElongated) {
+        error = named + ": gives a degenerate map, " + roughly(wide / high) + " times as wide as high";
+        return false;
+    }
+    return true;
+}
+
 std::unique_ptr<Projection> makeProjProjection(
-    const std::string& name, const std::string& definition, std::string& error)
+    const std::string& name, const std::string& definition, const GeoBounds* asked, std::string& error)
 {
     const std::string used = onTheUnitSphere(definition);
     const std::string named = "projection \"" + name + "\"";
@@ -413,24 +509,43 @@ std::unique_ptr<Projection> makeProjProjection(
     PJ* operation = handle.get();
     const double cost = secondsPerPoint(operation);
     if (cost > SlowestPointSeconds) {
-        const double searchPoints = (360.0 / ExtentStepDegrees + 1.0) * (180.0 / ExtentStepDegrees + 1.0)
+        const double searchPoints = static_cast<double>(MapRegion::SampleRows) * MapRegion::SampleColumns
             + static_cast<double>(StrictnessColumns) * StrictnessRows;
         error = named + ": too slow to compute: about " + roughly(cost * 1e6)
             + " microseconds a point where the limit is " + roughly(SlowestPointSeconds * 1e6)
             + "; finding its extent alone would take " + roughly(cost * searchPoints) + " s";
         return nullptr;
     }
-    PlaneExtent extent;
-    if (!findExtent(operation, extent)) {
-        error = named + ": PROJ shows no part of the sphere with it";
+    const ProjParameters parameters(proj_pj_info(operation).definition);
+    // A pipeline's steps may each have a central meridian; its frame is
+    // Greenwich's, and a cut elsewhere is found as a jump.
+    double frame = parameters.projection().empty() ? 0.0 : parameters.degrees("lon_0", 0.0);
+    frame = std::isfinite(frame) ? frame - 360.0 * std::floor((frame + 180.0) / 360.0) : 0.0;
+    const MapRegion region = asked ? MapRegion::asked(*asked) : defaultRegionOf(parameters);
+    const ExtentSearch search = searchExtent(operation, region, frame);
+    if (!search.found) {
+        error = asked ? named + ": shows no part of the region " + boundsText(*asked)
+                      : named + ": PROJ shows no part of the sphere with it";
         return nullptr;
     }
-    if (!drawableExtent(extent, named, error))
+    if (asked && search.cuts > 0) {
+        error = named + ": the region " + boundsText(*asked)
+            + " crosses an edge of the map, where the projection cuts the sphere";
+        if (!parameters.projection().empty()) {
+            const GeoBounds& b = *asked;
+            double middle = b.west + 0.5 * (b.east - b.west + (b.east > b.west ? 0.0 : 360.0));
+            middle = middle > 180.0 ? middle - 360.0 : middle;
+            error += "; centre the map on it, e.g. with +lon_0=" + shortestDecimal(middle);
+        }
         return nullptr;
-    auto projection
-        = std::make_unique<ProjProjection>(name, used, extent, !inverseRefusesOffMapPoints(operation, extent));
+    }
+    if (!drawableExtent(search.extent, named, error))
+        return nullptr;
+    auto projection = std::make_unique<ProjProjection>(
+        name, used, search.extent, !inverseRefusesOffMapPoints(operation, search.extent), region);
     if (!showsAnyPoint(*projection)) {
-        error = named + ": gives an empty map (no point of its extent goes back to the sphere)";
+        error = named + ": gives an empty map (no point of its extent goes back to the "
+            + (region.shape() == MapRegion::Shape::Whole ? "sphere)" : "region)");
         return nullptr;
     }
     return projection;
@@ -442,5 +557,5 @@ std::unique_ptr<Projection> makeProjProjectionOfExtent(
     const std::string used = onTheUnitSphere(definition);
     if (!usableOperation(ProjHandle(used), "projection \"" + name + "\"", error))
         return nullptr;
-    return std::make_unique<ProjProjection>(name, used, extent, false);
+    return std::make_unique<ProjProjection>(name, used, extent, false, MapRegion::whole());
 }

@@ -5,11 +5,12 @@
 // "mollweide" and "+proj=moll" are the same map; "orthographic:30,-40" is
 // "+proj=ortho +lat_0=30 +lon_0=-40". Anything else that is not the
 // equirectangular map goes to PROJ as it is (ProjProjection.cpp).
-#include <array>
 #include <charconv>
 #include <cmath>
+#include <optional>
 
 #include "PrintableText.h"
+#include "ProjDefinition.h"
 #include "ProjProjection.h"
 #include "Projection.h"
 #include "ProjectionNames.h"
@@ -48,6 +49,63 @@ public:
     }
 };
 
+// Longitude and latitude of a box, drawn like any projected map: plane
+// units are degrees, x running east from the box's west edge without a
+// break, so a box across the antimeridian (170 to -170) is x = 170..190.
+class RegionalEquirectangularTransform final : public ProjectionTransform {
+public:
+    explicit RegionalEquirectangularTransform(const MapRegion& box)
+        : region(box)
+        , west(box.bounds().west)
+    {
+    }
+    void toLonLat(double* x, double* y, std::size_t count, std::uint8_t* onMap) override
+    {
+        for (std::size_t i = 0; i < count; ++i) {
+            x[i] = x[i] > 180.0 ? x[i] - 360.0 * std::floor((x[i] + 180.0) / 360.0) : x[i];
+            onMap[i] = std::fabs(x[i]) <= 180.0 && std::fabs(y[i]) <= 90.0 && region.contains(x[i], y[i]);
+        }
+    }
+    void toPlane(double* lonDegrees, double* latDegrees, std::size_t count, std::uint8_t* shown) override
+    {
+        for (std::size_t i = 0; i < count; ++i) {
+            shown[i] = std::isfinite(lonDegrees[i]) && region.contains(lonDegrees[i], latDegrees[i]);
+            const double east = lonDegrees[i] - west;
+            lonDegrees[i] = west + (east - 360.0 * std::floor(east / 360.0));
+        }
+    }
+
+private:
+    MapRegion region;
+    double west;
+};
+
+class RegionalEquirectangularProjection final : public Projection {
+public:
+    RegionalEquirectangularProjection(const std::string& name, const GeoBounds& bounds, const PlaneExtent& extent)
+        : Projection(name, EquirectangularName, extent, MapRegion::asked(bounds))
+    {
+    }
+    bool isEquirectangular() const override { return false; }
+    std::unique_ptr<ProjectionTransform> newTransform() const override
+    {
+        return std::make_unique<RegionalEquirectangularTransform>(region());
+    }
+};
+
+std::unique_ptr<Projection> makeEquirectangular(
+    const std::string& name, const std::optional<GeoBounds>& bounds, std::string& error)
+{
+    if (!bounds)
+        return std::make_unique<EquirectangularProjection>(name);
+    const double span = bounds->east - bounds->west;
+    const PlaneExtent extent{
+        bounds->west, bounds->west + (span > 0.0 ? span : span + 360.0), bounds->south, bounds->north};
+    if (!drawableExtent(extent, "projection \"" + name + "\"", error))
+        return nullptr;
+    return std::make_unique<RegionalEquirectangularProjection>(name, *bounds, extent);
+}
+
 // A whole number of degrees or a decimal, nothing else around it.
 bool parseDegrees(const std::string& text, double& value)
 {
@@ -80,14 +138,6 @@ bool orthographicDefinition(const std::string& spec, std::string& definition, st
     }
     definition = "+proj=ortho +lat_0=" + centre.substr(0, comma) + " +lon_0=" + centre.substr(comma + 1);
     return true;
-}
-
-// The shortest decimal that reads back as the same double.
-std::string exactDecimal(double value)
-{
-    std::array<char, 32> text{};
-    const auto [end, failure] = std::to_chars(text.data(), text.data() + text.size(), value);
-    return failure == std::errc() ? std::string(text.data(), end) : std::string("nan");
 }
 
 } // namespace
@@ -123,13 +173,19 @@ int Projection::mapHeight(int width) const
 
 std::unique_ptr<Projection> makeProjection(const std::string& spec, std::string& error)
 {
+    return makeProjection(spec, std::nullopt, error);
+}
+
+std::unique_ptr<Projection> makeProjection(
+    const std::string& spec, const std::optional<GeoBounds>& bounds, std::string& error)
+{
     error.clear();
     if (!isUtf8(spec)) {
         error = quoted(spec) + ": not UTF-8 text";
         return nullptr;
     }
     if (spec.empty() || spec == EquirectangularName)
-        return std::make_unique<EquirectangularProjection>(spec.empty() ? EquirectangularName : spec);
+        return makeEquirectangular(spec.empty() ? EquirectangularName : spec, bounds, error);
     std::string definition = spec;
     bool friendly = false;
     for (const ProjectionName& f : ProjectionNames) {
@@ -143,10 +199,19 @@ std::unique_ptr<Projection> makeProjection(const std::string& spec, std::string&
             return nullptr;
         friendly = true;
     }
-    std::unique_ptr<Projection> projection = makeProjProjection(spec, definition, error);
-    // A word PROJ does not know is more likely a misspelt name than a PROJ string.
+    ProjDefinition resolved;
+    std::string reason;
+    if (!resolveProjDefinition(definition, resolved, reason)) {
+        error = printableText(quoted(spec) + ": " + reason);
+        return nullptr;
+    }
+    std::unique_ptr<Projection> projection = resolved.geographic
+        ? makeEquirectangular(spec, bounds, error)
+        : makeProjProjection(spec, resolved.definition, bounds ? &*bounds : nullptr, error);
+    // A word PROJ does not know is more likely a misspelt name than a PROJ
+    // string; a code (AUTHORITY:CODE) keeps PROJ's own words.
     if (!projection && !friendly && definition.find("proj=") == std::string::npos
-        && error.find("PROJ refuses it") != std::string::npos)
+        && definition.find(':') == std::string::npos && error.find("PROJ refuses it") != std::string::npos)
         error = quoted(spec) + ": not a known projection; choose " + projectionChoices();
     // PROJ's own words may repeat the string's bytes; the message stays one
     // line of text.
@@ -157,8 +222,8 @@ std::unique_ptr<Projection> makeProjection(const std::string& spec, std::string&
 std::unique_ptr<Projection> makeOrthographic(const LonLat& centre, std::string& error)
 {
     error.clear();
-    const std::string name
-        = std::string(OrthographicName) + ":" + exactDecimal(centre.latDegrees) + "," + exactDecimal(centre.lonDegrees);
+    const std::string name = std::string(OrthographicName) + ":" + shortestDecimal(centre.latDegrees) + ","
+        + shortestDecimal(centre.lonDegrees);
     std::string definition;
     if (!orthographicDefinition(name, definition, error))
         return nullptr;

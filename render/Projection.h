@@ -8,32 +8,35 @@
 // drawn at the requested width (MapFrame.h places the pixels in it).
 //
 // Two kinds exist. The equirectangular map is built in: the renderer draws it
-// with its own exact arithmetic, so its pictures never change. Every other
-// projection is a PROJ operation on a sphere of radius 1.
+// with its own exact arithmetic, so its pictures never change (a region of
+// it is drawn as a projected map in degrees). Every other projection is a
+// PROJ operation on a sphere of radius 1.
 //
 // Names makeProjection understands: the friendly names of ProjectionNames.h
 // ("equirectangular", the built-in map, also the empty string; "mollweide"
-// for +proj=moll, ...), "orthographic:LAT,LON", the globe seen from above LAT
-// north, LON east (degrees), and any PROJ string ("+proj=moll +lon_0=30", "+proj=ortho +lat_0=30
-// +lon_0=-40"). A PROJ string without its own radius gets "+R=1"; a radius
-// overrides any ellipsoid the string names, so the projection is always on a
-// sphere, as the planet is. Strings PROJ refuses, and operations that are no
-// projection of longitude and latitude onto a plane (a CRS code such as
-// "EPSG:4326", "+proj=latlong") or have no inverse, are refused; so are those
-// whose map would be empty ("+proj=geocent"), of no finite size
-// ("+proj=moll +R=1e308"), degenerate ("+proj=s2", a hundred million times as
-// high as wide) or too slow to compute (a pipeline of thousands of steps),
-// and text that is not UTF-8, since the name is written into planet.json.
+// for +proj=moll, ...), "orthographic:LAT,LON", the globe seen from above
+// LAT north, LON east (degrees), any PROJ string ("+proj=moll +lon_0=30",
+// "+proj=ortho +lat_0=30 +lon_0=-40") and any CRS PROJ knows ("EPSG:3857",
+// "ESRI:54009", "+proj=ortho +lat_0=30 +type=crs"), taken as the projection
+// it applies (ProjDefinition.h; a geographic CRS such as "EPSG:4326" is the
+// equirectangular map). A PROJ string without its own radius gets "+R=1"; a
+// radius overrides any ellipsoid the string names, so the projection is
+// always on a sphere, as the planet is. Strings PROJ refuses, and operations
+// that are no projection of longitude and latitude onto a plane
+// ("+proj=cart") or have no inverse, are refused; so are those whose map
+// would be empty ("+proj=geocent"), of no finite size ("+proj=moll
+// +R=1e308"), degenerate ("+proj=s2", a hundred million times as high as
+// wide) or too slow to compute (a pipeline of thousands of steps), and text
+// that is not UTF-8, since the name is written into planet.json.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
-struct LonLat {
-    double lonDegrees = 0.0; // east of longitude 0, -180..180
-    double latDegrees = 0.0; // north of the equator, -90..90
-};
+#include "GeoCoordinates.h"
+#include "MapRegion.h"
 
 // The box of a projection's plane the map shows, in the projection's units.
 struct PlaneExtent {
@@ -80,6 +83,11 @@ public:
     // The map's box in plane units.
     const PlaneExtent& extent() const { return box; }
 
+    // The part of the sphere the map shows (MapRegion.h): the whole sphere,
+    // the asked bounds or the projection's default region. The transforms
+    // take every point outside it off the map.
+    const MapRegion& region() const { return shown; }
+
     // Rows of a map `width` columns wide that keep the extent's shape, at
     // least 1 (0 for a width of 0). The equirectangular map has width / 2
     // rows, as the two programs have always drawn it.
@@ -89,10 +97,11 @@ public:
     virtual std::unique_ptr<ProjectionTransform> newTransform() const = 0;
 
 protected:
-    Projection(std::string name, std::string definition, PlaneExtent extent)
+    Projection(std::string name, std::string definition, PlaneExtent extent, MapRegion region = MapRegion::whole())
         : given(std::move(name))
         , used(std::move(definition))
         , box(extent)
+        , shown(std::move(region))
     {
     }
 
@@ -100,12 +109,23 @@ private:
     std::string given;
     std::string used;
     PlaneExtent box;
+    MapRegion shown;
 };
 
-// The projection a user string names (see the top of this file). Null when
-// the string is refused; error then says why in one line naming the string,
+// The projection a user string names (see the top of this file), showing
+// its whole map or its default region (DefaultRegions.h). Null when the
+// string is refused; error then says why in one line naming the string,
 // e.g. projection "+proj=foo": PROJ refuses it: Unknown projection.
 std::unique_ptr<Projection> makeProjection(const std::string& spec, std::string& error);
+// The same limited to the region `bounds`, when given: the map is the box
+// around the region's projected points at the requested width, and only
+// the region's points are on it. Refused besides when the region lies
+// wholly off the map, is cut in two by the map's edge (a box across the
+// antimeridian on a world map centred on Greenwich: centre it with
+// +lon_0), or gives a degenerate map. The equirectangular map of a box
+// across the antimeridian runs on without a break.
+std::unique_ptr<Projection> makeProjection(
+    const std::string& spec, const std::optional<GeoBounds>& bounds, std::string& error);
 
 // The globe seen from above `centre`: the projection "orthographic:LAT,LON"
 // names, with the centre's numbers written exactly, made without the search

@@ -21,11 +21,12 @@ inline constexpr ProjectionName ProjectionNames[] = {
 
 // The names in one line, for help texts and error messages:
 // "equirectangular, mollweide, equal-earth, robinson, winkel-tripel,
-// orthographic, orthographic:LAT,LON, or a PROJ string such as "+proj=moll"".
+// orthographic, orthographic:LAT,LON, a PROJ string such as "+proj=moll" or a
+// CRS code such as EPSG:3857".
 inline std::string projectionChoices()
 {
     std::string choices;
     for (const ProjectionName& projection : ProjectionNames)
         choices += std::string(projection.name) + ", ";
-    return choices + "orthographic:LAT,LON, or a PROJ string such as \"+proj=moll\"";
+    return choices + "orthographic:LAT,LON, a PROJ string such as \"+proj=moll\" or a CRS code such as EPSG:3857";
 }

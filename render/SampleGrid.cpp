@@ -47,6 +47,13 @@ SurfacePoint SampleGrid::interpolate(const GridSample& s) const
     return result;
 }
 
+SurfacePoint SampleGrid::valuesAt(int record) const
+{
+    SurfacePoint result;
+    copySampledValues(result, values[static_cast<std::size_t>(record)]);
+    return result;
+}
+
 float SampleGrid::largestRainfall() const
 {
     float largest = 0.0f;

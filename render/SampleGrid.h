@@ -21,6 +21,9 @@ public:
 
     // Planet::interpolate on the packed values.
     SurfacePoint interpolate(const GridSample& s) const;
+    // The nine values of one record (Planet::recordIndex), as the planet's
+    // record held them.
+    SurfacePoint valuesAt(int record) const;
 
     // Slots held: the planet's recordCount(), 0 for an empty grid.
     int slotCount() const { return slotsHeld; }

@@ -126,7 +126,7 @@ PlanetRun::PlanetRun(RunRequest request)
     : asked(std::move(request))
 {
     asked.map.applyTo(parameters);
-    projection = makeProjection(asked.map.projection, projectionError);
+    projection = makeProjection(asked.map.projection, asked.map.bounds, projectionError);
     // The desktop variant never calls a frame callback.
     if (asked.map.variant == EngineVariant::Console) {
         parameters.frameCallback = asked.frameCallback;
@@ -140,11 +140,13 @@ PlanetRun::PlanetRun(std::shared_ptr<const FinishedPlanet> planet, RunRequest re
     , madeFromFinished(true)
 {
     const std::string projectionName = asked.map.projection;
+    const std::optional<GeoBounds> bounds = asked.map.bounds;
     asked.map = finished->map();
     asked.map.projection = projectionName;
+    asked.map.bounds = bounds;
     asked.frameCallback = nullptr;
     asked.frameContext = nullptr;
-    projection = makeProjection(asked.map.projection, projectionError);
+    projection = makeProjection(asked.map.projection, asked.map.bounds, projectionError);
 }
 
 double PlanetRun::availableMemory() const

@@ -108,7 +108,7 @@ public:
     explicit PlanetRun(RunRequest request);
     // A run of a finished planet (one an earlier run made): execute draws,
     // samples and writes it without seeding, configuring or generating.
-    // request.map gives only the colour maps' projection; the rest of the
+    // request.map gives only the colour maps' projection and bounds; the rest of the
     // map request is the planet's own (planet->map()), so the files describe
     // the planet they show. Its frame callback and generate are not used;
     // its memory figure is, for the maps, layers and writers.

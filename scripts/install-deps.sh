@@ -10,7 +10,7 @@ packages=(
   clang-14 libclang-rt-14-dev clang-format
   libproj-dev
   libpng-dev libtiff-dev libgeotiff-dev libcli11-dev nlohmann-json3-dev
-  imagemagick geotiff-bin
+  imagemagick geotiff-bin gdal-bin python3-gdal
   help2man man-db desktop-file-utils dpkg-dev file lintian
   time
   chromium python3-gdal

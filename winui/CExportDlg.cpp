@@ -15,6 +15,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QSettings>
 #include <QVBoxLayout>
 
@@ -37,6 +39,7 @@ constexpr NamedFormat Formats[] = {
 
 const QString ProjectionKey = QStringLiteral("Export/Projection");
 const QString ProjStringKey = QStringLiteral("Export/ProjString");
+const QString BoundsKey = QStringLiteral("Export/Bounds");
 const QString FormatsKey = QStringLiteral("Export/Formats");
 const QString FolderKey = QStringLiteral("Export/Folder");
 
@@ -64,9 +67,18 @@ CExportDlg::CExportDlg(const QString& planet, QWidget* parent)
         projectionList->addItem(QString::fromUtf8(projection.label), QString::fromUtf8(projection.name));
     projString = new QLineEdit(projectionBox);
     projString->setPlaceholderText(QStringLiteral("+proj=moll +lon_0=30"));
+    boundsEdit = new QLineEdit(projectionBox);
+    boundsEdit->setPlaceholderText(QStringLiteral("whole planet; e.g. -30,20,60,70"));
+    boundsEdit->setToolTip(QStringLiteral("WEST,SOUTH,EAST,NORTH in degrees; WEST greater than EAST crosses the "
+                                          "antimeridian. Empty: the whole map, or the projection's default region."));
+    // Numbers, commas and spaces only; whether they make a region is
+    // checked with the projection when OK is pressed.
+    boundsEdit->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[-+0-9., ]*")), boundsEdit));
     auto* projectionForm = new QFormLayout(projectionBox);
     projectionForm->addRow(QStringLiteral("Projection:"), projectionList);
     projectionForm->addRow(QStringLiteral("PROJ string (instead):"), projString);
+    projectionForm->addRow(QStringLiteral("Region (W,S,E,N):"), boundsEdit);
 
     auto* formatsBox = new QGroupBox(QStringLiteral("Files"), this);
     auto* formatsColumn = new QVBoxLayout(formatsBox);
@@ -109,11 +121,30 @@ void CExportDlg::accept()
     PlanetExport choice;
     const QString typed = projString->text().trimmed();
     choice.projection = (typed.isEmpty() ? projectionList->currentData().toString() : typed).toStdString();
+    const std::string regionText = boundsEdit->text().trimmed().toStdString();
     std::string error;
-    if (!makeProjection(choice.projection, error)) {
+    if (!regionText.empty()) {
+        GeoBounds bounds;
+        if (!parseBounds(regionText, bounds, error)) {
+            showMessage(this, QMessageBox::Warning,
+                QStringLiteral("This region cannot be used:\n%1").arg(QString::fromStdString(error)));
+            boundsEdit->setFocus();
+            return;
+        }
+        choice.bounds = bounds;
+    }
+    if (!makeProjection(choice.projection, choice.bounds, error)) {
+        // The projection alone may be fine: then the region is at fault.
+        std::string alone;
+        const bool regionAtFault = choice.bounds && makeProjection(choice.projection, alone);
         showMessage(this, QMessageBox::Warning,
-            QStringLiteral("This projection cannot be used:\n%1").arg(QString::fromStdString(error)));
-        projString->setFocus();
+            (regionAtFault ? QStringLiteral("This region cannot be used:\n%1")
+                           : QStringLiteral("This projection cannot be used:\n%1"))
+                .arg(QString::fromStdString(error)));
+        if (regionAtFault)
+            boundsEdit->setFocus();
+        else
+            projString->setFocus();
         return;
     }
     for (const auto& [format, box] : formatBoxes)
@@ -140,6 +171,7 @@ void CExportDlg::readSettings()
     const int index = projectionList->findData(settings.value(ProjectionKey, QStringLiteral("equirectangular")));
     projectionList->setCurrentIndex(index < 0 ? 0 : index);
     projString->setText(settings.value(ProjStringKey).toString());
+    boundsEdit->setText(settings.value(BoundsKey).toString());
     folderEdit->setText(settings.value(FolderKey, QDir::toNativeSeparators(QDir::currentPath())).toString());
     const QStringList formats
         = settings.value(FormatsKey, QStringList{"png", "heightmap", "geotiff", "geojson", "html", "json"})
@@ -153,6 +185,7 @@ void CExportDlg::writeSettings() const
     QSettings settings;
     settings.setValue(ProjectionKey, projectionList->currentData().toString());
     settings.setValue(ProjStringKey, projString->text().trimmed());
+    settings.setValue(BoundsKey, boundsEdit->text().trimmed());
     settings.setValue(FolderKey, folderEdit->text().trimmed());
     QStringList formats;
     for (std::size_t i = 0; i < std::size(Formats); ++i)

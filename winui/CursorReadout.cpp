@@ -19,8 +19,8 @@ bool CursorReadout::valuesAt(
     const int x = pixel.x();
     const int y = height - 1 - pixel.y();
     const SurfacePoint point = probe->at(x, y);
-    values.lonDegrees = -180.0 + 360.0 * x / width;
-    values.latDegrees = height < 2 ? 0.0 : -90.0 + 180.0 * y / (height - 1);
+    values.lonDegrees = -180.0 + 360.0 * (x + 0.5) / width;
+    values.latDegrees = -90.0 + 180.0 * (y + 0.5) / height;
     values.elevationAboveSea = point.elevation - planet->params().seaLevel;
     values.temperature = point.temperature;
     values.rainfall = point.rainfall;

@@ -5,9 +5,10 @@
 // those the GeoTIFF layers hold at that cell.
 //
 // Pixel (column, row) of a W x H ground-cover map, rows from the top, is
-// lattice cell (column, H - 1 - row): longitude -180 + 360 column / W,
-// latitude -90 + 180 (H - 1 - row) / (H - 1). Only a document whose picture
-// is its planet's equirectangular map, at the planet's size, has a readout.
+// lattice cell (column, H - 1 - row), read at the cell's centre: longitude
+// -180 + 360 (column + 0.5) / W, latitude 90 - 180 (row + 0.5) / H. Only a
+// document whose picture is its planet's equirectangular map, at the
+// planet's size, has a readout.
 #include <QPoint>
 #include <QSize>
 #include <QString>

@@ -38,6 +38,7 @@ RunOutcome exportPlanet(
     }
     RunRequest request;
     request.map.projection = choice.projection; // the rest is the planet's own
+    request.map.bounds = choice.bounds;
     request.folder = folder;
     request.writers = writersFor(choice.formats);
     const int files = static_cast<int>(request.writers.size());

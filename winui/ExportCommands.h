@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@ class QWidget;
 
 struct PlanetExport {
     std::string projection = "equirectangular"; // of the ground and composite maps
+    std::optional<GeoBounds> bounds;            // their region; none: the whole map or the default region
     std::vector<OutputFormat> formats;
     QString folder;
 };

@@ -59,12 +59,19 @@ CommandRun runCommand(
     return run;
 }
 
-CommandRun runCommandOnTerminal(
-    const std::string& program, const std::vector<std::string>& args, const std::filesystem::path& folder)
+CommandRun runCommandOnTerminal(const std::string& program, const std::vector<std::string>& args,
+    const std::filesystem::path& folder, const TerminalSize& size)
 {
     int terminal = -1;
-    const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+    winsize window{};
+    window.ws_row = size.columns > 0 ? 24 : 0;
+    window.ws_col = static_cast<unsigned short>(size.columns);
+    const pid_t pid = forkpty(&terminal, nullptr, nullptr, &window);
     if (pid == 0) {
+        if (size.columnsVariable)
+            setenv("COLUMNS", size.columnsVariable, 1);
+        else
+            unsetenv("COLUMNS");
         // Standard output off the terminal, so the terminal holds only the bar.
         const int null = open("/dev/null", O_WRONLY);
         dup2(null, 1);

@@ -14,6 +14,12 @@ struct CommandRun {
 CommandRun runCommand(
     const std::string& program, const std::vector<std::string>& args, const std::filesystem::path& folder);
 
+// The pseudo-terminal of runCommandOnTerminal.
+struct TerminalSize {
+    int columns = 0;                       // what the terminal reports; 0: no size
+    const char* columnsVariable = nullptr; // COLUMNS in the program's environment; unset when null
+};
+
 // The same with standard error on a pseudo-terminal, as a user's shell has it.
-CommandRun runCommandOnTerminal(
-    const std::string& program, const std::vector<std::string>& args, const std::filesystem::path& folder);
+CommandRun runCommandOnTerminal(const std::string& program, const std::vector<std::string>& args,
+    const std::filesystem::path& folder, const TerminalSize& size = {});

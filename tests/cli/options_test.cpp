@@ -2,6 +2,7 @@
 // help and version, the formats and the files they give, the progress bar.
 #include <algorithm>
 #include <fstream>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -82,6 +83,16 @@ TEST(CommandOptionsTest, BadInputIsOneLineNamingTheValueAndStatusTwo)
         {{"--projection", "+proj=moll +R=1e308"}, "gives a map of no finite size"},
         {{"--projection", "+proj=s2"}, "gives a degenerate map"},
         {{"--projection", slowPipeline()}, "too slow to compute"},
+        {{"--projection", "+proj=utm"}, "--projection: projection \"+proj=utm\": UTM needs +zone=1..60"},
+        {{"--projection", "EPSG:4978"}, "\"EPSG:4978\": a geocentric CRS"},
+        {{"--bounds", "-30,20,60"}, "--bounds: \"-30,20,60\" is not WEST,SOUTH,EAST,NORTH"},
+        {{"--bounds", "0,50,10,40"}, "--bounds: \"0,50,10,40\": SOUTH must be less than NORTH"},
+        {{"--bounds", "0,-95,10,40"}, "must lie within -90..90"},
+        {{"--bounds", ""}, "--bounds: empty value"},
+        {{"--bounds", "170,-10,-170,10", "--projection", "mollweide"},
+            "--bounds: projection \"mollweide\": the region 170,-10,-170,10 crosses an edge of the map"},
+        {{"--bounds", "170,-10,-170,10", "--projection", "orthographic"},
+            "--bounds: projection \"orthographic\": shows no part"},
         // Recorded as text in planet.json, so it must be text; the message
         // shows the stray byte escaped.
         {{"--projection", "+proj=moll +lon_0=\xff"}, "projection \"+proj=moll +lon_0=\\xff\": not UTF-8 text"},
@@ -108,11 +119,36 @@ TEST(CommandOptionsTest, HelpWithExamplesAndVersion)
     ScratchFolder folder;
     const CommandRun help = runCommand(Program, {"--help"}, folder.path());
     EXPECT_EQ(help.status, 0);
-    for (const char* text :
-        {"--seed", "--width", "--zoom", "--land", "--rivers", "--turns", "--ratio", "--share-cap", "--altitude-shading",
-            "--variant", "--projection", "--out", "--formats", "--quiet", "Examples:", "geoweave --out planet",
-            "mollweide", "equal-earth", "robinson", "winkel-tripel", "orthographic:LAT,LON", "PROJ string"})
+    for (const char* text : {"--seed", "--width", "--zoom", "--land", "--rivers", "--turns", "--ratio", "--share-cap",
+             "--altitude-shading", "--variant", "--projection", "--bounds", "--out", "--formats", "--quiet",
+             "Examples:", "geoweave --out planet", "mollweide", "equal-earth", "robinson", "winkel-tripel",
+             "orthographic:LAT,LON", "PROJ string", "Mercator latitudes -85.0511..85.0511"})
         EXPECT_NE(help.out.find(text), std::string::npos) << text;
+    // The examples' projections and regions are taken, on a tiny planet.
+    std::istringstream lines(help.out);
+    int examples = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("  geoweave ", 0) != 0
+            || (line.find("--projection") == std::string::npos && line.find("--bounds") == std::string::npos))
+            continue;
+        std::vector<std::string> args = tiny({"--formats", "json", "--quiet"});
+        for (const char* option : {"--projection ", "--bounds "}) {
+            const std::size_t at = line.find(option);
+            if (at == std::string::npos)
+                continue;
+            std::size_t start = at + std::string(option).size();
+            const bool quoted = line[start] == '\'';
+            start += quoted ? 1 : 0;
+            const std::size_t end = line.find(quoted ? '\'' : ' ', start);
+            args.push_back(std::string(option, std::string(option).size() - 1));
+            args.push_back(line.substr(start, end - start));
+        }
+        const CommandRun run = runCommand(Program, args, folder.path());
+        EXPECT_EQ(run.status, 0) << line << ": " << run.err;
+        ++examples;
+    }
+    EXPECT_GE(examples, 5);
+    std::filesystem::remove_all(folder.path() / "planet");
     const CommandRun version = runCommand(Program, {"--version"}, folder.path());
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "geoweave 1.0.0\n");

@@ -99,7 +99,7 @@ TEST(CommandOutputsTest, FilesOpenInIndependentReaders)
         EXPECT_NE(identify.find(line), std::string::npos) << line << " in\n" << identify;
 
     const std::string listgeo = capture("listgeo '" + planet + "/layers.tif' 2>&1");
-    for (const char* key : {"ModelTypeGeographic", "RasterPixelIsPoint", "GeogSemiMajorAxisGeoKey (Double,1): 6371000",
+    for (const char* key : {"ModelTypeGeographic", "RasterPixelIsArea", "GeogSemiMajorAxisGeoKey (Double,1): 6371000",
              "GeogSemiMinorAxisGeoKey (Double,1): 6371000", "Angular_Degree", "-180"})
         EXPECT_NE(listgeo.find(key), std::string::npos) << key << " in\n" << listgeo;
 }

@@ -120,10 +120,16 @@ TEST_P(GridSizesTest, CopiesShareOnePositionAndOneList)
         ASSERT_EQ(count, expected) << slot.diamond << "," << slot.x << "," << slot.y;
 
         const Vec3 here = planet.positionOf(GridSample::from(slot));
+        const LatLon mapHere = planet.latLonOf(slot);
         for (int i = 0; i < count; ++i) {
             ASSERT_TRUE(planet.isValid(copies[i]));
             const Vec3 there = planet.positionOf(GridSample::from(copies[i]));
             ASSERT_NEAR((here - there).length(), 0.0, 1e-12);
+            // Map positions agree to the bit, so files can name a point by
+            // them whichever copy a stage went through.
+            const LatLon mapThere = planet.latLonOf(copies[i]);
+            ASSERT_EQ(mapThere.latFraction, mapHere.latFraction);
+            ASSERT_EQ(mapThere.lonFraction, mapHere.lonFraction);
             GridCoord again[5];
             const int againCount = planet.copiesOf(copies[i], again);
             ASSERT_EQ(asSet(again, againCount), set);

@@ -81,11 +81,11 @@ TEST(LargeBlockTest, PagePolicyChangesNoBlocksLength)
     // A block asked for on ordinary pages under one policy is given back
     // whole under another: only the page hint follows the policy.
     const std::size_t before = largeBlockBytesInUse();
-    pagePolicy = PagePolicy::AllLarge;
+    pagePolicy = PagePolicy::AsAsked;
     void* ordinary = allocateLargeBlock(3 * MiB + 1);
     pagePolicy = PagePolicy::AllOrdinary;
     void* large = allocateLargeBlock(3 * MiB, PageSize::Large);
-    pagePolicy = PagePolicy::AsAsked;
+    pagePolicy = PagePolicy::AllLarge;
     ASSERT_NE(ordinary, nullptr);
     ASSERT_NE(large, nullptr);
     EXPECT_EQ(largeBlockBytesInUse() - before, 3 * MiB + 4096 + 4 * MiB);

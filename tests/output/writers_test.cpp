@@ -1,6 +1,7 @@
 // Every file of a run read back with its own library: sizes, bit depths,
-// bands and their names, georeferencing, the heightmap's scale, the rivers
-// and the sidecar.
+// bands and their names, georeferencing, the heightmap's scale and the
+// sidecar (the rivers have rivers_test).
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <regex>
@@ -13,11 +14,13 @@
 #include <tiffio.h>
 
 #include "DataLayers.h"
+#include "GeoCoordinates.h"
+#include "GeoTiffWriter.h"
 #include "HeightmapWriter.h"
+#include "MapRenderer.h"
 #include "PlanetJsonWriter.h"
 #include "PngFile.h"
 #include "Projection.h"
-#include "RiversWriter.h"
 #include "Version.h"
 #include "output/ReadBack.h"
 #include "output/SmallRun.h"
@@ -47,6 +50,43 @@ std::string readText(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// One level of a tiled, band-separate float TIFF read back tile by tile:
+// every band's plane, rows from the north.
+struct TiffLevel {
+    bool ok = false;
+    int width = 0;
+    int height = 0;
+    std::vector<std::vector<float>> planes; // [band][row * width + column]
+};
+
+TiffLevel readTiffLevel(TIFF* tif, int level)
+{
+    TiffLevel read;
+    std::uint32_t width = 0, height = 0, tileWidth = 0, tileHeight = 0;
+    std::uint16_t samples = 0;
+    if (!TIFFSetDirectory(tif, static_cast<tdir_t>(level)) || !TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width)
+        || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height) || !TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth)
+        || !TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileHeight) || !TIFFGetField(tif, TIFFTAG_SAMPLESPERPIXEL, &samples))
+        return read;
+    read.width = static_cast<int>(width);
+    read.height = static_cast<int>(height);
+    std::vector<float> tile(static_cast<std::size_t>(tileWidth) * tileHeight);
+    for (std::uint16_t band = 0; band < samples; ++band) {
+        std::vector<float> plane(static_cast<std::size_t>(width) * height);
+        for (std::uint32_t ty = 0; ty < height; ty += tileHeight)
+            for (std::uint32_t tx = 0; tx < width; tx += tileWidth) {
+                if (TIFFReadTile(tif, tile.data(), tx, ty, 0, band) < 0)
+                    return read;
+                for (std::uint32_t r = 0; r < tileHeight && ty + r < height; ++r)
+                    for (std::uint32_t c = 0; c < tileWidth && tx + c < width; ++c)
+                        plane[(ty + r) * width + tx + c] = tile[r * tileWidth + c];
+            }
+        read.planes.push_back(std::move(plane));
+    }
+    read.ok = true;
+    return read;
 }
 
 TEST(ColourPngTest, MapsAreEightBitRgbOfTheirPictureSizes)
@@ -184,25 +224,32 @@ TEST(HeightmapTest, SixteenBitGreyOfTheElevationLayerNorthUp)
     EXPECT_GT(highest, seaSample);
 }
 
-TEST(GeoTiffTest, SevenNamedFloatBandsOfTheLayers)
+TEST(GeoTiffTest, SevenNamedFloatBandsOfTheLayersInCompressedTiles)
 {
     const SmallRun& run = SmallRun::shared();
     TIFF* tif = XTIFFOpen(run.file("layers.tif").c_str(), "r");
     ASSERT_NE(tif, nullptr);
-    std::uint32_t width = 0, height = 0;
-    std::uint16_t samples = 0, bits = 0, format = 0, planar = 0;
-    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
-    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+    std::uint32_t tileWidth = 0, tileHeight = 0;
+    std::uint16_t samples = 0, bits = 0, format = 0, planar = 0, compression = 0, predictor = 0;
     TIFFGetField(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
     TIFFGetField(tif, TIFFTAG_BITSPERSAMPLE, &bits);
     TIFFGetField(tif, TIFFTAG_SAMPLEFORMAT, &format);
     TIFFGetField(tif, TIFFTAG_PLANARCONFIG, &planar);
-    EXPECT_EQ(width, static_cast<std::uint32_t>(W));
-    EXPECT_EQ(height, static_cast<std::uint32_t>(H));
+    TIFFGetField(tif, TIFFTAG_COMPRESSION, &compression);
+    TIFFGetField(tif, TIFFTAG_PREDICTOR, &predictor);
+    ASSERT_TRUE(TIFFIsTiled(tif));
+    TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth);
+    TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileHeight);
+    EXPECT_EQ(tileWidth, 256u);
+    EXPECT_EQ(tileHeight, 256u);
     EXPECT_EQ(samples, LayerCount);
     EXPECT_EQ(bits, 32);
     EXPECT_EQ(format, SAMPLEFORMAT_IEEEFP);
-    ASSERT_EQ(planar, PLANARCONFIG_SEPARATE);
+    EXPECT_EQ(planar, PLANARCONFIG_SEPARATE);
+    EXPECT_EQ(compression, COMPRESSION_ADOBE_DEFLATE);
+    EXPECT_EQ(predictor, PREDICTOR_FLOATINGPOINT);
+    // A lattice of one tile has no overviews.
+    EXPECT_EQ(TIFFNumberOfDirectories(tif), 1);
 
     // Band names in the GDAL metadata, sample by sample.
     const std::string names[LayerCount]
@@ -223,15 +270,44 @@ TEST(GeoTiffTest, SevenNamedFloatBandsOfTheLayers)
     // Every value, north row first. Strict equality is demanded here: the
     // file stores the very floats the planet gives.
     const DataLayers& layers = sharedLayers();
-    std::vector<float> row(W);
+    const TiffLevel read = readTiffLevel(tif, 0);
+    ASSERT_TRUE(read.ok);
+    ASSERT_EQ(read.width, W);
+    ASSERT_EQ(read.height, H);
     for (int band = 0; band < LayerCount; ++band)
-        for (int r = 0; r < H; ++r) {
-            ASSERT_EQ(
-                TIFFReadScanline(tif, row.data(), static_cast<std::uint32_t>(r), static_cast<std::uint16_t>(band)), 1);
+        for (int r = 0; r < H; ++r)
             for (int x = 0; x < W; ++x)
-                ASSERT_EQ(row[x], layers.at(static_cast<Layer>(band), x, H - 1 - r)) << band << ": " << x << "," << r;
-        }
+                ASSERT_EQ(read.planes[band][r * W + x], layers.at(static_cast<Layer>(band), x, H - 1 - r))
+                    << band << ": " << x << "," << r;
     XTIFFClose(tif);
+}
+
+// Cell (x, y) of the lattice holds the renderer's sample at the cell's
+// centre, longitude -180 + 360 (x + 0.5) / W and latitude
+// 90 - 180 (r + 0.5) / H for file row r: the map fractions of those degrees,
+// located and interpolated as a map pixel is.
+TEST(GeoTiffTest, CellsHoldTheRenderersSampleAtTheirCentres)
+{
+    const SmallRun& run = SmallRun::shared();
+    const FinishedPlanet& planet = *run.run->finishedPlanet();
+    TIFF* tif = XTIFFOpen(run.file("layers.tif").c_str(), "r");
+    ASSERT_NE(tif, nullptr);
+    const TiffLevel read = readTiffLevel(tif, 0);
+    XTIFFClose(tif);
+    ASSERT_TRUE(read.ok);
+    const std::pair<int, int> cells[] = {{0, 0}, {W - 1, H - 1}, {W / 2, H / 2}, {17, 5}, {W - 1, 0}};
+    for (const auto& [x, r] : cells) {
+        const double lon = -180.0 + 360.0 * (x + 0.5) / W;
+        const double lat = 90.0 - 180.0 * (r + 0.5) / H;
+        const float u = static_cast<float>(lonFractionOf(lon));
+        const float v = static_cast<float>(latFractionOf(lat));
+        const SurfacePoint p
+            = planet.values().interpolate(MapRenderer::locateSample(planet.shape(), Planet::directionAt(v, u), v, u));
+        const float expected[LayerCount]
+            = {p.elevation, p.temperature, p.moisture, p.rainfall, p.waterDepth, p.waterFlow, p.soil};
+        for (int band = 0; band < LayerCount; ++band)
+            EXPECT_EQ(read.planes[band][r * W + x], expected[band]) << band << ": " << x << "," << r;
+    }
 }
 
 TEST(GeoTiffTest, LongitudeLatitudeOnTheSphere)
@@ -245,16 +321,16 @@ TEST(GeoTiffTest, LongitudeLatitudeOnTheSphere)
     ASSERT_TRUE(TIFFGetField(tif, TIFFTAG_GEOPIXELSCALE, &count, &scale));
     ASSERT_EQ(count, 3);
     EXPECT_DOUBLE_EQ(scale[0], 360.0 / W);
-    EXPECT_DOUBLE_EQ(scale[1], 180.0 / (H - 1));
+    EXPECT_DOUBLE_EQ(scale[1], 180.0 / H);
     ASSERT_TRUE(TIFFGetField(tif, TIFFTAG_GEOTIEPOINTS, &count, &tiepoint));
     ASSERT_EQ(count, 6);
     EXPECT_EQ(tiepoint[0], 0.0);
     EXPECT_EQ(tiepoint[1], 0.0);
     EXPECT_EQ(tiepoint[3], -180.0);
     EXPECT_EQ(tiepoint[4], 90.0);
-    // The last sample of the bottom row lies one column short of +180, on the south pole.
+    // The cells cover the globe exactly: the bottom-right corner is (180, -90).
     EXPECT_DOUBLE_EQ(tiepoint[3] + scale[0] * W, 180.0);
-    EXPECT_DOUBLE_EQ(tiepoint[4] - scale[1] * (H - 1), -90.0);
+    EXPECT_DOUBLE_EQ(tiepoint[4] - scale[1] * H, -90.0);
 
     GTIF* gtif = GTIFNew(tif);
     ASSERT_NE(gtif, nullptr);
@@ -268,7 +344,7 @@ TEST(GeoTiffTest, LongitudeLatitudeOnTheSphere)
     GTIFKeyGet(gtif, GeogSemiMajorAxisGeoKey, &major, 0, 1);
     GTIFKeyGet(gtif, GeogSemiMinorAxisGeoKey, &minor, 0, 1);
     EXPECT_EQ(modelType, ModelTypeGeographic);
-    EXPECT_EQ(rasterType, RasterPixelIsPoint);
+    EXPECT_EQ(rasterType, RasterPixelIsArea);
     EXPECT_EQ(geographic, KvUserDefined);
     EXPECT_EQ(ellipsoid, KvUserDefined);
     EXPECT_EQ(angular, Angular_Degree);
@@ -276,67 +352,6 @@ TEST(GeoTiffTest, LongitudeLatitudeOnTheSphere)
     EXPECT_EQ(minor, major);
     GTIFFree(gtif);
     XTIFFClose(tif);
-}
-
-// Segments across the antimeridian: (a, b) -> the pieces.
-TEST(RiversTest, SplitAtTheAntimeridian)
-{
-    using Pieces = std::vector<std::vector<LonLat>>;
-    const struct {
-        LonLat a;
-        LonLat b;
-        Pieces expected;
-    } cases[] = {
-        {{10, 5}, {12, 6}, {{{10, 5}, {12, 6}}}},                                    // no crossing
-        {{-179, 0}, {179, 0}, {{{-179, 0}, {-180, 0}}, {{180, 0}, {179, 0}}}},       // westward
-        {{179, 10}, {-179, 12}, {{{179, 10}, {180, 11}}, {{-180, 11}, {-179, 12}}}}, // eastward, latitude halfway
-        {{170, 0}, {-180, 10}, {{{170, 0}, {180, 10}}}},                             // ends on the cut: one piece
-        {{-90, 80}, {90, 80}, {{{-90, 80}, {90, 80}}}},                              // exactly half a turn stays whole
-    };
-    for (const auto& c : cases) {
-        const Pieces pieces = splitAtAntimeridian(c.a, c.b);
-        ASSERT_EQ(pieces.size(), c.expected.size()) << c.a.lonDegrees << " to " << c.b.lonDegrees;
-        for (std::size_t i = 0; i < pieces.size(); ++i)
-            for (std::size_t j = 0; j < 2; ++j) {
-                EXPECT_DOUBLE_EQ(pieces[i][j].lonDegrees, c.expected[i][j].lonDegrees)
-                    << c.a.lonDegrees << " to " << c.b.lonDegrees;
-                EXPECT_DOUBLE_EQ(pieces[i][j].latDegrees, c.expected[i][j].latDegrees)
-                    << c.a.lonDegrees << " to " << c.b.lonDegrees;
-            }
-    }
-}
-
-TEST(RiversTest, GeoJsonLinesCoverEverySegmentWithinRange)
-{
-    const SmallRun& run = SmallRun::shared();
-    const GrowList<RiverVertex>& rivers = run.run->finishedPlanet()->params().riverList;
-    ASSERT_GT(rivers.count, 0);
-    // Written feature by feature, the file is still exactly the collection
-    // dumped whole on one line.
-    const std::string text = readText(run.file("rivers.geojson"));
-    EXPECT_EQ(nlohmann::ordered_json::parse(text).dump() + "\n", text);
-    const nlohmann::json document = nlohmann::json::parse(text);
-    ASSERT_EQ(document["type"], "FeatureCollection");
-    std::vector<int> piecesOf(static_cast<std::size_t>(rivers.count / 2), 0);
-    for (const nlohmann::json& feature : document["features"]) {
-        ASSERT_EQ(feature["type"], "Feature");
-        ASSERT_EQ(feature["geometry"]["type"], "LineString");
-        const nlohmann::json& points = feature["geometry"]["coordinates"];
-        ASSERT_EQ(points.size(), 2u);
-        for (const nlohmann::json& p : points) {
-            EXPECT_LE(std::fabs(p[0].get<double>()), 180.0);
-            EXPECT_LE(std::fabs(p[1].get<double>()), 90.0);
-        }
-        EXPECT_LE(std::fabs(points[1][0].get<double>() - points[0][0].get<double>()), 180.0);
-        const int segment = feature["properties"]["segment"];
-        ASSERT_GE(segment, 0);
-        ASSERT_LT(segment, rivers.count / 2);
-        ++piecesOf[static_cast<std::size_t>(segment)];
-        EXPECT_EQ(feature["properties"]["flow"].get<float>(), rivers.items[2 * segment].flow);
-        EXPECT_EQ(feature["properties"]["downstreamFlow"].get<float>(), rivers.items[2 * segment + 1].flow);
-    }
-    for (const int pieces : piecesOf)
-        EXPECT_TRUE(pieces == 1 || pieces == 2);
 }
 
 TEST(PlanetJsonTest, SettingsStatisticsVersionAndEveryFile)
@@ -401,6 +416,96 @@ TEST(PlanetJsonTest, UserTextThatIsNotUtf8IsReplaced)
         EXPECT_EQ(planet["settings"]["projection"]["name"], c.written);
         EXPECT_EQ(planet["settings"]["projection"]["definition"], c.written);
     }
+}
+
+// The pyramid of a lattice that is no whole number of tiles or overview
+// factors: every level's size, and every overview pixel the mean of the
+// cells it covers (summed in double, rounded to float), the partial ones at
+// the east and south edges included; the same in classic TIFF and BigTIFF.
+TEST(GeoTiffTest, OverviewsAverageTheCellsTheyCover)
+{
+    constexpr int Wide = 530;
+    constexpr int High = 265;
+    const SmallRun& run = SmallRun::shared();
+    const FinishedPlanet& finished = *run.run->finishedPlanet();
+    DataLayers layers;
+    ASSERT_TRUE(layers.sample(finished, Wide, High, 0));
+    const NamedProjection projection("equirectangular");
+    const RunProducts products{run.run->request().map, finished, finished.params(), projection, nullptr, &layers, {}};
+    const struct {
+        int width;
+        int height;
+        int factor;
+    } levels[] = {{Wide, High, 1}, {265, 133, 2}, {133, 67, 4}};
+    const struct {
+        TiffOffsets offsets;
+        const char* magic; // the file's first four bytes: classic TIFF or BigTIFF, little-endian
+    } kinds[] = {{TiffOffsets::AsNeeded, "II*"}, {TiffOffsets::Always64, "II+"}};
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.magic);
+        const std::string path = run.folder.file("pyramid.tif");
+        std::string reason;
+        ASSERT_TRUE(GeoTiffWriter(kind.offsets).write(path, products, reason)) << reason;
+        EXPECT_EQ(readText(path).substr(0, 4), std::string(kind.magic, 4));
+        TIFF* tif = XTIFFOpen(path.c_str(), "r");
+        ASSERT_NE(tif, nullptr);
+        EXPECT_EQ(TIFFNumberOfDirectories(tif), 3);
+        for (int level = 0; level < 3; ++level) {
+            SCOPED_TRACE(level);
+            const TiffLevel read = readTiffLevel(tif, level);
+            ASSERT_TRUE(read.ok);
+            const int f = levels[level].factor;
+            ASSERT_EQ(read.width, levels[level].width);
+            ASSERT_EQ(read.height, levels[level].height);
+            std::uint32_t subfile = 0;
+            TIFFGetField(tif, TIFFTAG_SUBFILETYPE, &subfile);
+            EXPECT_EQ(subfile, level == 0 ? 0u : static_cast<std::uint32_t>(FILETYPE_REDUCEDIMAGE));
+            for (int band = 0; band < LayerCount; ++band)
+                for (int r = 0; r < read.height; ++r)
+                    for (int c = 0; c < read.width; ++c) {
+                        double sum = 0.0;
+                        int count = 0;
+                        for (int fileRow = r * f; fileRow < std::min((r + 1) * f, High); ++fileRow)
+                            for (int x = c * f; x < std::min((c + 1) * f, Wide); ++x, ++count)
+                                sum += layers.at(static_cast<Layer>(band), x, High - 1 - fileRow);
+                        ASSERT_EQ(read.planes[band][r * read.width + c], static_cast<float>(sum / count))
+                            << band << ": " << c << "," << r;
+                    }
+        }
+        XTIFFClose(tif);
+    }
+    // BigTIFF only where classic TIFF's 4 GB could run out.
+    EXPECT_FALSE(layersNeedBigTiff(4096, 2048));
+    EXPECT_FALSE(layersNeedBigTiff(8192, 4096));
+    EXPECT_TRUE(layersNeedBigTiff(16384, 8192));
+}
+
+// Every PNG says what made it: the seed and planet.json's settings, as ASCII
+// JSON even when a setting is not (a projection name in UTF-8 comes back
+// whole from its escapes).
+TEST(PictureTextsTest, PngsCarryTheSettingsAndSeed)
+{
+    const SmallRun& run = SmallRun::shared();
+    const nlohmann::json planet = readJson(run.file("planet.json"));
+    for (const char* file : {"ground.png", "composite.png", "heightmap.png"}) {
+        SCOPED_TRACE(file);
+        const PngContents png = readPng(run.file(file));
+        ASSERT_TRUE(png.ok);
+        EXPECT_EQ(png.texts.at("Software"), "Geoweave");
+        EXPECT_EQ(png.texts.at("Seed"), "19800518");
+        EXPECT_EQ(nlohmann::json::parse(png.texts.at("Settings")), planet["settings"]);
+    }
+
+    const NamedProjection projection("caf\xc3\xa9");
+    const FinishedPlanet& finished = *run.run->finishedPlanet();
+    const RunProducts products{
+        run.run->request().map, finished, finished.params(), projection, nullptr, &sharedLayers(), {}};
+    const std::string path = run.folder.file("named.png");
+    std::string reason;
+    ASSERT_TRUE(HeightmapWriter().write(path, products, reason)) << reason;
+    const std::string settings = readPng(path).texts.at("Settings");
+    EXPECT_TRUE(std::all_of(settings.begin(), settings.end(), [](char c) { return c > 0; })) << settings;
+    EXPECT_EQ(nlohmann::json::parse(settings)["projection"]["name"], "caf\xc3\xa9");
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // point of the sphere each pixel shows (checked against PROJ's own forward
 // transform), the pixels off the map, rivers at the map's breaks, and the
 // same bytes for any thread count.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -38,13 +39,32 @@ TEST(MakeProjection, NamesAndStrings)
         int heightAt400; // mapHeight(400)
     };
     const Case cases[] = {
-        {"", "equirectangular", 200}, {"equirectangular", "equirectangular", 200},
+        {"", "equirectangular", 200},
+        {"equirectangular", "equirectangular", 200},
         {"mollweide", "+proj=moll +R=1", 200}, // Mollweide's ellipse is twice as wide as high
-        {"equal-earth", "+proj=eqearth +R=1", 195}, {"robinson", "+proj=robin +R=1", 203},
-        {"winkel-tripel", "+proj=wintri +R=1", 244}, {"orthographic", "+proj=ortho +lat_0=0 +lon_0=0 +R=1", 400},
+        {"equal-earth", "+proj=eqearth +R=1", 195},
+        {"robinson", "+proj=robin +R=1", 203},
+        {"winkel-tripel", "+proj=wintri +R=1", 244},
+        {"orthographic", "+proj=ortho +lat_0=0 +lon_0=0 +R=1", 400},
         {"orthographic:30,-40", "+proj=ortho +lat_0=30 +lon_0=-40 +R=1", 400},
         {"+proj=moll +lon_0=90", "+proj=moll +lon_0=90 +R=1", 200},
         {"+proj=moll +R=6371", "+proj=moll +R=6371", 200}, // its own radius is kept
+        // A CRS is the projection it applies, on the planet's sphere; a
+        // geographic one is longitude and latitude.
+        {"EPSG:3857", "+proj=merc +lat_ts=0 +lon_0=0 +k=1 +R=1", 400},
+        {"ESRI:54009", "+proj=moll +lon_0=0 +R=1", 200},
+        {"+proj=ortho +lat_0=30 +lon_0=10 +type=crs", "+proj=ortho +lat_0=30 +lon_0=10 +R=1", 400},
+        {"EPSG:3035", "+proj=laea +lat_0=52 +lon_0=10 +R=1", 400},
+        {"EPSG:5972", "+proj=tmerc +lon_0=9 +k_0=0.9996 +R=1", 400}, // compound: its horizontal part
+        {"EPSG:4326", "equirectangular", 200},
+        {"+proj=longlat +type=crs", "equirectangular", 200},
+        {"+proj=latlong", "equirectangular", 200},
+        // PROJ's UTM needs an ellipsoid; on the sphere it is its transverse Mercator.
+        {"EPSG:32632", "+proj=tmerc +lon_0=9 +k_0=0.9996 +R=1", 400},
+        {"+proj=utm +zone=60 +south", "+proj=tmerc +lon_0=177 +k_0=0.9996 +R=1", 400},
+        {"+proj=ups +south", "+proj=stere +lat_0=-90 +k_0=0.994 +R=1", 400},
+        {"EPSG:5041", "+proj=stere +lat_0=90 +lon_0=0 +k=0.994 +R=1", 400}, // UPS North, as PROJ writes it
+        {"+proj=etmerc +lon_0=20", "+proj=tmerc +lon_0=20 +R=1", 400},
     };
     for (const Case& c : cases) {
         const std::unique_ptr<Projection> projection = made(c.spec);
@@ -69,8 +89,13 @@ TEST(MakeProjection, RefusedStringsSayWhy)
         {"+proj=ortho +lat_0=100", "PROJ refuses it: ortho: Invalid value for lat_0"},
         {"+proj=tmerc +k=0", "PROJ refuses it: tmerc: Invalid value for k"},
         {"mercator", "not a known projection; choose equirectangular, mollweide"},
-        {"EPSG:4326", "not a map projection"},
-        {"+proj=latlong", "not a map projection"},
+        {"+proj=axisswap +order=2,1", "not a map projection"},
+        {"EPSG:99999", "PROJ refuses it: crs not found"},
+        {"EPSG:4978", "a geocentric CRS (x, y, z about the earth's centre), not a map projection"},
+        {"EPSG:5773", "a vertical CRS (heights), not a map projection"},
+        {"+proj=utm", "UTM needs +zone=1..60"},
+        {"+proj=utm +zone=61", "UTM needs +zone=1..60"},
+        {"+proj=utm +zone=3.5 +type=crs", "UTM needs +zone=1..60"},
         {"orthographic:95,0", "latitude must lie within -90..90"},
         {"orthographic:10", "LAT,LON"},
         {"orthographic:x,y", "LAT,LON"},
@@ -87,6 +112,120 @@ TEST(MakeProjection, RefusedStringsSayWhy)
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
         EXPECT_EQ(error.find('\n'), std::string::npos) << error;
     }
+}
+
+TEST(Bounds, ReadAndRefused)
+{
+    struct Case {
+        const char* text;
+        bool read;
+        GeoBounds bounds;   // when read
+        const char* reason; // part of the refusal
+    };
+    const Case cases[] = {
+        {"-30,20,60,70", true, {-30, 20, 60, 70}, ""},
+        {" 170, -10 , -170,+10", true, {170, -10, -170, 10}, ""}, // across the antimeridian
+        {"-180,-90,180,90", true, {-180, -90, 180, 90}, ""},      // every longitude
+        {"-30,20,60", false, {}, "is not WEST,SOUTH,EAST,NORTH: give four numbers"},
+        {"-30,20,60,70,80", false, {}, "is not WEST,SOUTH,EAST,NORTH"},
+        {"a,20,60,70", false, {}, "is not WEST,SOUTH,EAST,NORTH"},
+        {"nan,20,60,70", false, {}, "is not WEST,SOUTH,EAST,NORTH"},
+        {"-30,20,60,", false, {}, "is not WEST,SOUTH,EAST,NORTH"},
+        {"-190,20,60,70", false, {}, "longitudes WEST and EAST must lie within -180..180"},
+        {"-30,-91,60,70", false, {}, "latitudes SOUTH and NORTH must lie within -90..90"},
+        {"-30,70,60,20", false, {}, "SOUTH must be less than NORTH"},
+        {"-30,20,60,20", false, {}, "SOUTH must be less than NORTH"},
+        {"60,20,60,70", false, {}, "WEST and EAST are the same meridian, so the region is empty"},
+        {"180,20,-180,70", false, {}, "the same meridian"},
+    };
+    for (const Case& c : cases) {
+        GeoBounds bounds;
+        std::string reason;
+        EXPECT_EQ(parseBounds(c.text, bounds, reason), c.read) << c.text << ": " << reason;
+        if (c.read) {
+            EXPECT_EQ(boundsText(bounds), boundsText(c.bounds)) << c.text;
+        } else {
+            EXPECT_NE(reason.find(c.reason), std::string::npos) << c.text << ": " << reason;
+            EXPECT_NE(reason.find(std::string("\"") + c.text + "\""), std::string::npos) << reason;
+        }
+    }
+}
+
+// Bounds a map cannot show are refused with the reason; the projection
+// alone is fine in each case.
+TEST(MakeProjection, RefusedBoundsSayWhy)
+{
+    struct Case {
+        const char* spec;
+        GeoBounds bounds;
+        const char* reason;
+    };
+    const Case cases[] = {
+        // Mollweide centred on Greenwich cuts the sphere at the antimeridian.
+        {"mollweide", {170, -10, -170, 10},
+            "projection \"mollweide\": the region 170,-10,-170,10 crosses an edge of the map, where the projection "
+            "cuts the sphere; centre the map on it, e.g. with +lon_0=180"},
+        {"+proj=merc +lon_0=-100", {70, -10, 90, 10}, "crosses an edge of the map"},
+        // The back of the globe.
+        {"orthographic", {170, -10, -170, 10},
+            "projection \"orthographic\": shows no part of the region 170,-10,-170,10"},
+        {"equirectangular", {0, 0, 0.01, 80}, "gives a degenerate map, 8e+03 times as high as wide"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(makeProjection(c.spec, c.bounds, error)) << c.spec;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        EXPECT_TRUE(makeProjection(c.spec, error)) << error;
+    }
+}
+
+// Projections whose whole map is infinite or mostly the far side show a
+// default region of a known size on the unit sphere; the rest show all.
+TEST(MakeProjection, DefaultRegions)
+{
+    const double pi = Pi;
+    struct Case {
+        const char* spec;
+        PlaneExtent extent; // expected, to 1e-6 (a whole sphere's to 0.01)
+        MapRegion::Source source;
+        const char* rule; // how planet.json names it
+    };
+    const Case cases[] = {
+        {"+proj=merc", {-pi, pi, -pi, pi}, MapRegion::Source::Default, "Mercator: latitudes -85.0511..85.0511"},
+        {"EPSG:3857", {-pi, pi, -pi, pi}, MapRegion::Source::Default, "Mercator"},
+        {"+proj=merc +lon_0=150", {-pi, pi, -pi, pi}, MapRegion::Source::Default, "Mercator"},
+        // The same band about the central meridian: a square of the same size.
+        {"+proj=tmerc +lon_0=30", {-pi, pi, -pi, pi}, MapRegion::Source::Default, "transverse Mercator"},
+        {"+proj=utm +zone=32", {-0.9996 * pi, 0.9996 * pi, -0.9996 * pi, 0.9996 * pi}, MapRegion::Source::Default,
+            "transverse Mercator"},
+        // Hemispheres: stereographic radius 2 tan 45 degrees, equidistant pi / 2.
+        {"+proj=stere +lat_0=90", {-2, 2, -2, 2}, MapRegion::Source::Default, "stereographic"},
+        {"+proj=stere +lat_0=30 +lon_0=-60", {-2, 2, -2, 2}, MapRegion::Source::Default, "stereographic"},
+        {"+proj=aeqd +lat_0=-90", {-pi / 2, pi / 2, -pi / 2, pi / 2}, MapRegion::Source::Default, "polar aspect"},
+        {"+proj=gnom +lat_0=40 +lon_0=20", {-std::sqrt(3.0), std::sqrt(3.0), -std::sqrt(3.0), std::sqrt(3.0)},
+            MapRegion::Source::Default, "gnomonic: within 60 degrees"},
+        // Not a polar aspect: the whole sphere, the antipode the rim (found
+        // to the extent search's half degree).
+        {"+proj=aeqd +lat_0=45", {-pi, pi, -pi, pi}, MapRegion::Source::Whole, ""},
+        {"mollweide", {-2 * std::sqrt(2.0), 2 * std::sqrt(2.0), -std::sqrt(2.0), std::sqrt(2.0)},
+            MapRegion::Source::Whole, ""},
+    };
+    for (const Case& c : cases) {
+        const std::unique_ptr<Projection> projection = made(c.spec);
+        ASSERT_TRUE(projection);
+        const PlaneExtent& e = projection->extent();
+        const double within = c.source == MapRegion::Source::Whole ? 0.01 : 1e-6;
+        EXPECT_NEAR(e.west, c.extent.west, within) << c.spec;
+        EXPECT_NEAR(e.east, c.extent.east, within) << c.spec;
+        EXPECT_NEAR(e.south, c.extent.south, within) << c.spec;
+        EXPECT_NEAR(e.north, c.extent.north, within) << c.spec;
+        EXPECT_EQ(projection->region().source(), c.source) << c.spec;
+        EXPECT_EQ(projection->region().rule().rfind(c.rule, 0), 0u) << projection->region().rule();
+    }
+    // A conic: its standard parallels widened by 30 degrees.
+    const std::unique_ptr<Projection> conic = made("+proj=lcc +lat_1=33 +lat_2=45");
+    ASSERT_TRUE(conic);
+    EXPECT_EQ(boundsText(conic->region().bounds()), "-180,3,180,75");
 }
 
 // Text that is not UTF-8 is refused before PROJ sees it, and the message
@@ -413,6 +552,34 @@ TEST_F(ProjectedPlanet, RiversAreNotDrawnAcrossTheMapsBreaks)
     }
 }
 
+// On a region's map a river runs on across the antimeridian when the region
+// does, and one outside the region is not drawn at all.
+TEST_F(ProjectedPlanet, RiversOfARegion)
+{
+    std::string error;
+    const std::unique_ptr<Projection> pacific = makeProjection("equirectangular", GeoBounds{170, -10, -170, 10}, error);
+    ASSERT_TRUE(pacific) << error;
+    constexpr int W = 100;
+    MapImages dry;
+    ASSERT_TRUE(draw(dry, *pacific, W));
+    // 179.64 E to 179.64 W on the equator, then 10 E to 12 E.
+    for (const RiverVertex& v : {RiverVertex{0.999f, 0.5f, 1.0f}, RiverVertex{0.001f, 0.5f, 1.0f},
+             RiverVertex{0.528f, 0.5f, 1.0f}, RiverVertex{0.533f, 0.5f, 1.0f}})
+        params.riverList.append(v);
+    MapImages wet;
+    ASSERT_TRUE(draw(wet, *pacific, W));
+    params.riverList.release();
+    int drawn = 0;
+    for (int row = 0; row < W; ++row)
+        for (int column = 0; column < W; ++column)
+            if (!(wet.ground.getPixel(column, row) == dry.ground.getPixel(column, row))) {
+                ++drawn;
+                // 179.64 E is column 48.2, 179.64 W column 51.8, the equator row 50.
+                EXPECT_TRUE(column >= 47 && column <= 52 && row >= 49 && row <= 50) << column << "," << row;
+            }
+    EXPECT_GE(drawn, 4);
+}
+
 // Each thread has its own PROJ context; the pictures do not depend on how
 // the rows were shared. Winkel tripel takes the round-trip path.
 TEST_F(ProjectedPlanet, SameBytesForOneAndThreeThreads)
@@ -430,6 +597,154 @@ TEST_F(ProjectedPlanet, SameBytesForOneAndThreeThreads)
         const std::size_t pixels = static_cast<std::size_t>(one.ground.width) * one.ground.height;
         EXPECT_EQ(std::memcmp(one.composite.pixels, three.composite.pixels, 18 * pixels), 0) << spec;
         EXPECT_EQ(one.coverage, three.coverage) << spec;
+    }
+}
+
+// PROJ's inverse of a plane point and the forward transform back, made
+// here without the renderer's code: the point of the sphere a plane point
+// shows, or false when it is off the map.
+bool inverseWithProj(PJ* operation, double x, double y, double& lon, double& lat)
+{
+    const PJ_COORD lonLat = proj_trans(operation, PJ_INV, proj_coord(x, y, 0, 0));
+    const PJ_COORD back = proj_trans(operation, PJ_FWD, lonLat);
+    lon = proj_todeg(lonLat.lp.lam);
+    lat = proj_todeg(lonLat.lp.phi);
+    return std::isfinite(back.xy.x) && std::isfinite(back.xy.y) && std::fabs(back.xy.x - x) < 1e-9
+        && std::fabs(back.xy.y - y) < 1e-9;
+}
+
+// The position-coded panels show the sphere point at (lon, lat).
+void expectShows(const MapImages& maps, int column, int row, double lon, double lat, const std::string& where)
+{
+    const Vec3 p = pointAt(lon, lat);
+    const auto near = [](int byte, double value) { return std::abs(byte - value * 255.0) <= 6.0; };
+    EXPECT_TRUE(near(maps.moisture.getPixel(column, row).blue, 0.5 + 0.5 * p.x)) << where;
+    EXPECT_TRUE(near(maps.elevation.getPixel(column, row).red, 0.5 + 0.5 * p.y)) << where;
+    EXPECT_TRUE(near(maps.temperature.getPixel(column, row).red, 0.5 + 0.5 * p.z)) << where;
+}
+
+// A world map's edges lie 180 degrees from its central meridian, and the
+// extent is searched in that frame, so Mollweide's map is the whole
+// ellipse, 4 sqrt 2 by 2 sqrt 2 and W x W/2, whatever the meridian. Every
+// pixel is checked against PROJ's inverse of its centre, made here: on the
+// map exactly where PROJ takes it back to the sphere, and showing that
+// point; so the opaque pixels of each row mirror each other.
+TEST_F(ProjectedPlanet, MollweideOfAnyCentralMeridianIsTheWholeEllipse)
+{
+    constexpr int W = 64;
+    constexpr int H = W / 2;
+    const double a = 2.0 * std::sqrt(2.0);
+    const double b = std::sqrt(2.0);
+    for (const char* meridian : {"-179.5", "-100", "0.25", "150", "180"}) {
+        const std::string spec = std::string("+proj=moll +lon_0=") + meridian;
+        const std::unique_ptr<Projection> projection = made(spec);
+        ASSERT_TRUE(projection);
+        const PlaneExtent& e = projection->extent();
+        EXPECT_NEAR(e.west, -a, 1e-12) << spec;
+        EXPECT_NEAR(e.east, a, 1e-12) << spec;
+        EXPECT_NEAR(e.south, -b, 1e-10) << spec; // PROJ puts the poles 3e-11 short of sqrt 2
+        EXPECT_NEAR(e.north, b, 1e-10) << spec;
+        EXPECT_EQ(projection->mapHeight(2048), 1024) << spec;
+        MapImages maps;
+        ASSERT_TRUE(draw(maps, *projection, W));
+        ASSERT_EQ(maps.ground.height, H);
+        PJ_CONTEXT* context = proj_context_create();
+        PJ* operation = proj_create(context, (spec + " +R=1").c_str());
+        for (int row = 0; row < H; ++row) {
+            int first = W;
+            int last = -1;
+            for (int column = 0; column < W; ++column) {
+                const double x = -a + (column + 0.5) * 2.0 * a / W;
+                const double y = -b + (row + 0.5) * 2.0 * b / H;
+                if (std::fabs(x * x / (a * a) + y * y / (b * b) - 1.0) < 1e-9)
+                    continue; // on the rim: either is right
+                double lon = 0.0;
+                double lat = 0.0;
+                const bool inside = inverseWithProj(operation, x, y, lon, lat);
+                const std::string where = spec + " pixel " + std::to_string(column) + "," + std::to_string(row);
+                ASSERT_EQ(maps.isOnMap(column, row), inside) << where;
+                if (!inside)
+                    continue;
+                first = std::min(first, column);
+                last = std::max(last, column);
+                expectShows(maps, column, row, lon, lat, where);
+            }
+            EXPECT_LE(std::abs(first - (W - 1 - last)), 1) << spec << " row " << row;
+        }
+        proj_destroy(operation);
+        proj_context_destroy(context);
+    }
+}
+
+// A regional map is the box around the region's projected points at the
+// requested width, and shows the region's points only: every pixel is
+// checked against an inverse made here (PROJ's, or degrees for the
+// equirectangular map) and the region's own test, and the box is tight,
+// with pixels on the map in its first and last rows and columns.
+TEST_F(ProjectedPlanet, RegionsShowOnlyTheirPoints)
+{
+    struct Case {
+        const char* spec;
+        GeoBounds bounds;
+        int heightAt96; // mapHeight(96); 0: not checked
+    };
+    const Case cases[] = {
+        {"equirectangular", {170, -10, -170, 10}, 96}, // across the antimeridian, without a break
+        {"equirectangular", {-180, 80, 180, 90}, 3},   // at a pole
+        {"+proj=stere +lat_0=90", {-180, 60, 180, 90}, 96},
+        {"+proj=moll +lon_0=180", {170, -10, -170, 10}, 0},
+        {"mollweide", {-20, -90, 20, -60}, 0},
+        {"orthographic:-40,175", {160, -50, -170, -30}, 0},
+    };
+    constexpr int W = 96;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.spec) + " " + boundsText(c.bounds));
+        std::string error;
+        const std::unique_ptr<Projection> projection = makeProjection(c.spec, c.bounds, error);
+        ASSERT_TRUE(projection) << error;
+        EXPECT_EQ(projection->region().source(), MapRegion::Source::Asked);
+        if (c.heightAt96 > 0) {
+            EXPECT_EQ(projection->mapHeight(W), c.heightAt96);
+        }
+        MapImages maps;
+        ASSERT_TRUE(draw(maps, *projection, W));
+        const int h = maps.ground.height;
+        const PlaneExtent& e = projection->extent();
+        const bool degrees = projection->definition() == "equirectangular";
+        PJ_CONTEXT* context = proj_context_create();
+        PJ* operation = degrees ? nullptr : proj_create(context, projection->definition().c_str());
+        const double span = c.bounds.east - c.bounds.west + (c.bounds.east > c.bounds.west ? 0.0 : 360.0);
+        int firstColumn = W, lastColumn = -1, firstRow = h, lastRow = -1;
+        for (int row = 0; row < h; ++row) {
+            for (int column = 0; column < W; ++column) {
+                const double x = e.west + (column + 0.5) * (e.east - e.west) / W;
+                const double y = e.south + (row + 0.5) * (e.north - e.south) / h;
+                double lon = x > 180.0 ? x - 360.0 : x;
+                double lat = y;
+                const bool shown = degrees || inverseWithProj(operation, x, y, lon, lat);
+                const double east = std::fmod(lon - c.bounds.west + 720.0, 360.0);
+                const double margin = std::min({east, span - east, lat - c.bounds.south, c.bounds.north - lat});
+                if (shown && std::fabs(margin) < 1e-6)
+                    continue; // on the region's edge: either is right
+                const bool inside = shown && margin > 0.0;
+                const std::string where = "pixel " + std::to_string(column) + "," + std::to_string(row);
+                ASSERT_EQ(maps.isOnMap(column, row), inside) << where << " at " << lon << "," << lat;
+                if (!inside)
+                    continue;
+                expectShows(maps, column, row, lon, lat, where);
+                firstColumn = std::min(firstColumn, column);
+                lastColumn = std::max(lastColumn, column);
+                firstRow = std::min(firstRow, row);
+                lastRow = std::max(lastRow, row);
+            }
+        }
+        EXPECT_EQ(firstColumn, 0);
+        EXPECT_EQ(lastColumn, W - 1);
+        EXPECT_EQ(firstRow, 0);
+        EXPECT_EQ(lastRow, h - 1);
+        if (operation)
+            proj_destroy(operation);
+        proj_context_destroy(context);
     }
 }
 

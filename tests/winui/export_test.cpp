@@ -26,6 +26,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QValidator>
 #include <QtTest>
 
 using namespace testsupport;
@@ -100,12 +101,26 @@ private slots:
     void keptPlanetExportIsWhatGeoweaveWrites_data()
     {
         QTest::addColumn<QString>("projection");
-        QTest::newRow("equirectangular") << "equirectangular";
-        QTest::newRow("mollweide") << "mollweide";
+        QTest::addColumn<QString>("bounds");
+        QTest::newRow("equirectangular") << "equirectangular"
+                                         << "";
+        QTest::newRow("mollweide") << "mollweide"
+                                   << "";
+        QTest::newRow("region") << "+proj=ortho +lat_0=-40 +lon_0=175"
+                                << "160,-50,-170,-30";
     }
     void keptPlanetExportIsWhatGeoweaveWrites()
     {
         QFETCH(QString, projection);
+        QFETCH(QString, bounds);
+        std::optional<GeoBounds> region;
+        if (!bounds.isEmpty()) {
+            GeoBounds read;
+            std::string reason;
+            QVERIFY2(parseBounds(bounds.toStdString(), read, reason), reason.c_str());
+            region = read;
+        }
+        const QString name = QString(QTest::currentDataTag());
         const QString previous = QDir::currentPath();
         QDir::setCurrent(dir.path());
         const CountedEngine engine;
@@ -116,9 +131,10 @@ private slots:
         QVERIFY(made && made.planet);
         PlanetExport choice;
         choice.projection = projection.toStdString();
+        choice.bounds = region;
         choice.formats = {OutputFormat::Png, OutputFormat::Bmp, OutputFormat::Heightmap, OutputFormat::GeoTiff,
             OutputFormat::GeoJson, OutputFormat::Html, OutputFormat::Json};
-        choice.folder = dir.filePath(projection + QStringLiteral("/exported/planet")); // made when missing
+        choice.folder = dir.filePath(name + QStringLiteral("/exported/planet")); // made when missing
         const RunOutcome exported = exportPlanet(made.planet, choice, nullptr);
         QDir::setCurrent(previous);
         QVERIFY2(exported, exported.message.c_str());
@@ -138,7 +154,8 @@ private slots:
         request.map.altShadeMul = 1.0f;
         request.map.variant = EngineVariant::Desktop;
         request.map.projection = projection.toStdString();
-        const QString reference = dir.filePath(projection + QStringLiteral("/reference"));
+        request.map.bounds = region;
+        const QString reference = dir.filePath(name + QStringLiteral("/reference"));
         QVERIFY(QDir().mkpath(reference));
         request.folder = reference.toStdString();
         request.writers = writersFor(choice.formats);
@@ -314,8 +331,8 @@ private slots:
             for (const QPoint& pixel : pixels) {
                 const int row = 159 - pixel.y();
                 CursorValues expected;
-                expected.lonDegrees = -180.0 + 360.0 * pixel.x() / 320;
-                expected.latDegrees = -90.0 + 180.0 * row / 159;
+                expected.lonDegrees = -180.0 + 360.0 * (pixel.x() + 0.5) / 320;
+                expected.latDegrees = -90.0 + 180.0 * (row + 0.5) / 160;
                 expected.elevationAboveSea = layers.at(Layer::Elevation, pixel.x(), row) - planet.params().seaLevel;
                 expected.temperature = layers.at(Layer::Temperature, pixel.x(), row);
                 expected.rainfall = layers.at(Layer::Rainfall, pixel.x(), row);
@@ -392,8 +409,8 @@ private slots:
         QTest::addColumn<QString>("named");
         QTest::newRow("unknown projection") << "+proj=nonsense"
                                             << "nonsense";
-        QTest::newRow("no projection") << "EPSG:4326"
-                                       << "EPSG:4326";
+        QTest::newRow("no projection") << "EPSG:4978"
+                                       << "EPSG:4978";
         QTest::newRow("junk") << "mercator please"
                               << "mercator please";
     }
@@ -409,6 +426,63 @@ private slots:
         QCOMPARE(Messages::texts().size(), 1);
         QVERIFY2(Messages::texts().first().contains(named), qPrintable(Messages::texts().first()));
         QVERIFY(!QSettings().contains(QStringLiteral("Export/ProjString")));
+    }
+
+    // A region is checked with the projection: one that is no region, or
+    // that this projection cannot show, keeps the dialog open naming it.
+    void dialogRefusesRegionsItCannotShow_data()
+    {
+        QTest::addColumn<QString>("projection");
+        QTest::addColumn<QString>("bounds");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("three numbers") << "mollweide"
+                                       << "-30,20,60"
+                                       << "This region cannot be used:\n\"-30,20,60\" is not WEST,SOUTH,EAST,NORTH";
+        QTest::newRow("south above north") << "mollweide"
+                                           << "-30,70,60,20"
+                                           << "SOUTH must be less than NORTH";
+        QTest::newRow("cut by the map's edge")
+            << "mollweide"
+            << "170,-10,-170,10"
+            << "This region cannot be used:\nprojection \"mollweide\": the region 170,-10,-170,10 crosses an edge";
+    }
+    void dialogRefusesRegionsItCannotShow()
+    {
+        QFETCH(QString, projection);
+        QFETCH(QString, bounds);
+        QFETCH(QString, said);
+        CExportDlg dialog;
+        dialog.Folder()->setText(dir.path());
+        dialog.ProjectionList()->setCurrentIndex(dialog.ProjectionList()->findData(projection));
+        dialog.Bounds()->setText(bounds);
+        dialog.accept();
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QCOMPARE(Messages::texts().size(), 1);
+        QVERIFY2(Messages::texts().first().contains(said), qPrintable(Messages::texts().first()));
+        QVERIFY(!QSettings().contains(QStringLiteral("Export/Bounds")));
+    }
+
+    // Letters never reach the region's field; a region the projection can
+    // show is the choice, and is offered again.
+    void dialogTakesAndRemembersARegion()
+    {
+        {
+            CExportDlg dialog;
+            QString typed = QStringLiteral("-30,2x0");
+            int at = 0;
+            QCOMPARE(dialog.Bounds()->validator()->validate(typed, at), QValidator::Invalid);
+            dialog.Folder()->setText(dir.path());
+            dialog.Bounds()->setText(QStringLiteral(" 160,-50,-170,-30 "));
+            dialog.accept();
+            QCOMPARE(dialog.result(), int(QDialog::Accepted));
+            QVERIFY(dialog.Choice().bounds);
+            QCOMPARE(boundsText(*dialog.Choice().bounds), std::string("160,-50,-170,-30"));
+        }
+        CExportDlg again;
+        QCOMPARE(again.Bounds()->text(), QStringLiteral("160,-50,-170,-30"));
+        again.Bounds()->clear();
+        again.accept();
+        QVERIFY(!again.Choice().bounds);
     }
 
     void dialogRemembersItsChoices()
