@@ -3,8 +3,7 @@
 #include "DataLayers.h"
 
 LayerProbe::LayerProbe(const Planet& shape, const SampleGrid& values, int w, int h)
-    : planet(shape)
-    , grid(values)
+    : grid(values)
     , locator(shape)
     , width(w)
     , height(h)

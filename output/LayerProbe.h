@@ -10,8 +10,8 @@
 
 class LayerProbe {
 public:
-    // shape gives the grid's size and geometry, values its packed values (a
-    // kept planet's); both must outlive the probe.
+    // shape gives the grid's size and geometry (the locator keeps it),
+    // values its packed values; both must outlive the probe.
     LayerProbe(const Planet& shape, const SampleGrid& values, int width, int height);
 
     // The interpolated point at cell (x, y), 0 <= x < width, 0 <= y < height:
@@ -19,7 +19,6 @@ public:
     SurfacePoint at(int x, int y) const;
 
 private:
-    const Planet& planet;
     const SampleGrid& grid;
     SampleLocator locator;
     int width;
