@@ -48,24 +48,32 @@ const Image& pictureOf(const MapImages& maps, MapPicture picture)
     return picture == MapPicture::Ground ? maps.ground : maps.composite;
 }
 
+void describeRgbRows(PngPicture& png, const Image& image)
+{
+    png.kind = PngPicture::Kind::Rgb8;
+    png.width = image.width;
+    png.height = image.height;
+    png.fillRow = [&image](int r, std::uint8_t* bytes) {
+        const Pixel* row = image.row(image.height - 1 - r);
+        for (int x = 0; x < image.width; ++x) {
+            bytes[3 * x] = row[x].red;
+            bytes[3 * x + 1] = row[x].green;
+            bytes[3 * x + 2] = row[x].blue;
+        }
+    };
+}
+
 bool ColourPngWriter::write(const std::string& path, const RunProducts& products, std::string& reason) const
 {
     const MapImages& maps = *products.maps;
     const Image& image = pictureOf(maps, picture);
     PngPicture png;
-    png.kind = hasAlpha(maps) ? PngPicture::Kind::Rgba8 : PngPicture::Kind::Rgb8;
-    png.width = image.width;
-    png.height = image.height;
-    if (png.kind == PngPicture::Kind::Rgb8) {
-        png.fillRow = [&image](int r, std::uint8_t* bytes) {
-            const Pixel* row = image.row(image.height - 1 - r);
-            for (int x = 0; x < image.width; ++x) {
-                bytes[3 * x] = row[x].red;
-                bytes[3 * x + 1] = row[x].green;
-                bytes[3 * x + 2] = row[x].blue;
-            }
-        };
+    if (!hasAlpha(maps)) {
+        describeRgbRows(png, image);
     } else {
+        png.kind = PngPicture::Kind::Rgba8;
+        png.width = image.width;
+        png.height = image.height;
         const bool composite = picture == MapPicture::Composite;
         png.fillRow = [&image, &maps, composite](int r, std::uint8_t* bytes) {
             const int y = image.height - 1 - r;

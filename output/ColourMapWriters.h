@@ -1,5 +1,5 @@
 #pragma once
-// The colour maps as files: PNG for the new command, the 24-bit bitmap for
+// The colour maps as files: PNG for geoweave, the 24-bit bitmap for
 // the two older programs (header layout from the request's variant; pixels
 // off a projected map are black in it, as drawn).
 #include <string>
@@ -15,6 +15,11 @@ enum class MapPicture {
 };
 
 const Image& pictureOf(const MapImages& maps, MapPicture picture);
+
+struct PngPicture;
+// Sets png up as the picture's 8-bit RGB rows, north row first (pictures are
+// stored south row first); the picture must outlive the encoding.
+void describeRgbRows(PngPicture& png, const Image& image);
 
 // A writer of one drawn picture under one file name; the two kinds differ
 // only in the file format.

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "ColourMapWriters.h"
 #include "DataLayers.h"
 #include "DirectionTable.h"
 #include "GeoCoordinates.h"
@@ -119,17 +120,7 @@ private:
 void writePicture(Base64Text& text, const Image& image)
 {
     PngPicture png;
-    png.kind = PngPicture::Kind::Rgb8;
-    png.width = image.width;
-    png.height = image.height;
-    png.fillRow = [&image](int r, std::uint8_t* bytes) {
-        const Pixel* row = image.row(image.height - 1 - r);
-        for (int x = 0; x < image.width; ++x) {
-            bytes[3 * x] = row[x].red;
-            bytes[3 * x + 1] = row[x].green;
-            bytes[3 * x + 2] = row[x].blue;
-        }
-    };
+    describeRgbRows(png, image);
     std::string reason;
     const PngSink sink = [&text](const std::uint8_t* bytes, std::size_t length) {
         text.add(bytes, length);
