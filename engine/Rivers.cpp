@@ -42,16 +42,25 @@ template <typename Work> void sweepWalk(const GridTables& tables, int parts, Wor
 
 void addFlowsOfDryPoints(const Planet& planet, const GridTables& tables, int parts, FlowHistogram& histogram)
 {
-    std::deque<FlowHistogram> partHistograms; // built in place: a histogram owns its counters
+    // Built in place (a histogram owns its counters), a cache line apart so
+    // the parts' running totals never share one.
+    struct alignas(64) PartHistogram {
+        PartHistogram(float low, float high, int bins)
+            : counted(low, high, bins)
+        {
+        }
+        FlowHistogram counted;
+    };
+    std::deque<PartHistogram> partHistograms;
     for (int part = 0; part < parts; ++part)
         partHistograms.emplace_back(histogram.low, histogram.high, histogram.binCount);
     sweepWalk(tables, parts, [&](int part, int record) {
         const SurfacePoint& p = planet.points[record];
         if (!isStandingWater(p))
-            partHistograms[static_cast<size_t>(part)].add(p.waterFlow);
+            partHistograms[static_cast<size_t>(part)].counted.add(p.waterFlow);
     });
-    for (const FlowHistogram& counted : partHistograms)
-        histogram.addCounts(counted);
+    for (const PartHistogram& part : partHistograms)
+        histogram.addCounts(part.counted);
 }
 
 // The segment from a river point to its lowest neighbour, unless every
@@ -81,7 +90,8 @@ void makeRivers(const Planet& planet, const GridTables& tables, PlanetParams& pa
         return;
     const int parts = sweepPartsFor(static_cast<int>(tables.walk.size()));
 
-    struct Largest {
+    // A cache line a part, so the parts' running maxima never share one.
+    struct alignas(64) Largest {
         float waterFlow = 0.0f;
         float rainfall = 0.0f;
     };
@@ -117,13 +127,16 @@ void makeRivers(const Planet& planet, const GridTables& tables, PlanetParams& pa
     // would copy the list over and over on large planets. Each part gets
     // room for two vertices per river point of its stretch, and the parts'
     // segments are then closed up in walk order.
-    std::vector<long long> riverPoints(static_cast<size_t>(parts), 0);
+    struct alignas(64) Count {
+        long long riverPoints = 0;
+    };
+    std::vector<Count> counts(static_cast<size_t>(parts));
     sweepWalk(tables, parts, [&](int part, int record) {
-        riverPoints[static_cast<size_t>(part)] += isRiverPoint(planet.points[record], riverFlowLow);
+        counts[static_cast<size_t>(part)].riverPoints += isRiverPoint(planet.points[record], riverFlowLow);
     });
     long long allRiverPoints = 0;
-    for (const long long counted : riverPoints)
-        allRiverPoints += counted;
+    for (const Count& counted : counts)
+        allRiverPoints += counted.riverPoints;
     GrowList<RiverVertex>& list = params.riverList;
     if (allRiverPoints == 0)
         return;
@@ -136,7 +149,7 @@ void makeRivers(const Planet& planet, const GridTables& tables, PlanetParams& pa
     for (int part = 0; part < parts; ++part) {
         partStart[static_cast<size_t>(part)] = static_cast<int>(next);
         partEnd[static_cast<size_t>(part)] = static_cast<int>(next);
-        next += 2 * riverPoints[static_cast<size_t>(part)];
+        next += 2 * counts[static_cast<size_t>(part)].riverPoints;
     }
     sweepWalk(tables, parts, [&](int part, int record) {
         if (!isRiverPoint(planet.points[record], riverFlowLow))
