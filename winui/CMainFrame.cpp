@@ -443,8 +443,11 @@ QString CMainFrame::caption() const
     // " - [its title]" after the caption unless it is there already, finds it.
     if (child->isMaximized())
         return QStringLiteral("%1 - [%2]").arg(program, child->windowTitle());
+    // A map window is named by its document (without the ":2" of a second
+    // window); any other window, such as a globe ("grnd.bmp - Globe"), by
+    // its own title.
     CTerravoxDoc* document = activeDocument();
-    QString title = document ? document->GetTitle() : child->windowTitle();
+    QString title = document && qobject_cast<CChildFrame*>(child) ? document->GetTitle() : child->windowTitle();
     return QStringLiteral("%1 - %2").arg(program, title.remove(QStringLiteral("[*]")));
 }
 

@@ -55,7 +55,8 @@ public:
     CTerravoxDoc* activeDocument() const;
 
     // "Terravox" without a document window; "Terravox - grnd.bmp" with the
-    // active one not maximised; "Terravox - [grnd.bmp:2]" with it maximised
+    // active one not maximised ("Terravox - grnd.bmp - Globe" for a globe
+    // window); "Terravox - [grnd.bmp:2]" with it maximised
     // (as set: "Terravox - [grnd.bmp:2[*]]", the placeholder showing as nothing).
     QString caption() const;
 

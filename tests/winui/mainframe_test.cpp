@@ -172,6 +172,31 @@ private slots:
         QTRY_COMPARE(shownCaption(frame), QStringLiteral("Terravox"));
     }
 
+    // A globe window is named by its own title, and the caption follows it
+    // back to the map.
+    void captionNamesTheActiveGlobe()
+    {
+        const QString file = dir.filePath(QStringLiteral("grnd.bmp"));
+        QVERIFY(writeDesktopMap(file, 8, 4));
+        AppFixture fixture;
+        CMainFrame* frame = fixture.frame();
+        QVERIFY(fixture.application().OpenDocumentFile(file));
+        QMdiSubWindow* map = frame->mdiArea()->activeSubWindow();
+        frame->action(ID_VIEW_GLOBE)->trigger();
+        QMdiSubWindow* globe = frame->mdiArea()->activeSubWindow();
+        QVERIFY(globe && globe != map);
+        QTRY_COMPARE(shownCaption(frame), QStringLiteral("Terravox - grnd.bmp - Globe"));
+        globe->showMaximized();
+        QTRY_COMPARE(shownCaption(frame), QStringLiteral("Terravox - [grnd.bmp - Globe]"));
+        globe->showNormal();
+        frame->activeDocument()->SetTitle(QStringLiteral("renamed.bmp"));
+        QTRY_COMPARE(shownCaption(frame), QStringLiteral("Terravox - renamed.bmp - Globe"));
+        frame->mdiArea()->setActiveSubWindow(map);
+        QTRY_COMPARE(shownCaption(frame), QStringLiteral("Terravox - renamed.bmp"));
+        frame->mdiArea()->setActiveSubWindow(globe);
+        QTRY_COMPARE(shownCaption(frame), QStringLiteral("Terravox - renamed.bmp - Globe"));
+    }
+
     void hasTheAccelerators_data()
     {
         QTest::addColumn<int>("command");
