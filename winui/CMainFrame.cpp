@@ -10,6 +10,7 @@
 #include "CommandIds.h"
 #include "ExportCommands.h"
 #include "GenerationMonitor.h"
+#include "NativePath.h"
 #include "ProgramIcon.h"
 #include "ToolbarIcons.h"
 
@@ -497,7 +498,7 @@ void CMainFrame::dropEvent(QDropEvent* event)
         return;
     for (const QUrl& url : event->mimeData()->urls())
         if (url.isLocalFile())
-            app.OpenDocumentFile(url.toLocalFile());
+            app.OpenDocumentFile(localFileOf(url));
     event->acceptProposedAction();
 }
 

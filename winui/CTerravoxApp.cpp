@@ -6,6 +6,7 @@
 #include "CTerravoxView.h"
 #include "GeneratePlanetMaps.h"
 #include "MessageSink.h"
+#include "NativePath.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -204,7 +205,7 @@ CTerravoxDoc* CTerravoxApp::newDocument()
 
 CTerravoxDoc* CTerravoxApp::findDocument(const QString& path) const
 {
-    const QString absolute = QFileInfo(path).absoluteFilePath();
+    const QString absolute = absolutePath(path);
     for (CTerravoxDoc* document : Documents())
         if (document->GetPathName() == absolute)
             return document;

@@ -2,15 +2,21 @@
 
 #include "DibImage.h"
 #include "MessageSink.h"
+#include "NativePath.h"
 #include "NewPlanetCommand.h"
 #include "PictureFile.h"
+#include "ReplacementFile.h"
 
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QSaveFile>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -26,7 +32,27 @@ public:
 void reportFileError(const char* what, const QString& path, const QString& detail)
 {
     showMessage(nullptr, QMessageBox::Warning,
-        QStringLiteral("%1\n\n%2: %3").arg(QLatin1String(what), QDir::toNativeSeparators(path), detail));
+        QStringLiteral("%1\n\n%2: %3").arg(QLatin1String(what), shownPath(path), detail));
+}
+
+QString writeErrorText(int error)
+{
+    if (error == ReplacementFile::NotRegularFile)
+        return QStringLiteral("not a regular file");
+    if (error == 0)
+        return QStringLiteral("unknown error");
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// The size and modification time of the file, false when there is none.
+bool fileState(const QString& path, qint64& size, QDateTime& time)
+{
+    struct stat status { };
+    if (path.isEmpty() || ::stat(nativePath(path).constData(), &status) != 0)
+        return false;
+    size = static_cast<qint64>(status.st_size);
+    time = QDateTime::fromMSecsSinceEpoch(qint64{status.st_mtim.tv_sec} * 1000 + status.st_mtim.tv_nsec / 1000000);
+    return true;
 }
 
 } // namespace
@@ -44,7 +70,8 @@ bool CTerravoxDoc::OnNewDocument(PlanetSettings& applicationSettings, QWidget* m
     // The document keeps the planet, so that its data can be exported,
     // written or not; opening the file it wrote would drop any planet.
     if (result.groundWritten) {
-        OnOpenDocument(QFile::decodeName(settings.fileName));
+        OnOpenDocument(
+            pathFromNative(QByteArrayView(settings.fileName, qstrnlen(settings.fileName, sizeof settings.fileName))));
         SetPlanet(std::move(result.planet));
         return true;
     }
@@ -75,14 +102,12 @@ bool readBitmapFile(const QString& path, CDib& dib, bool& converted)
         reportFileError("Failed to open document.", path, QStringLiteral("not a regular file"));
         return false;
     case PictureRead::Status::NotABitmap:
-        showMessage(nullptr, QMessageBox::Information, QStringLiteral("Cannot load DIB"), QMessageBox::Ok,
-            QDir::toNativeSeparators(path));
+        showMessage(
+            nullptr, QMessageBox::Information, QStringLiteral("Cannot load DIB"), QMessageBox::Ok, shownPath(path));
         return false;
     case PictureRead::Status::TooManyPixels:
         showMessage(nullptr, QMessageBox::Information, QStringLiteral("Cannot load DIB"), QMessageBox::Ok,
-            QStringLiteral("%1\nThe picture has more than %2 pixels.")
-                .arg(QDir::toNativeSeparators(path))
-                .arg(CDib::MaxPixels));
+            QStringLiteral("%1\nThe picture has more than %2 pixels.").arg(shownPath(path)).arg(CDib::MaxPixels));
         return false;
     }
     return false;
@@ -140,20 +165,18 @@ void CTerravoxDoc::PasteDib(CDib&& pasted)
 
 bool CTerravoxDoc::IsChangedOnDisk() const
 {
-    if (!hasFileState || pathName.isEmpty())
+    qint64 size = 0;
+    QDateTime time;
+    if (!hasFileState || !fileState(pathName, size, time))
         return false;
-    const QFileInfo file(pathName);
-    if (!file.exists())
-        return false;
-    return file.size() != fileSize || file.lastModified() != fileTime;
+    return size != fileSize || time != fileTime;
 }
 
 void CTerravoxDoc::RememberFileState()
 {
-    const QFileInfo file(pathName);
-    hasFileState = !pathName.isEmpty() && file.exists();
-    fileSize = hasFileState ? file.size() : 0;
-    fileTime = hasFileState ? file.lastModified() : QDateTime();
+    fileSize = 0;
+    fileTime = QDateTime();
+    hasFileState = fileState(pathName, fileSize, fileTime);
 }
 
 bool CTerravoxDoc::OnSaveDocument(const QString& path)
@@ -164,15 +187,20 @@ bool CTerravoxDoc::OnSaveDocument(const QString& path)
         showMessage(nullptr, QMessageBox::Information, QStringLiteral("Cannot save DIB"));
         return false;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        reportFileError("Failed to save document.", path, file.errorString());
+    // Written by its own bytes, so that a name Qt cannot decode is saved
+    // under that very name; the old file stays whole until the new one is.
+    ReplacementFile file(nativePath(path).constData());
+    if (!file.stream()) {
+        reportFileError("Failed to save document.", path, writeErrorText(file.error()));
         return false;
     }
     WaitCursor wait;
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file.stream()) != bytes.size()) {
+        reportFileError("Failed to save document.", path, writeErrorText(errno));
+        return false;
+    }
     if (!file.commit()) {
-        reportFileError("Failed to save document.", path, file.errorString());
+        reportFileError("Failed to save document.", path, writeErrorText(file.error()));
         return false;
     }
     SetModifiedFlag(false);
@@ -197,7 +225,7 @@ bool CTerravoxDoc::DoSave(const QString& path, QWidget* dialogParent)
         if (QFileInfo(target).suffix().isEmpty())
             target += QStringLiteral(".bmp");
     }
-    if (QFileInfo(target).absoluteFilePath() == pathName && IsChangedOnDisk()
+    if (absolutePath(target) == pathName && IsChangedOnDisk()
         && showMessage(nullptr, QMessageBox::Warning,
                QStringLiteral("%1 has changed on disk since it was opened. Replace it with this document?").arg(title),
                QMessageBox::Yes | QMessageBox::Cancel)
@@ -205,7 +233,7 @@ bool CTerravoxDoc::DoSave(const QString& path, QWidget* dialogParent)
         return false;
     if (!OnSaveDocument(target))
         return false;
-    if (QFileInfo(target).absoluteFilePath() != pathName)
+    if (absolutePath(target) != pathName)
         SetPathName(target);
     savesInPlace = true;
     RememberFileState();
@@ -243,9 +271,8 @@ void CTerravoxDoc::SetModifiedFlag(bool on)
 
 void CTerravoxDoc::SetPathName(const QString& path, bool addToRecentFiles)
 {
-    const QFileInfo file(path);
-    pathName = file.absoluteFilePath();
-    SetTitle(file.fileName());
+    pathName = absolutePath(path);
+    SetTitle(shownName(pathName));
     emit pathChanged(pathName, addToRecentFiles);
 }
 

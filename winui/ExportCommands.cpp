@@ -5,6 +5,7 @@
 #include "CTerravoxDoc.h"
 #include "GenerationMonitor.h"
 #include "MessageSink.h"
+#include "NativePath.h"
 #include "RunTask.h"
 
 #include <QFile>
@@ -30,7 +31,7 @@ RunOutcome exportPlanet(
         outcome.message = "a planet is being generated";
         return outcome;
     }
-    const std::string folder = QFile::encodeName(choice.folder).toStdString();
+    const std::string folder = nativePath(choice.folder).toStdString();
     if (const std::string refused = prepareOutputFolder(folder); !refused.empty()) {
         outcome.failure = RunOutcome::Failure::CannotWrite;
         outcome.message = refused;

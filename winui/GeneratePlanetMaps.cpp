@@ -30,6 +30,7 @@
 #include "GenerationMonitor.h"
 #include "Image.h"
 #include "MapImages.h"
+#include "NativePath.h"
 #include "Planet.h"
 #include "PlanetSettings.h"
 #include "RunTask.h"
@@ -57,8 +58,7 @@ QString writeFailure(const RunOutcome& outcome)
     const QString reason = outcome.reason.empty() || outcome.reason == UnknownWriteReason
         ? QStringLiteral("unknown error")
         : QString::fromLocal8Bit(outcome.reason.c_str());
-    const QString path
-        = QDir::toNativeSeparators(QFileInfo(QFile::decodeName(outcome.path.c_str())).absoluteFilePath());
+    const QString path = shownPath(absolutePath(pathFromNative(outcome.path)));
     return QStringLiteral("Cannot write \"%1\": %2.").arg(path, reason);
 }
 
@@ -155,9 +155,9 @@ QString memoryRefusalFor(const PlanetSettings& settings)
 
 QStringList plannedOutputFiles(const PlanetSettings& settings)
 {
-    const QString ground = QFile::decodeName(
-        std::string(settings.fileName, strnlen(settings.fileName, sizeof settings.fileName)).c_str());
-    return {QFileInfo(ground).absoluteFilePath(), QFileInfo(QLatin1String(CompositeFileName)).absoluteFilePath()};
+    const QString ground
+        = pathFromNative(QByteArrayView(settings.fileName, strnlen(settings.fileName, sizeof settings.fileName)));
+    return {absolutePath(ground), absolutePath(QLatin1String(CompositeFileName))};
 }
 
 bool imageToDib(const Image& image, CDib& dib)

@@ -2,10 +2,10 @@
 
 #include "CDib.h"
 #include "DibImage.h"
+#include "NativePath.h"
 
 #include <QBuffer>
 #include <QByteArray>
-#include <QFile>
 #include <QImageReader>
 
 #include <cerrno>
@@ -110,7 +110,7 @@ PictureRead readCompressed(int fd, std::size_t fileSize, const char* format, CDi
 PictureRead readPictureFile(const QString& path, CDib& dib)
 {
     dib.Free();
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = nativePath(path);
     // O_NONBLOCK: opening a FIFO that has no writer returns at once.
     const Descriptor file(::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (file.get() < 0)

@@ -1,5 +1,7 @@
 #include "RecentFileList.h"
 
+#include "NativePath.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
@@ -18,7 +20,9 @@ void RecentFileList::read()
     QSettings settings;
     settings.beginGroup(Section);
     for (int i = 0; i < MaxEntries; ++i) {
-        const QString path = settings.value(entryKey(i)).toString();
+        const QVariant value = settings.value(entryKey(i));
+        const QString path
+            = value.typeId() == QMetaType::QByteArray ? pathFromNative(value.toByteArray()) : value.toString();
         if (!path.isEmpty() && !files.contains(path))
             files.append(path);
     }
@@ -26,7 +30,7 @@ void RecentFileList::read()
 
 void RecentFileList::add(const QString& path)
 {
-    const QString absolute = QFileInfo(path).absoluteFilePath();
+    const QString absolute = absolutePath(path);
     files.removeAll(absolute);
     files.prepend(absolute);
     while (files.size() > MaxEntries)
@@ -36,16 +40,15 @@ void RecentFileList::add(const QString& path)
 
 void RecentFileList::remove(const QString& path)
 {
-    files.removeAll(QFileInfo(path).absoluteFilePath());
+    files.removeAll(absolutePath(path));
     write();
 }
 
 QString RecentFileList::menuText(int index) const
 {
-    const QFileInfo file(files.value(index));
-    const QString shown = file.absolutePath() == QDir::currentPath()
-        ? file.fileName()
-        : QDir::toNativeSeparators(file.absoluteFilePath());
+    const QString path = files.value(index);
+    const QString shown
+        = QFileInfo(path).path() == absolutePath(QStringLiteral(".")) ? shownName(path) : shownPath(path);
     return QStringLiteral("&%1 %2").arg(index + 1).arg(QString(shown).replace('&', "&&"));
 }
 
@@ -55,5 +58,8 @@ void RecentFileList::write() const
     settings.remove(Section);
     settings.beginGroup(Section);
     for (int i = 0; i < files.size(); ++i)
-        settings.setValue(entryKey(i), files.at(i));
+        // A name that is not UTF-8 is kept as its bytes: the settings file
+        // would hold U+FFFD for them.
+        settings.setValue(
+            entryKey(i), hasStrayBytes(files.at(i)) ? QVariant(nativePath(files.at(i))) : QVariant(files.at(i)));
 }

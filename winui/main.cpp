@@ -3,10 +3,12 @@
 // terminal without opening a window, so they work without a display too (the
 // build makes the manual page from them).
 #include "CTerravoxApp.h"
+#include "NativePath.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QStringList>
 #include <csignal>
 #include <cstring>
 #include <memory>
@@ -51,8 +53,13 @@ int main(int argc, char* argv[])
     parser.addVersionOption();
     parser.addPositionalArgument(
         QStringLiteral("file"), QStringLiteral("Bitmap file to open at start-up."), QStringLiteral("[file]"));
+    // The arguments as the system gave them, less the ones Qt took, so that a
+    // file name that is not UTF-8 reaches File Open intact.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(pathFromNative(QByteArrayView(argv[i])));
     // Exits with the help or version text, or with a message on an unknown option.
-    parser.process(*application);
+    parser.process(arguments);
 
     CTerravoxApp app;
     if (!app.InitInstance(parser.positionalArguments()))
