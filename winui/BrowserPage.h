@@ -13,13 +13,23 @@
 class CTerravoxDoc;
 class QWidget;
 
-// Asks the desktop to open a URL; false when it cannot.
-using UrlOpener = std::function<bool(const QUrl& url)>;
+// Starts a browser on a URL: empty when it started, otherwise why not.
+using UrlOpener = std::function<QString(const QUrl& url)>;
 
-// QDesktopServices::openUrl.
-UrlOpener desktopOpener();
+// The browser of the environment: each command of $BROWSER in turn (a list
+// separated by colons, as other programs read it; "%s" in a command stands
+// for the URL, which is otherwise added at the end, and "%%" for "%"), or
+// xdg-open when $BROWSER is unset or empty. A command has started the
+// browser when it runs for BrowserStartSeconds or ends in that time with
+// status 0; one that cannot be started, or ends early with another status
+// or a crash, has failed, and its reason is the system's error or what it
+// wrote to its standard error. The interface waits that long at most; a
+// browser that goes on running is left to run, after Terravox too.
+UrlOpener browserOpener();
+inline constexpr int BrowserStartSeconds = 2;
 
 // Writes the page and opens it with opener. What the status bar says
 // ("Opened /tmp/terravox-page-Ab12Cd/index.html in the browser"), or empty
-// after a message box has said what went wrong.
+// after a message box has said what went wrong, with the opener's reason
+// when the browser failed.
 QString runOpenInBrowser(QWidget* parent, CTerravoxDoc* document, const UrlOpener& opener);

@@ -198,8 +198,12 @@ void CMainFrame::createActions()
     connect(action(ID_WINDOW_TILE_HORZ), &QAction::triggered, area, &QMdiArea::tileSubWindows);
     connect(action(ID_WINDOW_ARRANGE), &QAction::triggered, this, &CMainFrame::arrangeIcons);
     connect(action(ID_APP_ABOUT), &QAction::triggered, this, &CMainFrame::about);
+    // A command that failed or was cancelled leaves no earlier "Opened ..."
+    // or "Exported ..." standing as if it were its own.
     const auto showDone = [this](const QString& done) {
-        if (!done.isEmpty())
+        if (done.isEmpty())
+            statusBar()->clearMessage();
+        else
             statusBar()->showMessage(done);
     };
     connect(action(ID_FILE_EXPORT_PICTURE), &QAction::triggered, this,

@@ -64,8 +64,8 @@ public:
     // bar lower and to the right of the one before.
     void cascadeWindows();
 
-    // What File > Open in Browser hands the page to: the desktop's browser
-    // unless a test sets another.
+    // What File > Open in Browser hands the page to: the browser of the
+    // environment ($BROWSER, or xdg-open) unless a test sets another.
     void setUrlOpener(UrlOpener opener) { urlOpener = std::move(opener); }
 
 public slots:
@@ -119,7 +119,7 @@ private:
     QLabel* readyPane = nullptr;
     QList<QLabel*> indicators;
     QHash<int, QAction*> actions;
-    UrlOpener urlOpener = desktopOpener();
+    UrlOpener urlOpener = browserOpener();
     QList<QAction*> recentFileActions;
     QAction* noRecentFileAction = nullptr;
     QMenu* fileMenuNoDocument = nullptr;

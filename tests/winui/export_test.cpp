@@ -206,7 +206,7 @@ private slots:
             bool opens = true;
             fixture.frame()->setUrlOpener([&](const QUrl& url) {
                 opened.append(url);
-                return opens;
+                return opens ? QString() : QStringLiteral("no browser here");
             });
             QVERIFY(fixture.frame()->action(ID_FILE_OPEN_IN_BROWSER)->isEnabled());
             fixture.frame()->action(ID_FILE_OPEN_IN_BROWSER)->trigger();
@@ -228,6 +228,9 @@ private slots:
             QCOMPARE(opened.size(), 2);
             QCOMPARE(Messages::texts().size(), 1);
             QVERIFY2(Messages::texts()[0].startsWith(QStringLiteral("Cannot open ")), qPrintable(Messages::texts()[0]));
+            QVERIFY2(
+                Messages::texts()[0].endsWith(QStringLiteral("\n\nno browser here")), qPrintable(Messages::texts()[0]));
+            QVERIFY(fixture.frame()->statusBar()->currentMessage().isEmpty());
             QVERIFY(QDir(QFileInfo(opened[1].toLocalFile()).path()).removeRecursively());
 
             // A picture read from a file has no planet behind it.
