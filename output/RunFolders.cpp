@@ -191,6 +191,35 @@ int openAbandoned(int parent, const std::string& name)
     return folder;
 }
 
+// Empties a run folder: its files, the folders inside it (a replacement
+// file's staging folder within a set's, when a bitmap is written there), and
+// its marker last, only once all else is gone, so a folder that cannot be
+// emptied is still known for what it is. Whether it is empty.
+bool removeInside(int folder, int depth)
+{
+    bool emptied = true;
+    for (const std::string& entry : namesIn(folder)) {
+        if (entry == RunFolders::MarkerName)
+            continue;
+        struct stat status { };
+        if (fstatat(folder, entry.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (!S_ISDIR(status.st_mode)) {
+            emptied = unlinkat(folder, entry.c_str(), 0) == 0 && emptied;
+            continue;
+        }
+        const int inner
+            = depth < 4 ? openat(folder, entry.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) : -1;
+        const bool innerEmptied = inner >= 0 && removeInside(inner, depth + 1);
+        if (inner >= 0)
+            close(inner);
+        emptied = innerEmptied && unlinkat(folder, entry.c_str(), AT_REMOVEDIR) == 0 && emptied;
+    }
+    if (emptied)
+        unlinkat(folder, RunFolders::MarkerName, 0);
+    return emptied;
+}
+
 } // namespace
 
 namespace RunFolders {
@@ -254,11 +283,7 @@ int make(int parent, std::string& name)
 void remove(int parent, const std::string& name, int folder)
 {
     const int error = errno;
-    for (const std::string& entry : namesIn(folder)) {
-        struct stat status { };
-        if (fstatat(folder, entry.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(status.st_mode))
-            unlinkat(folder, entry.c_str(), 0);
-    }
+    removeInside(folder, 0);
     close(folder);
     unlinkat(parent, name.c_str(), AT_REMOVEDIR);
     errno = error;

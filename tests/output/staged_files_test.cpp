@@ -202,6 +202,24 @@ TEST(StagedFilesTest, OnlyWhatDeadRunsLeftIsClearedOrPutInPlace)
     }
 }
 
+// A run killed while a bitmap of its set was being written leaves the
+// bitmap's own staging folder inside the set's; both go.
+TEST(StagedFilesTest, DeadStagingGoesWithTheStagingInsideIt)
+{
+    OldSet old;
+    const std::string dead = std::to_string(deadProcess());
+    const std::string outer = old.folder.file(StagedFiles::StagingPrefix + dead + "-0");
+    const std::string inner = outer + "/" + StagedFiles::StagingPrefix + dead + "-1";
+    fs::create_directories(inner);
+    for (const std::string& folder : {outer, inner})
+        put(folder + "/" + RunFolders::MarkerName, markerWith("pid ", dead));
+    put(inner + "/grnd.bmp", "half a map");
+    const StagedFiles set({old.folder.file("c.txt")});
+    ASSERT_TRUE(set.ok()) << set.message();
+    EXPECT_FALSE(fs::exists(outer));
+    EXPECT_EQ(entriesOf(old.folder.path).size(), 3u) << "the old pair and the new staging";
+}
+
 // A link with a run folder's name is not followed into the folder it
 // points to, however convincing the marker there.
 TEST(StagedFilesTest, LinkWithARunFolderNameIsLeftAlone)
