@@ -230,9 +230,18 @@ bool StagedFiles::commit(const std::function<void(std::size_t)>& placed)
                 = fchmodat(folder.stagingFolder, file.inStaging.c_str(), existing.st_mode & 07777, 0);
         }
     }
-    for (const Folder& folder : folders)
+    for (const Folder& folder : folders) {
         if (const int error = syncFolder(folder.stagingFolder); error != 0)
             return fail(folder.path, std::strerror(error));
+        // The name still stands for the folder made: renaming a link or
+        // another folder put there since would put the wrong files in place.
+        struct stat made { };
+        struct stat named { };
+        if (fstat(folder.stagingFolder, &made) != 0
+            || fstatat(folder.descriptor, folder.staging.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0
+            || made.st_dev != named.st_dev || made.st_ino != named.st_ino)
+            return fail(folder.path + "/" + folder.staging, "moved while the files were written");
+    }
     if (!checkTargets())
         return false;
 

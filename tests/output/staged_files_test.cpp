@@ -254,6 +254,26 @@ TEST(StagedFilesTest, StagingCarriesTheMarkerOfItsProcess)
     close(folder);
 }
 
+// A staging folder swapped for a link while the files are written is found
+// before anything moves; neither the link nor what it points to is used.
+TEST(StagedFilesTest, StagingSwappedForALinkStopsTheSet)
+{
+    OldSet old;
+    TempFolder elsewhere;
+    put(elsewhere.file("a.txt"), "planted");
+    StagedFiles set(old.paths());
+    ASSERT_TRUE(set.ok()) << set.message();
+    put(set.stagedPath(0), "new a");
+    put(set.stagedPath(1), "new b");
+    const fs::path staging = fs::path(set.stagedPath(0)).parent_path();
+    fs::rename(staging, old.folder.file("moved"));
+    fs::create_directory_symlink(elsewhere.path, staging);
+    EXPECT_FALSE(set.commit());
+    EXPECT_TRUE(old.intact());
+    EXPECT_TRUE(fs::is_symlink(staging));
+    EXPECT_EQ(entriesOf(elsewhere.path), std::vector<std::string>{"a.txt"});
+}
+
 struct LinkCase {
     const char* what;
     std::string target; // what the final name a.txt points to; "<folder>" a folder outside
