@@ -207,14 +207,22 @@ TEST(FullDiskTest, LeavesTheOldSetAndNamesTheReason)
     EXPECT_EQ(contentsOf(out), before);
 }
 
-// Waits until the run has made its staging folder, so that it holds the
-// lock and is past the checks; false after ten seconds.
+// Whether a run folder holds its marker, written (not merely created).
+bool hasMarker(const fs::path& folder)
+{
+    std::error_code missing;
+    const std::uintmax_t size = fs::file_size(folder / ".geoweave-run", missing);
+    return !missing && size > 0;
+}
+
+// Waits until the run has made its staging folder and its marker, so that
+// it holds the lock and is past the checks; false after ten seconds.
 bool stagingAppears(const fs::path& out)
 {
     for (int tries = 0; tries < 1000; ++tries) {
         if (fs::exists(out))
             for (const auto& entry : fs::directory_iterator(out))
-                if (entry.path().filename().string().rfind(".geoweave-staging.", 0) == 0)
+                if (entry.path().filename().string().rfind(".geoweave-staging.", 0) == 0 && hasMarker(entry.path()))
                     return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

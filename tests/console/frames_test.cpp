@@ -224,9 +224,27 @@ TEST(FramesTest, KilledRunsStagingIsClearedByTheNextRun)
                 count += name.rfind(".geoweave-staging.", 0) == 0 ? 1 : 0;
             return count;
         };
-        for (int tries = 0; tries < 1000 && stagings() == 0; ++tries)
-            usleep(10000);
-        ASSERT_EQ(stagings(), 1);
+        // The set's staging folder, with its marker: it lives for the whole
+        // generation, unlike the early check's, which comes and goes.
+        const auto markedStaging = [&] {
+            for (const std::string& name : filesIn(folder.path()))
+                if (name.rfind(".geoweave-staging.", 0) == 0) {
+                    std::error_code missing;
+                    const std::uintmax_t size = fs::file_size(folder.path() / name / ".geoweave-run", missing);
+                    if (!missing && size > 0)
+                        return name;
+                }
+            return std::string();
+        };
+        std::string seen;
+        for (int tries = 0; tries < 1000; ++tries) {
+            const std::string now = markedStaging();
+            if (!now.empty() && now == seen)
+                break;
+            seen = now;
+            usleep(50000);
+        }
+        ASSERT_FALSE(seen.empty());
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
         ASSERT_EQ(stagings(), 1) << "a killed run cannot clear its own";
