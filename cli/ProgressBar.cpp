@@ -154,11 +154,27 @@ void ProgressBar::show(const RunProgress& report)
     shownSecond = second;
     shownColumns = width;
 
-    const std::string text = line(report.message, report.overall, second, timeLeft(report.overall, elapsed), width);
+    shownText = line(report.message, report.overall, second, timeLeft(report.overall, elapsed), width);
+    redraw();
+}
+
+void ProgressBar::redraw()
+{
+    if (shownPercent < 0)
+        return; // nothing was ever shown
     // "\033[K" clears what a longer earlier line left behind.
-    std::fprintf(out, "\r%s\033[K", text.c_str());
+    std::fprintf(out, "\r%s\033[K", shownText.c_str());
     std::fflush(out);
     drawn = true;
+}
+
+void ProgressBar::clear()
+{
+    if (!drawn)
+        return;
+    std::fputs("\r\033[K", out);
+    std::fflush(out);
+    drawn = false;
 }
 
 void ProgressBar::finish()

@@ -28,6 +28,10 @@ public:
     void show(const RunProgress& report);
     // Ends the line the bar is on, if one was drawn.
     void finish();
+    // Empties the bar's line, so that other text on the same terminal starts
+    // at its first column; redraw puts the bar back below that text.
+    void clear();
+    void redraw();
 
     // "m:ss" of a number of whole seconds, "h:mm:ss" from an hour on.
     static std::string clock(long long seconds);
@@ -52,6 +56,7 @@ private:
     int shownPercent = -1;
     long long shownSecond = -1;
     int shownColumns = -1;
+    std::string shownText; // the line as last drawn
     bool drawn = false;
     // The rate of progress over the last window (fraction a second), the
     // time (seconds into the run) and fraction the window ended at, and

@@ -35,14 +35,22 @@ void flushStandardOutput()
         firstOutputError = errno;
 }
 
-bool standardOutputReached(bool printed)
+std::string standardOutputProblem(bool printed)
 {
     flushStandardOutput();
     if (printed && outputWasClosed)
         firstOutputError = EBADF;
     else if (!std::ferror(stdout))
+        return {};
+    return std::string("Cannot write standard output: ")
+        + (firstOutputError ? std::strerror(firstOutputError) : "write failed");
+}
+
+bool standardOutputReached(bool printed)
+{
+    const std::string problem = standardOutputProblem(printed);
+    if (problem.empty())
         return true;
-    std::fprintf(stderr, "geoweave: Cannot write standard output: %s\n",
-        firstOutputError ? std::strerror(firstOutputError) : "write failed");
+    std::fprintf(stderr, "geoweave: %s\n", problem.c_str());
     return false;
 }

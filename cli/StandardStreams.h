@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+
 // The three standard streams of geoweave.
 //
 // A stream the shell closed (">&-") leaves its descriptor free, and the next
@@ -13,6 +15,11 @@ void guardStandardStreams();
 // Flushes standard output now (a line that must show at once), keeping the
 // system's reason of the first failure for standardOutputReached.
 void flushStandardOutput();
+
+// "" when everything printed on standard output so far reached it (printed:
+// the program has printed something there), else "Cannot write standard
+// output: " and the system's reason.
+std::string standardOutputProblem(bool printed);
 
 // Whether everything printed on standard output reached it (printed: the
 // program has printed something there). Otherwise says why on standard

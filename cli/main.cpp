@@ -2,7 +2,8 @@
 // folder. Bad options end the program with status 2 before any work; a run
 // that fails, or text that cannot reach standard output, ends it with
 // status 1. The files of a run are one set: a failed run leaves the
-// folder's previous files as they were.
+// folder's previous files as they were, and status 0 says the new set is
+// in place.
 #include <csignal>
 #include <cstdio>
 
@@ -20,6 +21,10 @@ int main(int argc, char** argv)
     // is reported like any other failed write, instead of the signal killing
     // the program without a word.
     std::signal(SIGXFSZ, SIG_IGN);
+    // A reader that goes away (| head -1) makes a write fail with EPIPE,
+    // handled like any failed write, instead of killing the run while it
+    // puts its files in place.
+    std::signal(SIGPIPE, SIG_IGN);
 
     CommandLine line = readCommandLine(argc, argv);
     switch (line.outcome) {
@@ -37,14 +42,19 @@ int main(int argc, char** argv)
     RunProgressCallback progress;
     if (showProgress)
         progress = [&bar](const RunProgress& report) { bar.show(report); };
-    // Each file is listed as it is put in place, so a list cut short by a
-    // failure names exactly the files that were replaced.
+    // The files are listed once all are complete, just before they are put
+    // in place: a list that cannot reach standard output (a full device, a
+    // closed one, a reader gone) stops the run with the old set as it was.
     bool listed = false;
     if (!line.quiet)
-        line.request.filePlaced = [&line, &listed](const OutputWriter& writer) {
-            std::printf("%s/%s\n", line.request.folder.c_str(), writer.fileName().c_str());
-            flushStandardOutput();
+        line.request.beforePlacing = [&line, &listed, &bar] {
+            bar.clear();
+            for (const auto& writer : line.request.writers)
+                std::printf("%s/%s\n", line.request.folder.c_str(), writer->fileName().c_str());
             listed = true;
+            std::string problem = standardOutputProblem(true);
+            bar.redraw();
+            return problem;
         };
 
     PlanetRun run(line.request);

@@ -1,12 +1,15 @@
 // The early output check (see OutputCheck.h). Each name is opened the way the
 // bitmap writer opens it, as a replacement file, and dropped unwritten: the
-// temporary file is removed and an existing file is not touched.
+// temporary file is removed and an existing file is not touched. What a
+// killed run left beside the frames (its staging folders, known by their
+// markers) goes first; the -o pair's folder is cleared by its set.
 #include "OutputCheck.h"
 
 #include <string>
 #include <vector>
 
 #include "ReplacementFile.h"
+#include "RunFolders.h"
 
 bool outputsCanBeWritten(const RunSettings& settings, const FrameContext& frames)
 {
@@ -18,6 +21,10 @@ bool outputsCanBeWritten(const RunSettings& settings, const FrameContext& frames
     if (settings.finalMaps) {
         names.push_back(settings.imageName);
         names.push_back(CompositeName);
+    }
+    if (settings.framesOn) {
+        RunFolders::clearAbandonedBeside(names[0]);
+        RunFolders::clearAbandonedBeside(names[1]);
     }
     for (const std::string& name : names) {
         const ReplacementFile trial(name.c_str());

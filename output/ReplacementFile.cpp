@@ -1,42 +1,28 @@
 // Whole-or-nothing file writing (see ReplacementFile.h).
 //
-// The temporary file is ".<target name>.<pid>-<n>" beside the target, so the
-// rename never crosses file systems. It is created with mode 0666 and the
-// process's umask like any new file, and takes the mode of the file it
-// replaces.
+// The temporary file has the target's name inside a staging folder of this
+// run in the target's folder, so the rename never crosses file systems. It
+// is created with mode 0666 and the process's umask like any new file, and
+// takes the mode of the regular file it replaces.
 #include "ReplacementFile.h"
 
-#include <atomic>
 #include <cerrno>
-#include <cstdlib>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
+#include "RunFolders.h"
 
-// Leaves room for the dot and the suffix within a file-name length of 255.
-constexpr std::size_t LongestKeptName = 200;
-
-} // namespace
-
-ReplacementFile::ReplacementFile(const char* targetName)
+ReplacementFile::ReplacementFile(const char* name)
 {
-    if (!targetName || !*targetName) {
-        failure = targetName ? ENOENT : EINVAL;
+    if (!name || !*name) {
+        failure = name ? ENOENT : EINVAL;
         return;
     }
-    target = targetName;
-    struct stat link { };
-    if (lstat(targetName, &link) == 0 && S_ISLNK(link.st_mode)) {
-        if (char* resolved = realpath(targetName, nullptr)) {
-            target = resolved;
-            std::free(resolved);
-        }
-    }
+    const std::string path = name;
     struct stat existing { };
-    const bool exists = stat(target.c_str(), &existing) == 0;
+    const bool exists = lstat(name, &existing) == 0;
     if (!exists && errno != ENOENT) {
         failure = errno;
         return;
@@ -45,34 +31,41 @@ ReplacementFile::ReplacementFile(const char* targetName)
         failure = EISDIR;
         return;
     }
-    if (exists && !S_ISREG(existing.st_mode)) {
+    if (exists && !S_ISREG(existing.st_mode) && !S_ISLNK(existing.st_mode)) {
         failure = NotRegularFile;
         return;
     }
     // Renaming would replace a file the process may not write to.
-    if (exists && access(target.c_str(), W_OK) != 0) {
+    if (exists && S_ISREG(existing.st_mode) && access(name, W_OK) != 0) {
         failure = errno;
         return;
     }
-
-    const std::size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    const std::string name = target.substr(slash == std::string::npos ? 0 : slash + 1).substr(0, LongestKeptName);
-    static std::atomic<unsigned> attempt{0};
-    int fd = -1;
-    for (int tries = 0; fd < 0 && tries < 100; ++tries) {
-        temporary
-            = folder + "." + name + "." + std::to_string(static_cast<long>(getpid())) + "-" + std::to_string(attempt++);
-        fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            break;
+    const std::size_t slash = path.rfind('/');
+    targetName = path.substr(slash == std::string::npos ? 0 : slash + 1);
+    if (targetName.empty() || targetName == "." || targetName == "..") {
+        failure = EISDIR;
+        return;
     }
+    const std::string folderPart = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    folder = open(folderPart.empty() ? "." : folderPart.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) {
+        failure = errno;
+        return;
+    }
+    staging = RunFolders::make(folder, stagingName);
+    if (staging < 0) {
+        failure = errno;
+        return;
+    }
+    stagedName = targetName == RunFolders::MarkerName ? targetName + ".new" : targetName;
+    const int fd = openat(staging, stagedName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) {
         failure = errno;
-        temporary.clear();
+        discard();
         return;
     }
-    if (exists)
+    temporary = folderPart + stagingName + "/" + stagedName;
+    if (exists && S_ISREG(existing.st_mode))
         fchmod(fd, existing.st_mode & 07777); // only a courtesy: the data matter
     out = fdopen(fd, "wb");
     if (!out) {
@@ -103,12 +96,10 @@ bool ReplacementFile::commit()
         failure = errno;
     }
     out = nullptr;
-    if (written && std::rename(temporary.c_str(), target.c_str()) != 0) {
+    if (written && renameat(staging, stagedName.c_str(), folder, targetName.c_str()) != 0) {
         written = false;
         failure = errno;
     }
-    if (written)
-        temporary.clear();
     discard();
     return written;
 }
@@ -119,8 +110,13 @@ void ReplacementFile::discard()
         std::fclose(out);
         out = nullptr;
     }
-    if (!temporary.empty()) {
-        unlink(temporary.c_str());
-        temporary.clear();
+    temporary.clear();
+    if (staging >= 0) {
+        RunFolders::remove(folder, stagingName, staging);
+        staging = -1;
+    }
+    if (folder >= 0) {
+        close(folder);
+        folder = -1;
     }
 }

@@ -1,14 +1,16 @@
 #pragma once
 // A file written so that it appears whole or not at all.
 //
-// The data goes to a new temporary file in the target's folder; commit
-// flushes it to the disk and renames it over the target in one step. Until
-// then, and whenever anything fails, the target stays as it was and the
-// temporary file is removed: a full disk, a file-size limit or a crash never
-// leaves half a file under the target's name. A target that is a symbolic
-// link is followed, so the file it points to is the one replaced. A target
-// that exists but is not a regular file (a FIFO, a device, a socket) is
-// refused without being opened: writing there could block or go nowhere.
+// The data goes to a new file in a private staging folder of this run
+// beside the target (RunFolders.h); commit flushes it to the disk and
+// renames it over the target in one step. Until then, and whenever anything
+// fails, the target stays as it was and the staging folder is removed: a
+// full disk, a file-size limit or a crash never leaves half a file under the
+// target's name. A target that is a symbolic link is never followed: the
+// rename replaces the link itself, and the file it points to is neither
+// read nor written. A target that exists but is not a regular file or a
+// link (a FIFO, a device, a socket) is refused without being opened:
+// writing there could block or go nowhere.
 #include <cstdio>
 #include <string>
 
@@ -38,8 +40,12 @@ public:
 private:
     void discard();
 
-    std::string target;    // the file that is replaced, links followed
-    std::string temporary; // "" once renamed or removed
+    std::string targetName;  // the target's name within its folder
+    std::string stagingName; // the staging folder's name within the target's folder
+    std::string stagedName;  // the file's name within the staging folder
+    std::string temporary;   // its path; "" once renamed or removed
+    int folder = -1;         // the target's folder
+    int staging = -1;        // the staging folder
     std::FILE* out = nullptr;
     int failure = 0;
 };

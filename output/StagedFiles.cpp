@@ -1,15 +1,11 @@
 #include "StagedFiles.h"
 
-#include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
-#include <system_error>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -19,72 +15,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool startsWith(const std::string& text, const char* prefix)
+// Syncs a file of a folder (never through a link); 0 or the errno.
+int syncFile(int folder, const std::string& name)
 {
-    return text.rfind(prefix, 0) == 0;
-}
-
-// ".<name>.<pid>-<n>", a ReplacementFile's temporary; its pid, or 0.
-long temporaryOwner(const std::string& name)
-{
-    if (name.size() < 5 || name[0] != '.')
-        return 0;
-    const std::size_t dash = name.rfind('-');
-    const std::size_t dot = name.rfind('.');
-    if (dash == std::string::npos || dot == std::string::npos || dot == 0 || dot > dash || dash + 1 == name.size())
-        return 0;
-    for (std::size_t i = dot + 1; i < name.size(); ++i)
-        if (i != dash && (name[i] < '0' || name[i] > '9'))
-            return 0;
-    if (dash == dot + 1)
-        return 0;
-    return std::strtol(name.c_str() + dot + 1, nullptr, 10);
-}
-
-bool processIsGone(long pid)
-{
-    return pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
-}
-
-std::vector<std::string> entriesOf(const std::string& folder)
-{
-    std::vector<std::string> names;
-    DIR* dir = opendir(folder.c_str());
-    if (!dir)
-        return names;
-    while (const dirent* entry = readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..")
-            names.push_back(name);
-    }
-    closedir(dir);
-    return names;
-}
-
-bool isFolder(const std::string& path)
-{
-    struct stat status { };
-    return lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
-// Syncs a file or folder by name; 0 or the errno.
-int syncPath(const std::string& path)
-{
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return errno;
-    int error = 0;
-    // Folders on some file systems cannot be synced; their entries are then
-    // as safe as that file system makes them.
-    if (fsync(fd) != 0 && errno != EINVAL)
-        error = errno;
+    const int error = fsync(fd) != 0 ? errno : 0;
     close(fd);
     return error;
 }
 
-std::string pathInFolder(const std::string& folder, const std::string& name)
+// Syncs an open folder; folders on some file systems cannot be synced, and
+// their entries are then as safe as that file system makes them.
+int syncFolder(int folder)
 {
-    return folder + "/" + name;
+    return fsync(folder) != 0 && errno != EINVAL ? errno : 0;
 }
 
 // Sets not yet committed or gone, for the exit() handler. Made before the
@@ -122,23 +68,18 @@ StagedFiles::StagedFiles(const std::vector<std::string>& paths)
     for (std::size_t i = 0; i < paths.size(); ++i) {
         File file;
         file.given = paths[i];
-        file.target = paths[i];
         if (file.given.empty()) {
             fail(file.given, std::strerror(ENOENT));
             return;
         }
-        struct stat link { };
-        if (lstat(file.target.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-            if (char* resolved = realpath(file.target.c_str(), nullptr)) {
-                file.target = resolved;
-                std::free(resolved);
-            }
-        }
-        const fs::path target(file.target);
+        const fs::path target(file.given);
         if (!target.has_filename() || target.filename() == "." || target.filename() == "..") {
             fail(file.given, std::strerror(EISDIR));
             return;
         }
+        file.name = target.filename().string();
+        // The folder part is the user's to name, links and all; the final
+        // name is never followed.
         const std::string folderPath = target.has_parent_path() ? target.parent_path().string() : ".";
         const int fd = open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0) {
@@ -170,23 +111,20 @@ StagedFiles::StagedFiles(const std::vector<std::string>& paths)
     // aside and dropped.
     for (std::size_t i = 0; i < files.size(); ++i)
         for (std::size_t later = i + 1; later < files.size(); ++later)
-            if (files[later].folder == files[i].folder
-                && fs::path(files[later].target).filename() == fs::path(files[i].target).filename())
+            if (files[later].folder == files[i].folder && files[later].name == files[i].name)
                 files[i].superseded = true;
 
     if (!lockFolders())
         return;
-    for (Folder& folder : folders)
-        if (!prepareFolder(folder))
-            return;
+    for (const Folder& folder : folders)
+        RunFolders::clearAbandoned(folder.descriptor, true);
     if (!checkTargets())
         return;
-    static std::atomic<unsigned> made{0};
     for (std::size_t f = 0; f < folders.size(); ++f) {
         Folder& folder = folders[f];
-        const std::string suffix = std::to_string(static_cast<long>(getpid())) + "-" + std::to_string(made++);
-        const std::string staging = pathInFolder(folder.path, StagingPrefix + suffix);
-        if (mkdir(staging.c_str(), 0700) != 0) {
+        std::string name;
+        const int made = RunFolders::make(folder.descriptor, name);
+        if (made < 0) {
             const int error = errno;
             // Named after the first file that goes there: that is what cannot be written.
             for (const File& file : files)
@@ -196,14 +134,17 @@ StagedFiles::StagedFiles(const std::vector<std::string>& paths)
                 }
             return;
         }
-        folder.staging = staging;
-        folder.complete = pathInFolder(folder.path, CompletePrefix + suffix);
+        folder.staging = name;
+        folder.stagingFolder = made;
+        folder.complete = CompletePrefix + name.substr(std::strlen(StagingPrefix));
     }
     for (std::size_t i = 0; i < files.size(); ++i) {
         File& file = files[i];
-        const std::string name = fs::path(file.target).filename().string();
-        file.staged
-            = pathInFolder(folders[file.folder].staging, file.superseded ? ".superseded-" + std::to_string(i) : name);
+        file.inStaging = file.superseded ? ".superseded-" + std::to_string(i) : file.name;
+        // Beside the marker, under a name of its own.
+        if (file.inStaging == RunFolders::MarkerName)
+            file.inStaging += ".new";
+        file.staged = folders[file.folder].path + "/" + folders[file.folder].staging + "/" + file.inStaging;
     }
 }
 
@@ -212,8 +153,11 @@ StagedFiles::~StagedFiles()
     forget(this);
     if (!committed)
         removeStaging();
-    for (const Folder& folder : folders)
+    for (Folder& folder : folders) {
+        if (folder.stagingFolder >= 0)
+            close(folder.stagingFolder);
         close(folder.descriptor); // and the lock with it
+    }
 }
 
 bool StagedFiles::fail(const std::string& path, const std::string& why)
@@ -241,44 +185,26 @@ bool StagedFiles::lockFolders()
     return true;
 }
 
-bool StagedFiles::prepareFolder(Folder& folder)
-{
-    const long self = static_cast<long>(getpid());
-    for (const std::string& name : entriesOf(folder.path)) {
-        const std::string path = pathInFolder(folder.path, name);
-        if (startsWith(name, StagingPrefix) && isFolder(path)) {
-            std::error_code ignored;
-            fs::remove_all(path, ignored);
-        } else if (startsWith(name, CompletePrefix) && isFolder(path)) {
-            for (const std::string& left : entriesOf(path))
-                std::rename(pathInFolder(path, left).c_str(), pathInFolder(folder.path, left).c_str());
-            rmdir(path.c_str());
-        } else if (const long owner = temporaryOwner(name); owner != 0 && owner != self && processIsGone(owner)) {
-            struct stat status { };
-            if (lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode))
-                unlink(path.c_str());
-        }
-    }
-    return true;
-}
-
 bool StagedFiles::checkTargets()
 {
     for (const File& file : files) {
         if (file.superseded)
             continue;
+        const int folder = folders[file.folder].descriptor;
         struct stat existing { };
-        if (stat(file.target.c_str(), &existing) != 0) {
+        if (fstatat(folder, file.name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno == ENOENT)
                 continue;
             return fail(file.given, std::strerror(errno));
         }
+        if (S_ISLNK(existing.st_mode))
+            continue; // the rename replaces the link itself
         if (S_ISDIR(existing.st_mode))
             return fail(file.given, std::strerror(EISDIR));
         if (!S_ISREG(existing.st_mode))
             return fail(file.given, NotRegularFileReason);
         // Renaming would replace a file the process may not write to.
-        if (access(file.target.c_str(), W_OK) != 0)
+        if (faccessat(folder, file.name.c_str(), W_OK, 0) != 0)
             return fail(file.given, std::strerror(errno));
     }
     return true;
@@ -289,34 +215,50 @@ bool StagedFiles::commit(const std::function<void(std::size_t)>& placed)
     if (!ok() || committed)
         return false;
     for (const File& file : files) {
+        const Folder& folder = folders[file.folder];
         if (file.superseded) {
-            unlink(file.staged.c_str());
+            unlinkat(folder.stagingFolder, file.inStaging.c_str(), 0);
             continue;
         }
-        if (const int error = syncPath(file.staged); error != 0)
+        if (const int error = syncFile(folder.stagingFolder, file.inStaging); error != 0)
             return fail(file.given, std::strerror(error));
-        // The new file takes the mode of the one it replaces; only a courtesy.
+        // The new file takes the mode of the regular file it replaces; only a courtesy.
         struct stat existing { };
-        if (stat(file.target.c_str(), &existing) == 0)
-            chmod(file.staged.c_str(), existing.st_mode & 07777);
+        if (fstatat(folder.descriptor, file.name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0
+            && S_ISREG(existing.st_mode)) {
+            [[maybe_unused]] const int courtesy
+                = fchmodat(folder.stagingFolder, file.inStaging.c_str(), existing.st_mode & 07777, 0);
+        }
     }
-    for (const Folder& folder : folders)
-        if (const int error = syncPath(folder.staging); error != 0)
+    for (const Folder& folder : folders) {
+        if (const int error = syncFolder(folder.stagingFolder); error != 0)
             return fail(folder.path, std::strerror(error));
+        // The name still stands for the folder made: renaming a link or
+        // another folder put there since would put the wrong files in place.
+        struct stat made { };
+        struct stat named { };
+        if (fstat(folder.stagingFolder, &made) != 0
+            || fstatat(folder.descriptor, folder.staging.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0
+            || made.st_dev != named.st_dev || made.st_ino != named.st_ino)
+            return fail(folder.path + "/" + folder.staging, "moved while the files were written");
+    }
     if (!checkTargets())
         return false;
 
     // The set is decided once every staging folder has its complete name.
     for (std::size_t f = 0; f < folders.size(); ++f) {
-        if (std::rename(folders[f].staging.c_str(), folders[f].complete.c_str()) == 0) {
-            folders[f].renamed = true;
+        Folder& folder = folders[f];
+        if (renameat(folder.descriptor, folder.staging.c_str(), folder.descriptor, folder.complete.c_str()) == 0) {
+            folder.renamed = true;
             continue;
         }
         const int error = errno;
         for (std::size_t back = 0; back < f; ++back)
-            if (std::rename(folders[back].complete.c_str(), folders[back].staging.c_str()) == 0)
+            if (renameat(folders[back].descriptor, folders[back].complete.c_str(), folders[back].descriptor,
+                    folders[back].staging.c_str())
+                == 0)
                 folders[back].renamed = false;
-        return fail(folders[f].path, std::strerror(error));
+        return fail(folder.path, std::strerror(error));
     }
     for (const Folder& folder : folders)
         fsync(folder.descriptor);
@@ -327,8 +269,8 @@ bool StagedFiles::commit(const std::function<void(std::size_t)>& placed)
         const File& file = files[i];
         if (file.superseded)
             continue;
-        const std::string from = pathInFolder(folders[file.folder].complete, fs::path(file.target).filename().string());
-        if (std::rename(from.c_str(), file.target.c_str()) != 0) {
+        const Folder& folder = folders[file.folder];
+        if (renameat(folder.stagingFolder, file.inStaging.c_str(), folder.descriptor, file.name.c_str()) != 0) {
             // What is left stays in the complete folder for the next run.
             if (allPlaced)
                 fail(file.given, std::strerror(errno));
@@ -338,8 +280,11 @@ bool StagedFiles::commit(const std::function<void(std::size_t)>& placed)
         if (placed)
             placed(i);
     }
-    for (const Folder& folder : folders) {
-        rmdir(folder.complete.c_str());
+    for (Folder& folder : folders) {
+        if (allPlaced) {
+            RunFolders::remove(folder.descriptor, folder.complete, folder.stagingFolder);
+            folder.stagingFolder = -1;
+        }
         fsync(folder.descriptor);
     }
     return allPlaced;
@@ -357,10 +302,10 @@ void StagedFiles::removeAbandoned()
 
 void StagedFiles::removeStaging()
 {
-    for (const Folder& folder : folders) {
-        if (folder.staging.empty())
+    for (Folder& folder : folders) {
+        if (folder.stagingFolder < 0)
             continue;
-        std::error_code ignored;
-        fs::remove_all(folder.renamed ? folder.complete : folder.staging, ignored);
+        RunFolders::remove(folder.descriptor, folder.renamed ? folder.complete : folder.staging, folder.stagingFolder);
+        folder.stagingFolder = -1;
     }
 }

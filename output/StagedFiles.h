@@ -4,23 +4,27 @@
 // them is complete, so a folder holds either the whole old set or the whole
 // new one, never a mix.
 //
-// In every folder that takes a file of the set:
+// In every folder that takes a file of the set, a run folder of this
+// process (RunFolders.h, with its marker):
 //   .geoweave-staging.<pid>-<n>   the files while they are written (mode 0700)
 //   .geoweave-complete.<pid>-<n>  the same folder, renamed once every file of
 //                                 the set, in every folder, is complete and
 //                                 on the disk
+// Every step inside a folder works from its open descriptor and no final
+// name is ever followed: a symbolic link there is replaced by the new file,
+// and what it points to is neither read nor written.
 // The steps:
 // 1. Lock each folder (flock, exclusive). A folder another live run holds is
 //    refused at once: waiting could hang behind a run of hours, and two runs
 //    into one folder would overwrite each other's set anyway.
-// 2. Under the lock, finish what dead runs left: a complete folder is put in
-//    place (its set was whole, only the renames were cut short), a staging
-//    folder is removed (its set never was), and the hidden temporaries of
-//    ReplacementFile (".<name>.<pid>-<n>") of processes that are gone are
-//    removed.
+// 2. Under the lock, finish what dead runs left, recognised by their
+//    markers alone: a complete folder is put in place (its set was whole,
+//    only the renames were cut short), a staging folder is removed (its set
+//    never was; ReplacementFile's are staging folders too). Nothing else in
+//    the folder is touched, whatever its name.
 // 3. Check that every final name can be replaced (a regular file this
-//    process may write, or none), then make the staging folders: a folder
-//    that cannot take a file is found here, before any work.
+//    process may write, a link, or none), then make the staging folders: a
+//    folder that cannot take a file is found here, before any work.
 // 4. The writers write the staged paths.
 // 5. commit: sync the files, check the final names again, rename each
 //    staging folder to its complete name (from here the new set is decided),
@@ -36,12 +40,14 @@
 #include <string>
 #include <vector>
 
+#include "RunFolders.h"
+
 class StagedFiles {
 public:
     // paths: the final path of every file of the set, in the order they are
     // put in place; a name with a folder part goes into that folder (which
     // must exist), one without into the working folder. A final path that is
-    // a symbolic link is followed: the file it points to is replaced. A
+    // a symbolic link is replaced by the new file, never followed. A
     // path given twice is written once, by its last entry (the earlier ones'
     // staged files are dropped). ok() says whether all of steps 1 to 3
     // succeeded.
@@ -69,27 +75,28 @@ public:
 
     // The reason a file that exists and is not a regular file is refused.
     static constexpr const char* NotRegularFileReason = "not a regular file";
-    static constexpr const char* StagingPrefix = ".geoweave-staging.";
-    static constexpr const char* CompletePrefix = ".geoweave-complete.";
+    static constexpr const char* StagingPrefix = RunFolders::StagingPrefix;
+    static constexpr const char* CompletePrefix = RunFolders::CompletePrefix;
 
 private:
     struct Folder {
-        std::string path;     // as it is opened ("." for the working folder)
-        int descriptor = -1;  // holds the lock
-        std::string staging;  // path of its staging folder, "" before it is made
-        std::string complete; // path of its complete folder
-        bool renamed = false; // staging is now complete
+        std::string path;       // as it is opened ("." for the working folder)
+        int descriptor = -1;    // holds the lock
+        std::string staging;    // its staging folder's name in it, "" before it is made
+        std::string complete;   // its complete folder's name
+        int stagingFolder = -1; // the staging folder, open, whatever its name
+        bool renamed = false;   // staging is now complete
     };
     struct File {
-        std::string given;  // the path as given, for messages
-        std::string target; // the file that is replaced, links followed
-        std::string staged; // where its writer writes
+        std::string given;     // the path as given, for messages
+        std::string name;      // the final name within its folder
+        std::string staged;    // where its writer writes
+        std::string inStaging; // its name within the staging folder
         std::size_t folder = 0;
         bool superseded = false; // a later entry names the same file
     };
 
     bool lockFolders();
-    bool prepareFolder(Folder& folder);
     bool checkTargets();
     bool fail(const std::string& path, const std::string& why);
     void removeStaging();

@@ -85,7 +85,7 @@ RunOutcome writeInOrder(const std::vector<std::shared_ptr<const OutputWriter>>& 
 
 RunOutcome writeSet(const std::vector<std::shared_ptr<const OutputWriter>>& writers, const std::string& folder,
     const RunProducts& products, StagedFiles& staged, int threads, const FileReport& report,
-    const std::function<void(const OutputWriter&)>& placed)
+    const std::function<void(const OutputWriter&)>& placed, const std::function<std::string()>& beforePlacing)
 {
     const int files = static_cast<int>(writers.size());
     // The files are independent: a second thread writes some of them while
@@ -131,6 +131,15 @@ RunOutcome writeSet(const std::vector<std::shared_ptr<const OutputWriter>>& writ
         outcome.filesWritten = 0;
         return outcome;
     }
+    if (beforePlacing) {
+        if (std::string refused = beforePlacing(); !refused.empty()) {
+            RunOutcome outcome;
+            outcome.failure = RunOutcome::Failure::CannotWrite;
+            outcome.message = refused;
+            outcome.reason = refused;
+            return outcome;
+        }
+    }
     const bool whole = staged.commit([&](std::size_t i) {
         if (placed)
             placed(*writers[i]);
@@ -150,9 +159,9 @@ std::string finalPathOf(const OutputWriter& writer, const std::string& folder)
 
 RunOutcome writeFiles(const std::vector<std::shared_ptr<const OutputWriter>>& writers, const std::string& folder,
     const RunProducts& products, StagedFiles* staged, int threads, const FileReport& report,
-    const std::function<void(const OutputWriter&)>& placed)
+    const std::function<void(const OutputWriter&)>& placed, const std::function<std::string()>& beforePlacing)
 {
     if (staged)
-        return writeSet(writers, folder, products, *staged, threads, report, placed);
+        return writeSet(writers, folder, products, *staged, threads, report, placed, beforePlacing);
     return writeInOrder(writers, folder, products, report, placed);
 }

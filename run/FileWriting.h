@@ -27,8 +27,11 @@ std::string finalPathOf(const OutputWriter& writer, const std::string& folder);
 // then in place when staged is given (made from the writers' final paths in
 // the same order), in order otherwise. threads 1 writes on this thread
 // alone; the bytes are the same either way. placed hears each writer once
-// its file is in place, on this thread. The first failure in the writers'
-// order, or success.
+// its file is in place, on this thread. beforePlacing (a set only) is asked
+// once every file is complete: a non-empty answer is the run's failure, the
+// old set left as it was. The first failure in the writers' order, or
+// success.
 RunOutcome writeFiles(const std::vector<std::shared_ptr<const OutputWriter>>& writers, const std::string& folder,
     const RunProducts& products, StagedFiles* staged, int threads, const FileReport& report = {},
-    const std::function<void(const OutputWriter&)>& placed = {});
+    const std::function<void(const OutputWriter&)>& placed = {},
+    const std::function<std::string()>& beforePlacing = {});

@@ -340,8 +340,8 @@ RunOutcome PlanetRun::run(const RunProgressCallback& progress)
     const int files = static_cast<int>(asked.writers.size());
     const auto report = [&relay](const char* message, int written, int total) { relay.write(message, written, total); };
     const int writeThreads = asked.writeInOrder ? 1 : asked.threads;
-    if (RunOutcome written
-        = writeFiles(asked.writers, asked.folder, products, staged.get(), writeThreads, report, asked.filePlaced);
+    if (RunOutcome written = writeFiles(asked.writers, asked.folder, products, staged.get(), writeThreads, report,
+            asked.filePlaced, asked.beforePlacing);
         !written) {
         written.step = RunOutcome::Step::Write;
         return written;

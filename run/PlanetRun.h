@@ -55,6 +55,12 @@ struct RunRequest {
     bool writeInOrder = false;
     // Hears each writer once its file is in place, on the calling thread.
     std::function<void(const OutputWriter& writer)> filePlaced;
+    // Called on the calling thread once every file of a set is complete,
+    // just before the set is put in place. A non-empty result (one line for
+    // the user) leaves the old set as it was and fails the run with it as
+    // the message: a front end whose list of the files cannot be printed
+    // stops here rather than replace a set it cannot report.
+    std::function<std::string()> beforePlacing;
     // The engine's generation and the memory figure; empty means
     // Planet::generate and Planet::availableMemory. Front ends' tests set them.
     std::function<bool(Planet& planet, PlanetParams& params, ProgressCallback progress)> generate;

@@ -72,9 +72,12 @@ CommandRun runCommandOnTerminal(const std::string& program, const std::vector<st
             setenv("COLUMNS", size.columnsVariable, 1);
         else
             unsetenv("COLUMNS");
-        // Standard output off the terminal, so the terminal holds only the bar.
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
+        // Standard output off the terminal, so the terminal holds only the bar,
+        // unless the test looks at the two together.
+        if (!size.outputToo) {
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+        }
         execIn(program, args, folder);
     }
     CommandRun run;

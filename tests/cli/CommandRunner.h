@@ -18,8 +18,10 @@ CommandRun runCommand(
 struct TerminalSize {
     int columns = 0;                       // what the terminal reports; 0: no size
     const char* columnsVariable = nullptr; // COLUMNS in the program's environment; unset when null
+    bool outputToo = false;                // standard output on the terminal as well (else /dev/null)
 };
 
-// The same with standard error on a pseudo-terminal, as a user's shell has it.
+// The same with standard error on a pseudo-terminal, as a user's shell has
+// it; what the terminal received is in err.
 CommandRun runCommandOnTerminal(const std::string& program, const std::vector<std::string>& args,
     const std::filesystem::path& folder, const TerminalSize& size = {});

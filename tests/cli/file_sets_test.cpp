@@ -5,6 +5,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <thread>
@@ -30,11 +31,14 @@ const std::string Program = GEOWEAVE_COMMAND_BINARY;
 
 // How the child runs, besides its folder and arguments.
 struct Conditions {
-    enum class Output { Captured, Closed, Full };
+    // Full: /dev/full; BrokenPipe: a pipe whose reader is gone; Descriptor:
+    // the descriptor below (a pipe to a reader of the test's).
+    enum class Output { Captured, Closed, Full, BrokenPipe, Descriptor };
     Output output = Output::Captured;
     rlim_t fileSize = RLIM_INFINITY;     // RLIMIT_FSIZE in bytes
     rlim_t addressSpace = RLIM_INFINITY; // RLIMIT_AS in bytes
     bool asNobody = false;               // run as user and group 65534
+    int descriptor = -1;                 // standard output with Output::Descriptor
 };
 
 struct Finished {
@@ -62,7 +66,20 @@ pid_t start(
     case Conditions::Output::Full:
         dup2(open("/dev/full", O_WRONLY), 1);
         break;
+    case Conditions::Output::BrokenPipe: {
+        int ends[2];
+        if (pipe(ends) != 0)
+            _exit(125);
+        close(ends[0]);
+        dup2(ends[1], 1);
+        break;
     }
+    case Conditions::Output::Descriptor:
+        dup2(conditions.descriptor, 1);
+        break;
+    }
+    // As a shell starts it: a test runner may ignore SIGPIPE, which exec keeps.
+    std::signal(SIGPIPE, SIG_DFL);
     const rlimit fileSize{conditions.fileSize, conditions.fileSize};
     const rlimit addressSpace{conditions.addressSpace, conditions.addressSpace};
     if (setrlimit(RLIMIT_FSIZE, &fileSize) != 0 || setrlimit(RLIMIT_AS, &addressSpace) != 0)
@@ -190,14 +207,22 @@ TEST(FullDiskTest, LeavesTheOldSetAndNamesTheReason)
     EXPECT_EQ(contentsOf(out), before);
 }
 
-// Waits until the run has made its staging folder, so that it holds the
-// lock and is past the checks; false after ten seconds.
+// Whether a run folder holds its marker, written (not merely created).
+bool hasMarker(const fs::path& folder)
+{
+    std::error_code missing;
+    const std::uintmax_t size = fs::file_size(folder / ".geoweave-run", missing);
+    return !missing && size > 0;
+}
+
+// Waits until the run has made its staging folder and its marker, so that
+// it holds the lock and is past the checks; false after ten seconds.
 bool stagingAppears(const fs::path& out)
 {
     for (int tries = 0; tries < 1000; ++tries) {
         if (fs::exists(out))
             for (const auto& entry : fs::directory_iterator(out))
-                if (entry.path().filename().string().rfind(".geoweave-staging.", 0) == 0)
+                if (entry.path().filename().string().rfind(".geoweave-staging.", 0) == 0 && hasMarker(entry.path()))
                     return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -254,27 +279,37 @@ struct OutputCase {
 
 class LostOutputTest : public ::testing::TestWithParam<OutputCase> { };
 
+const std::vector<std::string> SmallRun = {"--width", "16", "--turns", "1", "--out", "out", "--formats", "json"};
+
 // Text that cannot reach standard output ends geoweave with status 1 and the
-// reason on standard error; a run's files are written all the same.
-TEST_P(LostOutputTest, EndsWithStatusOne)
+// reason on standard error. A run finds it when it lists its files, before
+// they are put in place, so the folder keeps its old set.
+TEST_P(LostOutputTest, EndsWithStatusOneAndTheOldSet)
 {
     ScratchFolder folder;
+    std::vector<std::string> old = SmallRun;
+    old.insert(old.end(), {"--seed", "7", "--quiet"});
+    ASSERT_EQ(run(old, folder.path()).status, 0);
+    const auto before = contentsOf(folder.path() / "out");
     Conditions conditions;
     conditions.output = GetParam().output;
     const Finished done = run(GetParam().args, folder.path(), conditions);
+    EXPECT_EQ(done.signal, 0);
     EXPECT_EQ(done.status, 1);
     EXPECT_EQ(done.err, "geoweave: Cannot write standard output: " + GetParam().error + "\n");
+    EXPECT_EQ(contentsOf(folder.path() / "out"), before);
 }
 
-const std::vector<std::string> SmallRun = {"--width", "16", "--turns", "1", "--out", "out", "--formats", "json"};
-
 INSTANTIATE_TEST_SUITE_P(Table, LostOutputTest,
-    ::testing::Values(OutputCase{"run closed", SmallRun, Conditions::Output::Closed, "Bad file descriptor"},
-        OutputCase{"run full", SmallRun, Conditions::Output::Full, "No space left on device"},
-        OutputCase{"help closed", {"--help"}, Conditions::Output::Closed, "Bad file descriptor"},
-        OutputCase{"help full", {"--help"}, Conditions::Output::Full, "No space left on device"},
-        OutputCase{"version closed", {"--version"}, Conditions::Output::Closed, "Bad file descriptor"},
-        OutputCase{"version full", {"--version"}, Conditions::Output::Full, "No space left on device"}));
+    ::testing::Values(OutputCase{"run_closed", SmallRun, Conditions::Output::Closed, "Bad file descriptor"},
+        OutputCase{"run_full", SmallRun, Conditions::Output::Full, "No space left on device"},
+        OutputCase{"run_broken_pipe", SmallRun, Conditions::Output::BrokenPipe, "Broken pipe"},
+        OutputCase{"help_closed", {"--help"}, Conditions::Output::Closed, "Bad file descriptor"},
+        OutputCase{"help_full", {"--help"}, Conditions::Output::Full, "No space left on device"},
+        OutputCase{"help_broken_pipe", {"--help"}, Conditions::Output::BrokenPipe, "Broken pipe"},
+        OutputCase{"version_closed", {"--version"}, Conditions::Output::Closed, "Bad file descriptor"},
+        OutputCase{"version_full", {"--version"}, Conditions::Output::Full, "No space left on device"}),
+    [](const ::testing::TestParamInfo<OutputCase>& named) { return std::string(named.param.what); });
 
 // A closed standard output must not become a file of the run: the run's
 // files are whole, and without a list to print the run succeeds.
@@ -287,6 +322,101 @@ TEST(LostOutputTest, ClosedOutputNeverLandsInAFile)
     EXPECT_EQ(quiet.status, 0) << quiet.err;
     ASSERT_EQ(run({"--width", "16", "--turns", "1", "--out", "b", "--quiet"}, folder.path()).status, 0);
     EXPECT_EQ(contentsOf(folder.path() / "a"), contentsOf(folder.path() / "b"));
+}
+
+// A reader that goes away early (head -1, head -c0, head -3) never kills the
+// run half-way and never leaves a mixed set: status 0 with the whole new set
+// in place, or status 1, a broken pipe named, and the old set as it was.
+TEST(LostOutputTest, ReaderThatGoesAwayLeavesOneWholeSet)
+{
+    ScratchFolder reference;
+    std::vector<std::string> listed = largeRunArgs();
+    listed.pop_back(); // without --quiet: the files are listed
+    ASSERT_EQ(run(largeRunArgs(), reference.path()).status, 0);
+    const auto newSet = contentsOf(reference.path() / "out");
+    for (const char* headArgs : {"-1", "-c0", "-3"}) {
+        SCOPED_TRACE(headArgs);
+        ScratchFolder folder;
+        ASSERT_EQ(run(oldSetArgs(), folder.path()).status, 0);
+        const auto oldSet = contentsOf(folder.path() / "out");
+        int ends[2];
+        ASSERT_EQ(pipe(ends), 0);
+        const pid_t reader = fork();
+        if (reader == 0) {
+            dup2(ends[0], 0);
+            close(ends[0]);
+            close(ends[1]);
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            execlp("head", "head", headArgs, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(ends[0]);
+        Conditions piped;
+        piped.output = Conditions::Output::Descriptor;
+        piped.descriptor = ends[1];
+        ScratchFolder streams;
+        const pid_t pid = start(listed, folder.path(), piped, streams.path());
+        close(ends[1]);
+        const Finished done = finish(pid, streams.path());
+        waitpid(reader, nullptr, 0);
+        EXPECT_EQ(done.signal, 0);
+        const auto left = contentsOf(folder.path() / "out");
+        // Compared whole, but not printed: the maps are binary.
+        if (done.status == 0) {
+            EXPECT_TRUE(left == newSet) << "not the new set";
+        } else {
+            EXPECT_EQ(done.status, 1);
+            EXPECT_EQ(done.err, "geoweave: Cannot write standard output: Broken pipe\n");
+            EXPECT_TRUE(left == oldSet) << "not the old set";
+        }
+    }
+}
+
+// The user's hidden files in the output folder stay, whatever their names
+// look like: only a folder of ours with the marker of a dead run is ever
+// cleared, and a complete folder without one is never put in place.
+TEST(UserFilesTest, HiddenFilesOfTheUserStay)
+{
+    ScratchFolder folder;
+    const fs::path out = folder.path() / "out";
+    fs::create_directory(out);
+    const std::vector<std::string> names = {".notes.2019-07", ".backup.12345-1", ".thesis.tex.4000-2",
+        ".my.photo.2000-12", ".ground.png.99999-0", ".geoweave-staging.mine", ".bash_history.1999-1"};
+    for (const std::string& name : names)
+        std::ofstream(out / name) << name;
+    for (const char* made : {".geoweave-staging.99999-0", ".geoweave-complete.99999-0"}) {
+        fs::create_directory(out / made);
+        std::ofstream(out / made / "planet.json") << "not a planet";
+    }
+    ASSERT_EQ(run(oldSetArgs(), folder.path()).status, 0);
+    for (const std::string& name : names)
+        EXPECT_EQ(readFile(out / name), name);
+    for (const char* made : {".geoweave-staging.99999-0", ".geoweave-complete.99999-0"})
+        EXPECT_EQ(readFile(out / made / "planet.json"), "not a planet") << made;
+    EXPECT_NE(readFile(out / "planet.json"), "not a planet");
+}
+
+// A link in the output folder is replaced by the run's file; the file it
+// points to, outside the folder, keeps its bytes, and a dangling link makes
+// nothing outside.
+TEST(UserFilesTest, LinksInTheFolderAreReplacedNeverFollowed)
+{
+    ScratchFolder folder;
+    const fs::path out = folder.path() / "out";
+    fs::create_directories(folder.path() / "elsewhere");
+    fs::create_directory(out);
+    std::ofstream(folder.path() / "elsewhere" / "precious.txt") << "precious";
+    fs::create_symlink("../elsewhere/precious.txt", out / "planet.json");
+    fs::create_symlink("../elsewhere/missing.png", out / "ground.png");
+    ASSERT_EQ(run(oldSetArgs(), folder.path()).status, 0);
+    EXPECT_EQ(readFile(folder.path() / "elsewhere" / "precious.txt"), "precious");
+    EXPECT_FALSE(fs::exists(folder.path() / "elsewhere" / "missing.png"));
+    for (const char* name : {"planet.json", "ground.png"}) {
+        EXPECT_FALSE(fs::is_symlink(out / name)) << name;
+        EXPECT_TRUE(fs::is_regular_file(out / name)) << name;
+    }
+    EXPECT_NE(readFile(out / "planet.json").find("\"seed\": 1"), std::string::npos);
 }
 
 // The smallest address-space limit (in steps of 8 MiB) under which geoweave

@@ -123,4 +123,56 @@ INSTANTIATE_TEST_SUITE_P(Table, ProgressBarTest,
         TerminalCase{"TooNarrowForABar", {20, nullptr}, 20, false}),
     [](const ::testing::TestParamInfo<TerminalCase>& param) { return std::string(param.param.name); });
 
+// The screen a terminal of this width shows after the text: carriage
+// returns go back to the first column, "\033[K" clears to the line's end, a
+// line longer than the width wraps.
+std::vector<std::string> screenOf(const std::string& text, int width)
+{
+    std::vector<std::string> lines(1);
+    std::size_t column = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (text.compare(i, 3, "\033[K") == 0) {
+            lines.back().resize(std::min(lines.back().size(), column));
+            i += 2;
+        } else if (c == '\r') {
+            column = 0;
+        } else if (c == '\n') {
+            lines.emplace_back();
+            column = 0;
+        } else {
+            if (column == static_cast<std::size_t>(width)) {
+                lines.emplace_back();
+                column = 0;
+            }
+            std::string& line = lines.back();
+            if (line.size() <= column)
+                line.resize(column + 1, ' ');
+            line[column++] = c;
+        }
+    }
+    if (lines.back().empty())
+        lines.pop_back();
+    return lines;
+}
+
+// With the list of files on the same terminal, each path has a line of its
+// own, never glued to the bar, and the bar is drawn again below the list.
+TEST(ProgressBarTest, FileListGetsLinesOfItsOwn)
+{
+    for (const int width : {80, 20}) {
+        SCOPED_TRACE(width);
+        ScratchFolder folder;
+        TerminalSize size{width, nullptr, true};
+        const CommandRun run = runCommandOnTerminal(Program, SmallRun, folder.path(), size);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::vector<std::string> screen = screenOf(run.err, width);
+        const std::vector<std::string> listed = {"planet/ground.png", "planet/composite.png", "planet/planet.json"};
+        ASSERT_EQ(screen.size(), listed.size() + 1) << ::testing::PrintToString(screen);
+        EXPECT_EQ(std::vector<std::string>(screen.begin(), screen.end() - 1), listed);
+        EXPECT_NE(screen.back().find("100%"), std::string::npos) << screen.back();
+        EXPECT_LT(static_cast<int>(screen.back().size()), width) << screen.back();
+    }
+}
+
 } // namespace

@@ -5,9 +5,15 @@
 #include <string>
 #include <vector>
 
+#include <cctype>
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "ConsoleRunner.h"
 
@@ -96,7 +102,6 @@ TEST(FramesTest, FinishedMapHasTheRequestedSize)
 
 struct FailureCase {
     std::vector<std::string> args;
-    std::string link;    // a name in the folder made a link to /dev/full, or empty
     std::string fifo;    // a name in the folder made a FIFO, or empty
     std::string message; // what the output ends with
 };
@@ -109,8 +114,6 @@ class WriteFailureTest : public ::testing::TestWithParam<FailureCase> { };
 TEST_P(WriteFailureTest, NamesTheFileAndExitsWithOne)
 {
     ScratchFolder folder;
-    if (!GetParam().link.empty())
-        fs::create_symlink("/dev/full", folder.path() / GetParam().link);
     if (!GetParam().fifo.empty()) {
         ASSERT_EQ(mkfifo((folder.path() / GetParam().fifo).c_str(), 0600), 0);
     }
@@ -126,16 +129,130 @@ TEST_P(WriteFailureTest, NamesTheFileAndExitsWithOne)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, WriteFailureTest,
-    ::testing::Values(FailureCase{{"-g/nonexistent-folder/map", "-v"}, "", "",
+    ::testing::Values(FailureCase{{"-g/nonexistent-folder/map", "-v"}, "",
                           "\nCannot write \"/nonexistent-folder/map0000.bmp\": No such file or directory\n"},
-        FailureCase{{"-g/nonexistent-folder/map", "-o"}, "", "",
+        FailureCase{{"-g/nonexistent-folder/map", "-o"}, "",
             "\nCannot write \"/nonexistent-folder/map.bmp\": No such file or directory\n"},
-        FailureCase{{"-o"}, "grnd.bmp", "", "\nCannot write \"grnd.bmp\": not a regular file\n"},
-        FailureCase{{"-o"}, "all.bmp", "", "\nCannot write \"all.bmp\": not a regular file\n"},
-        FailureCase{{"-o"}, "", "all.bmp", "\nCannot write \"all.bmp\": not a regular file\n"},
-        // Frames stop at the first failure: turn 1's frame.
-        FailureCase{{"-v"}, "all0001.bmp", "", "\nCannot write \"all0001.bmp\": not a regular file\n"},
-        FailureCase{{"-v"}, "", "grnd0002.bmp", "\nCannot write \"grnd0002.bmp\": not a regular file\n"}));
+        FailureCase{{"-o"}, "all.bmp", "\nCannot write \"all.bmp\": not a regular file\n"},
+        // Frames stop at the first failure: turn 2's frame.
+        FailureCase{{"-v"}, "grnd0002.bmp", "\nCannot write \"grnd0002.bmp\": not a regular file\n"}));
+
+struct LinkCase {
+    std::vector<std::string> args;
+    std::string link;   // the map's name, made a link
+    std::string target; // where it points, from the run's folder
+};
+
+class MapLinkTest : public ::testing::TestWithParam<LinkCase> { };
+
+// A map's name that is a link is replaced by the map; what it pointed to,
+// outside the folder or nowhere, is never written.
+TEST_P(MapLinkTest, LinkIsReplacedAndItsTargetUntouched)
+{
+    ScratchFolder root;
+    const fs::path folder = root.path() / "run";
+    fs::create_directories(root.path() / "elsewhere");
+    fs::create_directory(folder);
+    std::ofstream(root.path() / "elsewhere" / "precious.txt") << "precious";
+    fs::create_symlink(GetParam().target, folder / GetParam().link);
+    std::vector<std::string> args = GetParam().args;
+    args.push_back("-w24");
+    args.push_back("-t2");
+    const ConsoleRun run = runConsole(args, folder);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_FALSE(fs::is_symlink(folder / GetParam().link));
+    EXPECT_GT(fs::file_size(folder / GetParam().link), 54u);
+    EXPECT_EQ(readFile(root.path() / "elsewhere" / "precious.txt"), "precious");
+    EXPECT_EQ(filesIn(root.path() / "elsewhere"), std::set<std::string>{"precious.txt"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MapLinkTest,
+    ::testing::Values(LinkCase{{"-o"}, "grnd.bmp", "../elsewhere/precious.txt"},
+        LinkCase{{"-o"}, "all.bmp", "/dev/full"}, LinkCase{{"-o"}, "grnd.bmp", "../elsewhere/missing.bmp"},
+        LinkCase{{"-v"}, "all0001.bmp", "../elsewhere/precious.txt"},
+        LinkCase{{"-v"}, "grnd0000.bmp", "../elsewhere/missing.bmp"}),
+    [](const ::testing::TestParamInfo<LinkCase>& named) {
+        std::string name = named.param.args[0].substr(1) + "_" + named.param.link + "_"
+            + fs::path(named.param.target).filename().string();
+        for (char& c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c)))
+                c = '_';
+        return name;
+    });
+
+// The user's hidden files stay, whatever their names look like; only what a
+// run of ours made, known by its marker, is ever removed.
+TEST(FramesTest, UserFilesInTheFolderStay)
+{
+    const std::vector<std::string> names = {".notes.2019-07", ".bash_history.1999-1", ".grnd.bmp.99999-0",
+        ".all0000.bmp.1999-1", ".geoweave-staging.mine", ".geoweave-staging.1999-1"};
+    for (const char* option : {"-o", "-v"}) {
+        SCOPED_TRACE(option);
+        ScratchFolder folder;
+        for (const std::string& name : names)
+            std::ofstream(folder.path() / name) << name;
+        fs::create_directory(folder.path() / ".geoweave-complete.1999-1");
+        std::ofstream(folder.path() / ".geoweave-complete.1999-1" / "grnd.bmp") << "not a map";
+        const ConsoleRun run = runConsole({"-w24", "-t2", option}, folder.path());
+        ASSERT_EQ(run.status, 0) << run.output;
+        for (const std::string& name : names)
+            EXPECT_EQ(readFile(folder.path() / name), name);
+        EXPECT_EQ(readFile(folder.path() / ".geoweave-complete.1999-1" / "grnd.bmp"), "not a map");
+    }
+}
+
+// A run killed while it works leaves its staging folder; the next run into
+// the folder, with -v or -o, knows it by its marker and removes it.
+TEST(FramesTest, KilledRunsStagingIsClearedByTheNextRun)
+{
+    for (const char* next : {"-v", "-o"}) {
+        SCOPED_TRACE(next);
+        ScratchFolder folder;
+        const pid_t pid = fork();
+        if (pid == 0) {
+            if (chdir(folder.path().c_str()) != 0)
+                _exit(126);
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            dup2(null, 2);
+            execl(GEOWEAVE_CONSOLE_BINARY, GEOWEAVE_CONSOLE_BINARY, "-w2048", "-o", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        const auto stagings = [&] {
+            int count = 0;
+            for (const std::string& name : filesIn(folder.path()))
+                count += name.rfind(".geoweave-staging.", 0) == 0 ? 1 : 0;
+            return count;
+        };
+        // The set's staging folder, with its marker: it lives for the whole
+        // generation, unlike the early check's, which comes and goes.
+        const auto markedStaging = [&] {
+            for (const std::string& name : filesIn(folder.path()))
+                if (name.rfind(".geoweave-staging.", 0) == 0) {
+                    std::error_code missing;
+                    const std::uintmax_t size = fs::file_size(folder.path() / name / ".geoweave-run", missing);
+                    if (!missing && size > 0)
+                        return name;
+                }
+            return std::string();
+        };
+        std::string seen;
+        for (int tries = 0; tries < 1000; ++tries) {
+            const std::string now = markedStaging();
+            if (!now.empty() && now == seen)
+                break;
+            seen = now;
+            usleep(50000);
+        }
+        ASSERT_FALSE(seen.empty());
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        ASSERT_EQ(stagings(), 1) << "a killed run cannot clear its own";
+        const ConsoleRun run = runConsole({"-w24", "-t1", next}, folder.path());
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(stagings(), 0);
+    }
+}
 
 struct EarlyCase {
     std::vector<std::string> args;

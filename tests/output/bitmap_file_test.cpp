@@ -214,14 +214,12 @@ TEST(BitmapFile, ReportsFilesThatCannotBeWritten)
     // Files that are not regular ones are refused unopened: opening the FIFO
     // for writing would block this test for good.
     ASSERT_EQ(mkfifo(folder.file("fifo").c_str(), 0600), 0);
-    std::filesystem::create_symlink("/dev/full", folder.file("full-link"));
     const Case cases[] = {
         {folder.file("missing/map.bmp"), ENOENT},
         {folder.file("plain/map.bmp"), ENOTDIR}, // a file where a folder should be
         {folder.path, EISDIR},
         {"/dev/full", ReplacementFile::NotRegularFile},
         {folder.file("fifo"), ReplacementFile::NotRegularFile},
-        {folder.file("full-link"), ReplacementFile::NotRegularFile},
     };
     for (const Case& c : cases) {
         int error = 0;
@@ -299,27 +297,34 @@ TEST(BitmapFile, FailedWriteLeavesTheOldFileAndNothingElse)
     EXPECT_FALSE(std::filesystem::exists(folder.file("new.bmp")));
 }
 
-// A link is followed: the file it points to is replaced and the link stays.
-// The replaced file keeps its permissions.
-TEST(BitmapFile, ReplacesTheLinkedFileAndKeepsItsMode)
+// A link is never followed: the new file replaces the link itself, and what
+// it points to (a file, nothing, a device) is neither read nor written. A
+// regular file replaced keeps its permissions.
+TEST(BitmapFile, ReplacesTheLinkNotWhatItPointsTo)
 {
     TempFolder folder;
     const std::string real = folder.file("real.bmp");
-    const std::string link = folder.file("link.bmp");
     {
         std::ofstream(real) << "old";
     }
     ASSERT_EQ(chmod(real.c_str(), 0640), 0);
-    std::filesystem::create_symlink(real, link);
     Image image(3, 1);
     image.setPixel(2, 0, patternAt(2, 0));
-    ASSERT_TRUE(image.save(link.c_str()));
-    EXPECT_TRUE(std::filesystem::is_symlink(link));
-    EXPECT_EQ(readAll(real).size(), 54u + 12u);
+    for (const std::string& target : {real, folder.file("missing.bmp"), std::string("/dev/full")}) {
+        const std::string link = folder.file("link.bmp");
+        std::filesystem::remove(link);
+        std::filesystem::create_symlink(target, link);
+        ASSERT_TRUE(image.save(link.c_str())) << target;
+        EXPECT_FALSE(std::filesystem::is_symlink(link)) << target;
+        EXPECT_EQ(readAll(link).size(), 54u + 12u) << target;
+    }
+    EXPECT_EQ(readAll(real), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path), {}), 2) << "nothing else made";
+
+    ASSERT_TRUE(image.save(real.c_str()));
     struct stat info { };
     ASSERT_EQ(stat(real.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path), {}), 2);
 }
 
 } // namespace

@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "RunFolders.h"
 #include "StagedFiles.h"
 #include "render/TempFolder.h"
 
@@ -120,41 +122,194 @@ TEST(StagedFilesTest, FolderHeldByALiveSetIsRefusedUntilItGoes)
     EXPECT_TRUE(third.ok()) << third.message();
 }
 
+// A marker as RunFolders writes it, with one of its lines changed: the key
+// ("program ", "pid ", "start ", "boot ") and the new value.
+std::string markerWith(const std::string& key, const std::string& value)
+{
+    std::string text = RunFolders::markerText();
+    const std::size_t at = text.find("\n" + key);
+    const std::size_t end = text.find('\n', at + 1);
+    return text.replace(at + 1, end - at - 1, key + value);
+}
+
+// The fields of the running process's own marker.
+std::string ownField(const std::string& key)
+{
+    const std::string text = RunFolders::markerText();
+    const std::size_t at = text.find("\n" + key) + 1 + key.size();
+    return text.substr(at, text.find('\n', at) - at);
+}
+
 struct LeftCase {
     const char* what;
-    std::string entry;     // made in the folder before the set
-    bool isFolder;         // the entry is a folder holding a.txt = "left a"
-    std::string expectedA; // a.txt after the set is made
-    bool entryStays;       // the entry is still there afterwards
+    std::string entry;  // made in the folder before the set
+    std::string marker; // a folder with a.txt = "left a" and this marker; "-" a folder without
+                        // one; "" a plain file
+    bool cleared;       // gone afterwards (a complete folder's a.txt put in place)
 };
 
 // What a dead run left is finished under the lock: its complete set is put
-// in place, its staging and its replacement files' temporaries go. A
-// temporary of a live process (pid 1) stays.
-TEST(StagedFilesTest, WhatDeadRunsLeftIsClearedOrPutInPlace)
+// in place, its staging goes. It is known by its marker alone, never by a
+// name: a user's hidden files stay whatever they are called, and so does a
+// folder whose marker names another program or a live process.
+TEST(StagedFilesTest, OnlyWhatDeadRunsLeftIsClearedOrPutInPlace)
 {
     const std::string dead = std::to_string(deadProcess());
+    const std::string self = std::to_string(static_cast<long>(getpid()));
+    const std::string staging = StagedFiles::StagingPrefix;
+    const std::string deadMarker = markerWith("pid ", dead);
     const LeftCase cases[] = {
-        {"staging", std::string(StagedFiles::StagingPrefix) + dead + "-0", true, "old a", false},
-        {"complete", std::string(StagedFiles::CompletePrefix) + dead + "-0", true, "left a", false},
-        {"dead temporary", ".a.txt." + dead + "-3", false, "old a", false},
-        {"live temporary", ".a.txt.1-3", false, "old a", true},
-        {"hidden file of the user", ".a.txt.old", false, "old a", true},
+        {"dead staging", staging + dead + "-0", deadMarker, true},
+        {"dead complete", StagedFiles::CompletePrefix + dead + "-0", deadMarker, true},
+        {"another process of the same id", staging + self + "-9", markerWith("start ", "1"), true},
+        {"made before the last boot", staging + self + "-9", markerWith("boot ", "0-0-0"), true},
+        {"live run", staging + self + "-9", RunFolders::markerText(), false},
+        {"no marker", staging + dead + "-0", "-", false},
+        {"another program", staging + dead + "-0", markerWith("program ", "vim"), false},
+        {"another process's name", staging + self + "-0", deadMarker, false},
+        {"marker with more lines", staging + dead + "-0", deadMarker + "x\n", false},
+        {"user folder", ".geoweave-staging.mine", "-", false},
+        {"user file", ".geoweave-staging.mine", "", false},
+        {"complete folder of a user", StagedFiles::CompletePrefix + dead + "-0", "-", false},
+        {"replacement name of a dead process", ".a.txt." + dead + "-3", "", false},
+        {"notes", ".notes.2019-07", "", false},
+        {"backup", ".backup.12345-1", "", false},
+        {"thesis", ".thesis.tex.4000-2", "", false},
+        {"photo", ".my.photo.2000-12", "", false},
+        {"ground", ".ground.png.99999-0", "", false},
+        {"history", ".bash_history.1999-1", "", false},
     };
     for (const LeftCase& c : cases) {
         SCOPED_TRACE(c.what);
         OldSet old;
         const std::string entry = old.folder.file(c.entry);
-        if (c.isFolder) {
+        if (c.marker.empty()) {
+            put(entry, "left");
+        } else {
             fs::create_directory(entry);
             put(entry + "/a.txt", "left a");
-        } else {
-            put(entry, "left");
+            if (c.marker != "-")
+                put(entry + "/" + RunFolders::MarkerName, c.marker);
         }
         const StagedFiles set({old.folder.file("c.txt")});
         ASSERT_TRUE(set.ok()) << set.message();
-        EXPECT_EQ(bytesOf(old.folder.file("a.txt")), c.expectedA);
-        EXPECT_EQ(fs::exists(entry), c.entryStays);
+        const bool completeSet = c.cleared && c.entry.rfind(StagedFiles::CompletePrefix, 0) == 0;
+        EXPECT_EQ(bytesOf(old.folder.file("a.txt")), completeSet ? "left a" : "old a");
+        EXPECT_EQ(fs::exists(fs::symlink_status(entry)), !c.cleared);
+        if (!c.cleared && !c.marker.empty()) {
+            EXPECT_EQ(bytesOf(entry + "/a.txt"), "left a");
+        }
+    }
+}
+
+// A run killed while a bitmap of its set was being written leaves the
+// bitmap's own staging folder inside the set's; both go.
+TEST(StagedFilesTest, DeadStagingGoesWithTheStagingInsideIt)
+{
+    OldSet old;
+    const std::string dead = std::to_string(deadProcess());
+    const std::string outer = old.folder.file(StagedFiles::StagingPrefix + dead + "-0");
+    const std::string inner = outer + "/" + StagedFiles::StagingPrefix + dead + "-1";
+    fs::create_directories(inner);
+    for (const std::string& folder : {outer, inner})
+        put(folder + "/" + RunFolders::MarkerName, markerWith("pid ", dead));
+    put(inner + "/grnd.bmp", "half a map");
+    const StagedFiles set({old.folder.file("c.txt")});
+    ASSERT_TRUE(set.ok()) << set.message();
+    EXPECT_FALSE(fs::exists(outer));
+    EXPECT_EQ(entriesOf(old.folder.path).size(), 3u) << "the old pair and the new staging";
+}
+
+// A link with a run folder's name is not followed into the folder it
+// points to, however convincing the marker there.
+TEST(StagedFilesTest, LinkWithARunFolderNameIsLeftAlone)
+{
+    OldSet old;
+    TempFolder elsewhere;
+    const std::string dead = std::to_string(deadProcess());
+    put(elsewhere.file("a.txt"), "precious");
+    put(elsewhere.file(RunFolders::MarkerName), markerWith("pid ", dead));
+    for (const char* prefix : {StagedFiles::StagingPrefix, StagedFiles::CompletePrefix})
+        fs::create_directory_symlink(elsewhere.path, old.folder.file(prefix + dead + "-0"));
+    const StagedFiles set({old.folder.file("c.txt")});
+    ASSERT_TRUE(set.ok()) << set.message();
+    EXPECT_TRUE(old.intact());
+    EXPECT_EQ(bytesOf(elsewhere.file("a.txt")), "precious");
+    EXPECT_TRUE(fs::exists(elsewhere.file(RunFolders::MarkerName)));
+    EXPECT_EQ(entriesOf(old.folder.path).size(), 5u) << "the two links, the old pair and the staging";
+}
+
+// The staging folder of a live set carries the marker of this process,
+// which no one takes for a dead run's.
+TEST(StagedFilesTest, StagingCarriesTheMarkerOfItsProcess)
+{
+    OldSet old;
+    const StagedFiles set(old.paths());
+    ASSERT_TRUE(set.ok()) << set.message();
+    const std::string staging = fs::path(set.stagedPath(0)).parent_path().string();
+    EXPECT_EQ(bytesOf(staging + "/" + RunFolders::MarkerName), RunFolders::markerText());
+    EXPECT_NE(ownField("start "), "0") << "the start time is read";
+    const int folder = open(old.folder.path.c_str(), O_RDONLY | O_DIRECTORY);
+    EXPECT_FALSE(RunFolders::isAbandoned(folder, fs::path(staging).filename().string()));
+    close(folder);
+}
+
+// A staging folder swapped for a link while the files are written is found
+// before anything moves; neither the link nor what it points to is used.
+TEST(StagedFilesTest, StagingSwappedForALinkStopsTheSet)
+{
+    OldSet old;
+    TempFolder elsewhere;
+    put(elsewhere.file("a.txt"), "planted");
+    StagedFiles set(old.paths());
+    ASSERT_TRUE(set.ok()) << set.message();
+    put(set.stagedPath(0), "new a");
+    put(set.stagedPath(1), "new b");
+    const fs::path staging = fs::path(set.stagedPath(0)).parent_path();
+    fs::rename(staging, old.folder.file("moved"));
+    fs::create_directory_symlink(elsewhere.path, staging);
+    EXPECT_FALSE(set.commit());
+    EXPECT_TRUE(old.intact());
+    EXPECT_TRUE(fs::is_symlink(staging));
+    EXPECT_EQ(entriesOf(elsewhere.path), std::vector<std::string>{"a.txt"});
+}
+
+struct LinkCase {
+    const char* what;
+    std::string target; // what the final name a.txt points to; "<folder>" a folder outside
+};
+
+// A final name that is a link is replaced by the new file; the link's
+// target, inside the folder or out of it, keeps its bytes.
+TEST(StagedFilesTest, LinkAtAFinalNameIsReplacedNeverFollowed)
+{
+    TempFolder elsewhere;
+    put(elsewhere.file("precious.txt"), "precious");
+    const LinkCase cases[] = {
+        {"file outside", elsewhere.file("precious.txt")},
+        {"relative", "../" + fs::path(elsewhere.path).filename().string() + "/precious.txt"},
+        {"dangling", elsewhere.file("missing.txt")},
+        {"folder", "<folder>"},
+        {"device", "/dev/full"},
+    };
+    for (const LinkCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        OldSet old;
+        fs::remove(old.folder.file("a.txt"));
+        if (c.target == "<folder>")
+            fs::create_directory_symlink(elsewhere.path, old.folder.file("a.txt"));
+        else
+            fs::create_symlink(c.target, old.folder.file("a.txt"));
+        StagedFiles set(old.paths());
+        ASSERT_TRUE(set.ok()) << set.message();
+        put(set.stagedPath(0), "new a");
+        put(set.stagedPath(1), "new b");
+        ASSERT_TRUE(set.commit()) << set.message();
+        EXPECT_FALSE(fs::is_symlink(old.folder.file("a.txt")));
+        EXPECT_EQ(bytesOf(old.folder.file("a.txt")), "new a");
+        EXPECT_EQ(bytesOf(elsewhere.file("precious.txt")), "precious");
+        EXPECT_FALSE(fs::exists(elsewhere.file("missing.txt")));
+        EXPECT_EQ(entriesOf(elsewhere.path), std::vector<std::string>{"precious.txt"});
     }
 }
 
