@@ -44,6 +44,24 @@ QString writeErrorText(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+// The file a document saved under name really writes. A user who opened a
+// picture through a symbolic link means the picture, as every editor does:
+// the link's target is saved and the link stays. ReplacementFile itself
+// never follows a link (the output folders rely on that), so the target is
+// resolved here; a dangling link is replaced by the file.
+std::string savedFileName(const QByteArray& name)
+{
+    struct stat status { };
+    if (::lstat(name.constData(), &status) != 0 || !S_ISLNK(status.st_mode))
+        return name.toStdString();
+    char* resolved = ::realpath(name.constData(), nullptr);
+    if (!resolved)
+        return name.toStdString();
+    std::string target(resolved);
+    std::free(resolved);
+    return target;
+}
+
 // The size and modification time of the file, false when there is none.
 bool fileState(const QString& path, qint64& size, QDateTime& time)
 {
@@ -189,7 +207,7 @@ bool CTerravoxDoc::OnSaveDocument(const QString& path)
     }
     // Written by its own bytes, so that a name Qt cannot decode is saved
     // under that very name; the old file stays whole until the new one is.
-    ReplacementFile file(nativePath(path).constData());
+    ReplacementFile file(savedFileName(nativePath(path)).c_str());
     if (!file.stream()) {
         reportFileError("Failed to save document.", path, writeErrorText(file.error()));
         return false;

@@ -254,6 +254,23 @@ private slots:
         QVERIFY(Messages::texts().isEmpty());
     }
 
+    void savesThroughALinkIntoItsTarget()
+    {
+        AppFixture fixture;
+        const QString source = dataPath(QStringLiteral("valid/pal8_4x4.bmp"));
+        const QString target = path(QStringLiteral("linked-target.bmp"));
+        const QString link = path(QStringLiteral("link.bmp"));
+        QVERIFY(writeDesktopMap(target, 2, 2));
+        QVERIFY(QFile::link(target, link));
+        CTerravoxDoc* document = fixture.application().OpenDocumentFile(source);
+        QVERIFY(document);
+        QVERIFY(document->DoSave(link));
+        // The picture the link names is saved; the link itself stays a link.
+        QCOMPARE(readBytes(target), readBytes(source));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QVERIFY(Messages::texts().isEmpty());
+    }
+
     void reportsSaveFailuresAndKeepsTheFile()
     {
         AppFixture fixture;
