@@ -265,7 +265,7 @@ test("the flat map at one pixel a cell is ground.png's pixel grid", async () => 
 });
 
 // The rivers as the maps draw them: over land only, never over the sea or
-// a lake (where the maps' river mask is 0), and fading with the flow.
+// a lake (where the maps' river mask is 0), on the flat map and on the globe.
 test('the rivers change land pixels only', async () => {
   await page().click('#fold');
   await page().keyboard.press('1');
@@ -291,8 +291,34 @@ test('the rivers change land pixels only', async () => {
   }
   assert.ok(changed > 20, `${changed} pixels changed`);
   assert.deepEqual(overWater.slice(0, 5), []);
+
+  // On the globe, zoomed in on the most opaque river end: a changed pixel is
+  // one whose point (as the page picks it) lies on land, or within a
+  // hundredth of a cell of it.
+  await page().keyboard.press('g');
+  await page().evaluate(() => {
+    const { viewer, data } = window.geoweavePage;
+    const { segments, opacities } = data.rivers;
+    const end = opacities.indexOf(Math.max(...opacities));
+    viewer.setCentre(segments[2 * end], segments[2 * end + 1]);
+    viewer.zoomBy(6, 400, 300);
+  });
+  const globeWithout = await screenshot();
+  await page().keyboard.press('r');
+  const globeDrawn = await screenshot();
+  await page().keyboard.press('r');
+  const pixels = [];
+  for (let j = 0; j < Viewport.height; j += 1) {
+    for (let i = 0; i < Viewport.width; i += 1) {
+      if (globeDrawn.rgb(i, j).join() !== globeWithout.rgb(i, j).join()) pixels.push([i + 0.5, j + 0.5]);
+    }
+  }
+  const points = await page().evaluate((list) => list.map(([x, y]) => window.geoweavePage.viewer.pick(x, y)), pixels);
+  const onWater = points.filter((point) => point && cellsNear(point.lon, point.lat).every(({ x, y }) => mask[y * Width + x] === 0));
+  assert.ok(pixels.length > 20, `${pixels.length} pixels changed on the globe`);
+  assert.deepEqual(onWater.slice(0, 5), []);
   await page().click('#fold');
-  await page().click('#mode-globe');
+  await page().keyboard.press('Home');
 });
 
 test('the panel states the settings, the statistics and links the files beside it', async () => {
