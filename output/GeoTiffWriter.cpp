@@ -79,14 +79,23 @@ bool writeGeoKeys(TIFF* tif, int width, int height)
     return written != 0;
 }
 
-// libtiff knows the GDAL tag's number but not its type; it is taught per file.
-bool registerGdalMetadataTag(TIFF* tif)
+// libtiff knows the GDAL tags' numbers but not their types; it is taught for
+// every directory, since starting a new one forgets what it was taught.
+bool registerGdalTags(TIFF* tif)
 {
     static const TIFFFieldInfo info[] = {
         {TIFFTAG_GDAL_METADATA, -1, -1, TIFF_ASCII, FIELD_CUSTOM, 1, 0, const_cast<char*>("GDALMetadata")},
+        {TIFFTAG_GDAL_NODATA, -1, -1, TIFF_ASCII, FIELD_CUSTOM, 1, 0, const_cast<char*>("GDALNoDataValue")},
     };
-    return TIFFMergeFieldInfo(tif, info, 1) == 0;
+    return TIFFMergeFieldInfo(tif, info, 2) == 0;
 }
+
+// Every cell of the lattice holds a value, so no band has one NaN; declared
+// as no data, NaN is what a warp writes where its output lies off the globe
+// (the corners of an elliptical or interrupted projection), where it would
+// otherwise write 0, a valid elevation and temperature. GDAL takes the tag
+// of each directory for that level, so every level carries it.
+constexpr const char* NoDataText = "nan";
 
 // The fastest deflate level: the layers of a large map compress in a fraction
 // of the default's time, the file only slightly larger. libtiff keeps it with
@@ -101,7 +110,8 @@ bool setFastDeflate(TIFF* tif)
 bool setLevelTags(TIFF* tif, const PyramidLevel& level, bool overview, const std::string& metadata)
 {
     const std::vector<std::uint16_t> extraSamples(LayerCount - 1, EXTRASAMPLE_UNSPECIFIED);
-    const bool tagged = (!overview || TIFFSetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_REDUCEDIMAGE))
+    const bool tagged = registerGdalTags(tif)
+        && (!overview || TIFFSetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_REDUCEDIMAGE))
         && TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(level.width))
         && TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(level.height))
         && TIFFSetField(tif, TIFFTAG_TILEWIDTH, static_cast<std::uint32_t>(TileSize))
@@ -112,11 +122,12 @@ bool setLevelTags(TIFF* tif, const PyramidLevel& level, bool overview, const std
         && TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, LayerCount - 1, extraSamples.data())
         && TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_SEPARATE)
         && TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE)
-        && TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_FLOATINGPOINT) && setFastDeflate(tif);
+        && TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_FLOATINGPOINT) && setFastDeflate(tif)
+        && TIFFSetField(tif, TIFFTAG_GDAL_NODATA, NoDataText);
     if (!tagged || overview)
         return tagged;
-    return TIFFSetField(tif, TIFFTAG_SOFTWARE, "Geoweave") && registerGdalMetadataTag(tif)
-        && TIFFSetField(tif, TIFFTAG_GDAL_METADATA, metadata.c_str()) && writeGeoKeys(tif, level.width, level.height);
+    return TIFFSetField(tif, TIFFTAG_SOFTWARE, "Geoweave") && TIFFSetField(tif, TIFFTAG_GDAL_METADATA, metadata.c_str())
+        && writeGeoKeys(tif, level.width, level.height);
 }
 
 // Every level's directory, one after the other from the start of the file,
@@ -280,6 +291,7 @@ nlohmann::ordered_json GeoTiffWriter::description(const RunProducts& products) c
         {"tiles", {{"width", TileSize}, {"height", TileSize}}},
         {"overviews", overviews},
         {"overviewResampling", "average of the lattice cells each overview pixel covers"},
+        {"noData", "NaN, declared for warps: every cell holds a value"},
         {"bands", bands},
     };
 }

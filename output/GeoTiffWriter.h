@@ -14,6 +14,10 @@
 // floating-point predictor; the directories of every level first (full
 // size, then the overviews, largest first), then the tile arrays, then the
 // tiles, smallest overview first and the full-size image last.
+//
+// Every level declares NaN its no-data value (the GDAL_NODATA tag, ASCII
+// "nan"), though no cell is NaN: a warp to a projection that does not fill
+// its rectangle marks the pixels off the globe so.
 #include "OutputWriter.h"
 
 inline constexpr double SphereRadius = 6371000.0; // metres, the Earth's mean radius

@@ -13,6 +13,7 @@
 #include "DirectionTable.h"
 #include "GeoCoordinates.h"
 #include "JsonFile.h"
+#include "MapColouring.h"
 #include "MapImages.h"
 #include "MapRenderer.h"
 #include "PageBlobs.h"
@@ -20,6 +21,7 @@
 #include "PlanetJsonWriter.h"
 #include "PngFile.h"
 #include "Projection.h"
+#include "RiverDrawing.h"
 
 namespace {
 
@@ -39,6 +41,17 @@ nlohmann::ordered_json latticeOf(float (*lonFraction)(int, int), float (*latFrac
     const double latLast = latDegrees(latFraction(0, h));
     return {{"width", w}, {"height", h}, {"lon0", lon0}, {"dLon", w > 1 ? (lonLast - lon0) / (w - 1) : 360.0},
         {"lat0", lat0}, {"dLat", h > 1 ? (latLast - lat0) / (h - 1) : -180.0}};
+}
+
+// The ranges the panels' colours run over, as the renderer takes them
+// (MapColouring.h), for the page's legends.
+nlohmann::ordered_json colourScalesOf(const FinishedPlanet& planet)
+{
+    const ColourScales scales = ColourScales::from(planet);
+    return {{"elevationLow", scales.elevationLow}, {"elevationHigh", planet.params().elevationHigh},
+        {"seaLevel", scales.seaLevel}, {"temperatureLow", scales.temperatureLow},
+        {"temperatureHigh", planet.params().temperatureHigh}, {"largestRainfall", scales.largestRainfall},
+        {"maxSoil", MaxSoil}};
 }
 
 struct PagePicture {
@@ -157,6 +170,11 @@ std::uint16_t sixteenBits(double fraction)
     return static_cast<std::uint16_t>(std::lround(std::clamp(fraction, 0.0, 1.0) * 65535.0));
 }
 
+std::uint8_t opacityByte(float opacity)
+{
+    return static_cast<std::uint8_t>(std::lround(std::clamp(opacity, 0.0f, 1.0f) * 255.0f));
+}
+
 void writeRivers(Base64Text& text, const GrowList<RiverVertex>& rivers)
 {
     DeflatedBytes deflated(text, CompressionLevel);
@@ -171,6 +189,37 @@ void writeRivers(Base64Text& text, const GrowList<RiverVertex>& rivers)
             bytes[2 * n + 1] = static_cast<std::uint8_t>(numbers[n] >> 8);
         }
         deflated.add(bytes, sizeof bytes);
+    }
+    deflated.finish();
+}
+
+// The opacity the maps draw each river vertex at, a byte a vertex in the
+// river list's order: the maps' lines take their opacities opposite to their
+// colours (RiverDrawing.cpp), so each end shows the other end's flow.
+void writeRiverOpacities(Base64Text& text, const PlanetParams& params)
+{
+    DeflatedBytes deflated(text, CompressionLevel);
+    const GrowList<RiverVertex>& rivers = params.riverList;
+    for (int i = 0; i + 1 < rivers.count; i += 2) {
+        const std::uint8_t bytes[2] = {opacityByte(flowOpacity(rivers.items[i + 1].flow, params)),
+            opacityByte(flowOpacity(rivers.items[i].flow, params))};
+        deflated.add(bytes, sizeof bytes);
+    }
+    deflated.finish();
+}
+
+// The maps' river mask, a byte a pixel, north row first: what a river's
+// opacity is scaled by there, 0 on standing water, so that no river is
+// drawn over the sea or a lake.
+void writeRiverMask(Base64Text& text, const Image& mask)
+{
+    DeflatedBytes deflated(text, CompressionLevel);
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(mask.width));
+    for (int y = mask.height; y-- > 0;) {
+        const Pixel* pixels = mask.row(y);
+        for (int x = 0; x < mask.width; ++x)
+            row[static_cast<std::size_t>(x)] = pixels[x].red;
+        deflated.add(row.data(), row.size());
     }
     deflated.finish();
 }
@@ -244,13 +293,15 @@ bool HtmlPageWriter::write(const std::string& path, const RunProducts& products,
             {{"lattice",
                  latticeOf(DirectionTable::columnLongitude, DirectionTable::rowLatitude, maps.ground.width,
                      maps.ground.height)},
-                {"pictures", pictures}}},
+                {"pictures", pictures}, {"scales", colourScalesOf(products.planet)}}},
         // The fraction functions DataLayers::sample places its cells with:
         // the page finds a point's cell by them.
         {"values",
             {{"lattice", latticeOf(cellLonFraction, cellLatFraction, layers.width, layers.height)},
                 {"levels", ValueSteps}, {"layers", values}}},
-        {"rivers", {{"segments", products.params.riverList.count / 2}}},
+        {"rivers",
+            {{"segments", products.params.riverList.count / 2},
+                {"colour", {RiverColour.red, RiverColour.green, RiverColour.blue}}}},
         {"files", files},
     };
 
@@ -268,6 +319,8 @@ bool HtmlPageWriter::write(const std::string& path, const RunProducts& products,
         text.blob(std::string("value-") + Values[i].id,
             [&](Base64Text& out) { writeValues(out, layers, Values[i], seaLevel, quantisations[i]); });
     text.blob("river-segments", [&](Base64Text& out) { writeRivers(out, products.params.riverList); });
+    text.blob("river-opacities", [&](Base64Text& out) { writeRiverOpacities(out, products.params); });
+    text.blob("river-mask", [&](Base64Text& out) { writeRiverMask(out, maps.riverMask); });
     file.write(page.substr(marker + PageDataMarker.size()));
     return file.finish(reason);
 }

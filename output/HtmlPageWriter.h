@@ -6,8 +6,9 @@
 //
 // The page is the bundled template (web/PageTemplate.h) with the planet's
 // data written where its marker stands, streamed: a JSON description of the
-// data, then every picture and value layer as base64 text in a script
-// element of its own:
+// data (with the ranges the panels' colours run over, for the legends), then
+// every picture and value layer as base64 text in a script element of its
+// own:
 // - the ground-cover map and the panels (elevation, temperature, moisture,
 //   rainfall, soil) as PNG, equirectangular at the run's width whatever the
 //   colour maps' projection (drawn by the writer when that is another one);
@@ -18,7 +19,11 @@
 //   cell, north row first, each byte the difference to the cell before it
 //   in the row (modulo 256), deflated;
 // - the river segments, four little-endian 16-bit numbers each (from and to,
-//   longitude -180 + 360 n / 65535, latitude -90 + 180 n / 65535), deflated.
+//   longitude -180 + 360 n / 65535, latitude -90 + 180 n / 65535), deflated;
+// - the rivers as the maps draw them: each vertex's opacity (a byte, 0..255
+//   for 0..1) and the maps' river mask (a byte a pixel of the ground map,
+//   north row first: 0 on standing water), both deflated; the description
+//   gives their colour.
 // The same planet gives the same bytes, on any number of threads.
 #include <string>
 

@@ -1,9 +1,11 @@
 // geoweave's GeoTIFF in GDAL, black-box: GDAL's validator finds it a
 // cloud-optimised GeoTIFF, it warps to another projection without a
-// complaint (no sample off the globe), and one band or one window reads the
+// complaint (no sample off the globe) and with the pixels off the globe
+// marked as no data, and one band or one window reads the
 // same as the whole. Needs GDAL's tools and Python bindings, which
 // scripts/install-deps.sh installs; a machine without them skips these
 // tests, except under CI, where they must run.
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -72,6 +74,56 @@ TEST_F(GisTest, WarpsToMollweideWithoutAComplaint)
     EXPECT_EQ(warp.err, "");
     EXPECT_EQ(warp.out, "");
     EXPECT_TRUE(std::filesystem::exists(folder->path() / "mollweide.tif"));
+}
+
+// Off the globe a warp writes the file's no-data value, NaN, not 0 (a valid
+// elevation and temperature): the pixels outside Mollweide's ellipse (1 - pi/4
+// of its rectangle) and in the gaps of the interrupted Goode map, none on
+// the globe, and the source itself holds no NaN.
+TEST_F(GisTest, WarpsMarkThePixelsOffTheGlobeAsNoData)
+{
+    const std::string script = R"(
+import math, sys
+import numpy
+from osgeo import gdal
+gdal.UseExceptions()
+source = gdal.Open(sys.argv[1])
+for level in range(-1, source.GetRasterBand(1).GetOverviewCount()):
+    for number in range(1, 8):
+        band = source.GetRasterBand(number)
+        band = band if level < 0 else band.GetOverview(level)
+        assert math.isnan(band.GetNoDataValue()), (level, number, band.GetNoDataValue())
+        assert not numpy.isnan(band.ReadAsArray()).any(), (level, number)
+warped = gdal.Open(sys.argv[2])
+off = numpy.isnan(warped.GetRasterBand(1).ReadAsArray())
+for number in range(1, 8):
+    band = warped.GetRasterBand(number)
+    assert math.isnan(band.GetNoDataValue()), (number, band.GetNoDataValue())
+    values = band.ReadAsArray()
+    assert (numpy.isnan(values) == off).all(), number
+print(round(off.mean(), 3), off[0, 0], off[off.shape[0] // 2, off.shape[1] // 2])
+)";
+    const struct {
+        const char* projection;
+        double lowShare; // of the pixels off the globe
+        double highShare;
+    } warps[] = {{"+proj=moll +R=6371000", 0.20, 0.23}, {"+proj=igh +R=6371000", 0.20, 0.35}};
+    for (const auto& warp : warps) {
+        SCOPED_TRACE(warp.projection);
+        const CommandRun warped = runCommand(
+            Gdalwarp, {"-q", "-overwrite", "-t_srs", warp.projection, layers(), "warped.tif"}, folder->path());
+        ASSERT_EQ(warped.status, 0) << warped.err;
+        const CommandRun read
+            = runCommand(Python, {"-c", script, layers(), (folder->path() / "warped.tif").string()}, folder->path());
+        ASSERT_EQ(read.status, 0) << read.err;
+        double share = 0.0;
+        char corner[8] = "", centre[8] = "";
+        ASSERT_EQ(std::sscanf(read.out.c_str(), "%lf %7s %7s", &share, corner, centre), 3) << read.out;
+        EXPECT_GE(share, warp.lowShare) << read.out;
+        EXPECT_LE(share, warp.highShare) << read.out;
+        EXPECT_STREQ(corner, "True");
+        EXPECT_STREQ(centre, "False");
+    }
 }
 
 // The window crosses tile boundaries both ways; the overviews are the

@@ -13,9 +13,12 @@
 #include "DataLayers.h"
 #include "GeoCoordinates.h"
 #include "HtmlPageWriter.h"
+#include "MapImages.h"
+#include "MapRenderer.h"
 #include "PageBlobs.h"
 #include "PageTemplate.h"
 #include "PlanetRun.h"
+#include "RiverDrawing.h"
 #include "Writers.h"
 #include "output/ReadBack.h"
 #include "render/TempFolder.h"
@@ -250,6 +253,42 @@ TEST(HtmlPageTest, RiversAreTheRiverList)
     }
 }
 
+// The page draws its rivers as the maps do: each vertex at the opacity the
+// maps' line has there (the other end's flow), scaled by the maps' river
+// mask, which is 0 on standing water.
+TEST(HtmlPageTest, RiversCarryTheMapsOpacitiesAndMask)
+{
+    const Page& page = shared();
+    const PlanetParams& params = page.planet->params();
+    const GrowList<RiverVertex>& rivers = params.riverList;
+    const std::vector<std::uint8_t> opacities
+        = inflated(fromBase64(page.element("river-opacities")), static_cast<std::size_t>(rivers.count));
+    ASSERT_EQ(opacities.size(), static_cast<std::size_t>(rivers.count));
+    int between = 0;
+    for (int i = 0; i < rivers.count; ++i) {
+        const float other = flowOpacity(rivers.items[i ^ 1].flow, params);
+        EXPECT_NEAR(opacities[static_cast<std::size_t>(i)], other * 255.0f, 0.5f) << i;
+        between += opacities[static_cast<std::size_t>(i)] > 0 && opacities[static_cast<std::size_t>(i)] < 255;
+    }
+    EXPECT_GT(between, 0);
+    const nlohmann::json colour = page.data()["rivers"]["colour"];
+    EXPECT_EQ(colour, nlohmann::json({RiverColour.red, RiverColour.green, RiverColour.blue}));
+
+    MapImages maps;
+    ASSERT_TRUE(MapRenderer().drawMaps(maps, W, H, 1.0f, *page.planet));
+    const std::vector<std::uint8_t> mask = inflated(fromBase64(page.element("river-mask")), W * H);
+    ASSERT_EQ(mask.size(), static_cast<std::size_t>(W * H));
+    int water = 0;
+    for (int r = 0; r < H; ++r)
+        for (int x = 0; x < W; ++x) {
+            const std::uint8_t byte = mask[static_cast<std::size_t>(r * W + x)];
+            ASSERT_EQ(byte, maps.riverMask.getPixel(x, H - 1 - r).red) << x << "," << r;
+            water += byte == 0;
+        }
+    // The sea is most of the default planet.
+    EXPECT_GT(water, W * H / 2);
+}
+
 TEST(HtmlPageTest, SameBytesForAnyThreadCountAndTheSamePicturesForAnyProjection)
 {
     const Page& page = shared();
@@ -258,7 +297,8 @@ TEST(HtmlPageTest, SameBytesForAnyThreadCountAndTheSamePicturesForAnyProjection)
     EXPECT_TRUE(oneThread->text == page.text);
     const std::unique_ptr<Page> projected = makePage("mollweide", 0);
     ASSERT_TRUE(projected->outcome) << projected->outcome.message;
-    for (const char* id : {"map-ground", "map-soil", "value-elevation", "river-segments"})
+    for (const char* id :
+        {"map-ground", "map-soil", "value-elevation", "river-segments", "river-opacities", "river-mask"})
         EXPECT_TRUE(projected->element(id) == page.element(id)) << id;
 }
 

@@ -3,6 +3,7 @@
 // sidecar (the rivers have rivers_test).
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <regex>
 
@@ -50,6 +51,21 @@ std::string readText(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// An ASCII tag of the current directory, "" when it has none. A reader that
+// was not taught the tag reads it as an anonymous one, with its count.
+std::string asciiTag(TIFF* tif, std::uint32_t tag)
+{
+    const TIFFField* field = TIFFFieldWithTag(tif, tag);
+    if (!field)
+        return "";
+    const bool counted = TIFFFieldPassCount(field);
+    std::uint32_t count = 0;
+    const char* text = nullptr;
+    if (!(counted ? TIFFGetField(tif, tag, &count, &text) : TIFFGetField(tif, tag, &text)) || !text)
+        return "";
+    return counted ? std::string(text, strnlen(text, count)) : std::string(text);
 }
 
 // One level of a tiled, band-separate float TIFF read back tile by tile:
@@ -421,7 +437,8 @@ TEST(PlanetJsonTest, UserTextThatIsNotUtf8IsReplaced)
 // The pyramid of a lattice that is no whole number of tiles or overview
 // factors: every level's size, and every overview pixel the mean of the
 // cells it covers (summed in double, rounded to float), the partial ones at
-// the east and south edges included; the same in classic TIFF and BigTIFF.
+// the east and south edges included, and every level declaring NaN no data;
+// the same in classic TIFF and BigTIFF.
 TEST(GeoTiffTest, OverviewsAverageTheCellsTheyCover)
 {
     constexpr int Wide = 530;
@@ -460,6 +477,8 @@ TEST(GeoTiffTest, OverviewsAverageTheCellsTheyCover)
             std::uint32_t subfile = 0;
             TIFFGetField(tif, TIFFTAG_SUBFILETYPE, &subfile);
             EXPECT_EQ(subfile, level == 0 ? 0u : static_cast<std::uint32_t>(FILETYPE_REDUCEDIMAGE));
+            // GDAL reads each level's no-data value from its own directory.
+            EXPECT_EQ(asciiTag(tif, TIFFTAG_GDAL_NODATA), "nan");
             for (int band = 0; band < LayerCount; ++band)
                 for (int r = 0; r < read.height; ++r)
                     for (int c = 0; c < read.width; ++c) {

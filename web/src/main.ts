@@ -2,6 +2,7 @@
 // and wires the panel. Nothing is fetched: every byte is in the page.
 import { attachControls } from './controls';
 import { readDescription, readPicture, readRivers, readValues, type PlanetDescription, type ValueLayer } from './planetData';
+import { legendFor, showLegend, type Legend, type Rgb } from './legend';
 import { LayerNames, readoutText, stepsText, valuesAt } from './readout';
 import { Viewer, type Mode } from './viewer';
 
@@ -20,6 +21,8 @@ function fillTable(table: HTMLTableElement, entries: Record<string, unknown>): v
 
 function buildPanel(viewer: Viewer, description: PlanetDescription): void {
   const layers = byId<HTMLDivElement>('layers');
+  const legend = byId<HTMLDivElement>('legend');
+  const legendOf = (id: string): Legend | null => legendFor(id, description.maps.scales, description.rivers.colour);
   const buttons: HTMLButtonElement[] = [];
   for (const id of description.maps.pictures) {
     const button = document.createElement('button');
@@ -29,11 +32,29 @@ function buildPanel(viewer: Viewer, description: PlanetDescription): void {
     button.addEventListener('click', () => {
       viewer.setLayer(id);
       for (const other of buttons) other.classList.toggle('on', other === button);
+      showLegend(legend, legendOf(id));
+      legend.dataset.layer = id;
     });
     buttons.push(button);
     layers.append(button);
   }
   buttons[0]?.classList.add('on');
+  const first = description.maps.pictures[0];
+  if (first !== undefined) {
+    showLegend(legend, legendOf(first));
+    legend.dataset.layer = first;
+  }
+
+  // The panel folds away to its heading, leaving the planet in view.
+  const panel = byId('panel');
+  const fold = byId<HTMLButtonElement>('fold');
+  const setFolded = (folded: boolean): void => {
+    panel.classList.toggle('folded', folded);
+    fold.setAttribute('aria-expanded', String(!folded));
+    fold.textContent = folded ? 'Show' : 'Hide';
+    fold.title = folded ? 'Show the panel (P)' : 'Fold the panel away (P)';
+  };
+  fold.addEventListener('click', () => setFolded(!panel.classList.contains('folded')));
 
   const setMode = (mode: Mode): void => {
     viewer.setMode(mode);
@@ -42,10 +63,7 @@ function buildPanel(viewer: Viewer, description: PlanetDescription): void {
   };
   byId('mode-globe').addEventListener('click', () => setMode('globe'));
   byId('mode-flat').addEventListener('click', () => setMode('flat'));
-  const home = (): void => {
-    viewer.setCentre(0, 0);
-    viewer.fitFlat();
-  };
+  const home = (): void => viewer.home();
   byId('home').addEventListener('click', home);
   const toggles: Array<[string, (on: boolean) => void]> = [
     ['rivers', (on) => viewer.setOverlay('rivers', on)],
@@ -67,6 +85,7 @@ function buildPanel(viewer: Viewer, description: PlanetDescription): void {
       Home: home, '0': home, g: () => setMode('globe'), f: () => setMode('flat'),
       '1': () => { setMode('flat'); viewer.flatActualSize(); },
       l: () => flip('lighting'), r: () => flip('rivers'),
+      p: () => setFolded(!panel.classList.contains('folded')),
     };
     const action = actions[event.key.length === 1 ? event.key.toLowerCase() : event.key];
     if (action) {
@@ -108,7 +127,12 @@ async function start(): Promise<void> {
   viewer.setRivers(rivers);
   byId('steps').textContent = stepsText(values, description.values.levels);
   pointerMoved = readoutFor(viewer, values, description);
-  Object.assign(window, { geoweavePage: { viewer, data: { description, values }, firstFrameMs } });
+  // The legends' colour of a value, for scripts and tests.
+  const legendColour = (id: string, value: number): Rgb | null => {
+    const legend = legendFor(id, description.maps.scales, description.rivers.colour);
+    return legend?.kind === 'ramp' ? legend.colour(value) : null;
+  };
+  Object.assign(window, { geoweavePage: { viewer, data: { description, values, rivers }, firstFrameMs, legendColour } });
   document.body.dataset.ready = 'true';
 }
 

@@ -26,15 +26,29 @@ function segments(points: number[], colour: THREE.Color, opacity: number): THREE
   return new THREE.LineSegments(geometry, material);
 }
 
-export function riverLines(rivers: Float32Array, place: Place): THREE.LineSegments {
+// The river segments' geometry: positions, and each vertex's opacity as an
+// attribute "opacity" (a piece cut at the antimeridian takes the opacity
+// there, as the line would have it). The material is the viewer's.
+export function riverGeometry(segments: Float32Array, opacities: Float32Array, place: Place): THREE.BufferGeometry {
   const points: number[] = [];
-  for (let i = 0; i + 3 < rivers.length; i += 4) {
-    for (const [lonA, latA, lonB, latB] of splitAtAntimeridian(rivers[i], rivers[i + 1], rivers[i + 2], rivers[i + 3])) {
-      place(lonA, latA, points);
-      place(lonB, latB, points);
-    }
+  const opacity: number[] = [];
+  for (let i = 0, v = 0; i + 3 < segments.length; i += 4, v += 2) {
+    const [lonA, latA, lonB, latB] = [segments[i], segments[i + 1], segments[i + 2], segments[i + 3]];
+    const [from, to] = [opacities[v] ?? 1, opacities[v + 1] ?? 1];
+    const pieces = splitAtAntimeridian(lonA, latA, lonB, latB);
+    // The share of the way from A where the antimeridian cuts the segment.
+    const cut = pieces.length === 2 ? Math.abs(pieces[0][2] - lonA) / (360 - Math.abs(lonB - lonA)) : 1;
+    const at = (t: number): number => from + (to - from) * t;
+    pieces.forEach(([lonP, latP, lonQ, latQ], n) => {
+      place(lonP, latP, points);
+      place(lonQ, latQ, points);
+      opacity.push(n === 0 ? from : at(cut), n === 0 ? at(cut) : to);
+    });
   }
-  return segments(points, new THREE.Color(0.16, 0.42, 0.95), 1);
+  const geometry = new THREE.BufferGeometry();
+  geometry.setAttribute('position', new THREE.Float32BufferAttribute(points, 3));
+  geometry.setAttribute('opacity', new THREE.Float32BufferAttribute(opacity, 1));
+  return geometry;
 }
 
 export function graticuleLines(place: Place): THREE.LineSegments {

@@ -20,6 +20,17 @@ export interface ValueLayerInfo {
   step: number; // value of one level
 }
 
+// The ranges the panels' colours run over, as the renderer took them.
+export interface ColourScales {
+  elevationLow: number; // elevation units
+  elevationHigh: number;
+  seaLevel: number;
+  temperatureLow: number; // degrees Celsius
+  temperatureHigh: number;
+  largestRainfall: number; // moisture units
+  maxSoil: number; // elevation units
+}
+
 export interface PlanetDescription {
   planet: {
     program: { name: string; version: string };
@@ -27,9 +38,9 @@ export interface PlanetDescription {
     statistics: Record<string, number>;
     units: Record<string, string>;
   };
-  maps: { lattice: Lattice; pictures: string[] };
+  maps: { lattice: Lattice; pictures: string[]; scales: ColourScales };
   values: { lattice: Lattice; levels: number; layers: ValueLayerInfo[] };
-  rivers: { segments: number };
+  rivers: { segments: number; colour: [number, number, number] };
   files: string[];
 }
 
@@ -102,6 +113,17 @@ export function readValues(description: PlanetDescription): Promise<ValueLayer[]
   })));
 }
 
-export async function readRivers(): Promise<Float32Array> {
-  return riverDegrees(await inflate(base64Bytes(elementText('river-segments'))));
+// The rivers as the maps draw them: the segments, each vertex's opacity
+// (0..1) and the maps' river mask (a byte a map pixel, north row first,
+// scaling the opacity there: 0 on standing water).
+export interface Rivers {
+  segments: Float32Array; // longitude, latitude of the start, then of the end, degrees
+  opacities: Float32Array; // one a vertex
+  mask: Uint8Array;
+}
+
+export async function readRivers(): Promise<Rivers> {
+  const [segments, opacities, mask] = await Promise.all(
+    ['river-segments', 'river-opacities', 'river-mask'].map(async (id) => inflate(base64Bytes(elementText(id)))));
+  return { segments: riverDegrees(segments), opacities: Float32Array.from(opacities, (byte) => byte / 255), mask };
 }

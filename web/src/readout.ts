@@ -24,10 +24,24 @@ export function degreesText(value: number, positive: string, negative: string): 
   return `${Math.abs(value).toFixed(2)}° ${value < 0 ? negative : positive}`;
 }
 
-// Digits enough to show a value to its quantisation step.
-function digitsFor(layer: ValueLayer, fallback: number): number {
+// Decimals enough to show a value to its quantisation step.
+function stepDecimals(layer: ValueLayer, fallback: number): number {
   if (!(layer.step > 0)) return fallback;
   return Math.min(Math.max(Math.ceil(-Math.log10(layer.step)) + 1, 0), 10);
+}
+
+// Below this many decimals a value is written out; smaller ones as 1.23e-9.
+const MaxDecimals = 10;
+const SignificantDigits = 3;
+
+// A value with the decimals its step asks for, and never fewer than three
+// significant digits, so that a small value (water flow on a wide map, where
+// the step is coarse against most flows) does not read as 0.00000. Zero is 0.
+export function valueText(value: number, decimals: number): string {
+  if (value === 0) return '0';
+  const magnitude = Math.floor(Math.log10(Math.abs(value)));
+  const needed = Math.max(decimals, SignificantDigits - 1 - magnitude, 0);
+  return needed > MaxDecimals ? value.toExponential(SignificantDigits - 1) : value.toFixed(needed);
 }
 
 // Every layer's value at a point, by layer id.
@@ -39,13 +53,12 @@ export function readoutText(values: ValueLayer[], at: Record<string, number>, lo
   const lines = [`Longitude ${degreesText(lon, 'E', 'W')}`, `Latitude  ${degreesText(lat, 'N', 'S')}`];
   for (const layer of values) {
     const name = ValueNames[layer.id] ?? { label: layer.id, unit: '', digits: 4 };
-    let value = at[layer.id];
+    const value = at[layer.id];
     if (layer.id === 'elevation' && value < 0) {
-      lines.push(`${name.label} ${(-value).toFixed(digitsFor(layer, name.digits))} below sea level`);
+      lines.push(`${name.label} ${valueText(-value, stepDecimals(layer, name.digits))} below sea level`);
       continue;
     }
-    if (Object.is(value, -0)) value = 0;
-    lines.push(`${name.label} ${value.toFixed(digitsFor(layer, name.digits))} ${name.unit}`.trimEnd());
+    lines.push(`${name.label} ${valueText(value, stepDecimals(layer, name.digits))} ${name.unit}`.trimEnd());
   }
   return lines.join('\n');
 }

@@ -5,8 +5,8 @@
 // itself, one texel a cell. Rivers and the graticule are lines over it.
 import * as THREE from 'three';
 import { Degree, lonLatOf, wrapLongitude } from './geography';
-import { flatPlace, globePlace, graticuleLines, riverLines } from './overlays';
-import type { Lattice, PlanetDescription } from './planetData';
+import { flatPlace, globePlace, graticuleLines, riverGeometry } from './overlays';
+import type { Lattice, PlanetDescription, Rivers } from './planetData';
 
 export type Mode = 'globe' | 'flat';
 
@@ -61,6 +61,51 @@ void main() {
   gl_FragColor = vec4(texture(map, vec2(vUv.x, 1.0 - vUv.y)).rgb, 1.0);
 }`;
 
+// The rivers as the maps draw them: a vertex's opacity, scaled by the river
+// mask at the map pixel under the fragment, which is 0 on standing water, so
+// no river is drawn over the sea or a lake. The pixel is found from the
+// fragment's place on the screen, as Viewer.pick finds it, not from the
+// line's position: a line's fragments reach half a pixel either side of it.
+const RiverVertex = /* glsl */ `
+attribute float opacity;
+varying float vOpacity;
+void main() {
+  vOpacity = opacity;
+  gl_Position = projectionMatrix * modelViewMatrix * vec4(position, 1.0);
+}`;
+
+const RiverFragment = /* glsl */ `
+uniform sampler2D mask;
+uniform vec4 lattice;   // lon0, dLon, lat0, dLat in degrees
+uniform vec2 size;      // columns, rows
+uniform vec3 colour;
+uniform int flatMap;    // 1: the flat map, 0: the globe
+uniform vec4 screen;    // view width and height (CSS pixels), device pixels a CSS pixel, drawing buffer height
+uniform float scale;    // CSS pixels a texel (flat map) or a radian at the globe's centre
+uniform vec2 flatOrigin; // texel coordinates of the view's top-left corner, y up
+uniform mat3 unturn;    // from the view to the globe's own axes
+varying float vOpacity;
+const float Degree = 0.017453292519943295;
+void main() {
+  vec2 css = vec2(gl_FragCoord.x, screen.w - gl_FragCoord.y) / screen.z;
+  vec2 cell;
+  if (flatMap == 1) {
+    vec2 texel = vec2(flatOrigin.x + css.x / scale, flatOrigin.y - css.y / scale);
+    cell = vec2(floor(texel.x), size.y - 1.0 - floor(texel.y));
+  } else {
+    vec2 p = vec2(css.x - 0.5 * screen.x, 0.5 * screen.y - css.y) / scale;
+    vec3 d = unturn * vec3(p, sqrt(max(1.0 - dot(p, p), 0.0)));
+    float lon = atan(d.x, d.z) / Degree;
+    float lat = asin(clamp(d.y / length(d), -1.0, 1.0)) / Degree;
+    cell = floor(vec2((lon - lattice.x) / lattice.y, (lat - lattice.z) / lattice.w) + 0.5);
+  }
+  cell.x = mod(cell.x, size.x);
+  cell.y = clamp(cell.y, 0.0, size.y - 1.0);
+  float opacity = vOpacity * texelFetch(mask, ivec2(cell), 0).r;
+  if (opacity <= 0.0) discard;
+  gl_FragColor = vec4(colour, opacity);
+}`;
+
 // The globe's radius fills this share of the view's height at zoom 1.
 const GlobeMargin = 1.08;
 const MaxGlobeZoom = 64;
@@ -84,6 +129,8 @@ export class Viewer {
   onChange: () => void = () => {};
 
   private readonly lattice: Lattice;
+  private readonly riverColour: [number, number, number];
+  private riverMaterials: THREE.ShaderMaterial[] = []; // globe, flat map
   private readonly textures = new Map<string, THREE.Texture>();
   private readonly globeScene = new THREE.Scene();
   private readonly flatScene = new THREE.Scene();
@@ -104,6 +151,7 @@ export class Viewer {
   // and the rivers come with addPicture and setRivers.
   constructor(readonly canvas: HTMLCanvasElement, description: PlanetDescription, groundMap: ImageBitmap) {
     this.lattice = description.maps.lattice;
+    this.riverColour = description.rivers.colour;
     this.firstFrame = new Promise((resolve) => (this.resolveFirstFrame = resolve));
     this.renderer = new THREE.WebGLRenderer({ canvas, antialias: false });
     this.renderer.outputColorSpace = THREE.LinearSRGBColorSpace;
@@ -165,10 +213,37 @@ export class Viewer {
     this.textures.set(id, texture);
   }
 
-  // Segments as longitude, latitude of the start, then of the end, degrees.
-  setRivers(rivers: Float32Array): void {
-    const onGlobe = riverLines(rivers, globePlace(1.0015));
-    const onFlat = riverLines(rivers, flatPlace(this.lattice));
+  setRivers(rivers: Rivers): void {
+    const { width, height, lon0, dLon, lat0, dLat } = this.lattice;
+    const mask = new THREE.DataTexture(rivers.mask, width, height, THREE.RedFormat, THREE.UnsignedByteType);
+    mask.flipY = false;
+    mask.unpackAlignment = 1;
+    mask.magFilter = THREE.NearestFilter;
+    mask.minFilter = THREE.NearestFilter;
+    mask.generateMipmaps = false;
+    mask.needsUpdate = true;
+    const [red, green, blue] = this.riverColour;
+    const material = (flatMap: number): THREE.ShaderMaterial => new THREE.ShaderMaterial({
+      vertexShader: RiverVertex,
+      fragmentShader: RiverFragment,
+      transparent: true,
+      uniforms: {
+        mask: { value: mask },
+        lattice: { value: new THREE.Vector4(lon0, dLon, lat0, dLat) },
+        size: { value: new THREE.Vector2(width, height) },
+        colour: { value: new THREE.Vector3(red / 255, green / 255, blue / 255) },
+        flatMap: { value: flatMap },
+        screen: { value: new THREE.Vector4() },
+        scale: { value: 1 },
+        flatOrigin: { value: new THREE.Vector2() },
+        unturn: { value: new THREE.Matrix3() },
+      },
+    });
+    this.riverMaterials = [material(0), material(1)];
+    const onGlobe = new THREE.LineSegments(
+      riverGeometry(rivers.segments, rivers.opacities, globePlace(1.0015)), this.riverMaterials[0]);
+    const onFlat = new THREE.LineSegments(
+      riverGeometry(rivers.segments, rivers.opacities, flatPlace(this.lattice)), this.riverMaterials[1]);
     this.globe.add(onGlobe);
     this.flatScene.add(onFlat);
     this.overlays.rivers.push(onGlobe, onFlat);
@@ -207,6 +282,13 @@ export class Viewer {
     this.invalidate();
   }
 
+  // Back to the start: the globe whole at 0 N, 0 E and the whole flat map.
+  home(): void {
+    this.globeZoom = 1;
+    this.setCentre(0, 0);
+    this.fitFlat();
+  }
+
   // Shows the whole map, centred.
   fitFlat(): void {
     const { width, height } = this.viewSize();
@@ -223,8 +305,12 @@ export class Viewer {
 
   // Screen pixels (CSS) a radian at the globe's centre, or a texel on the flat map.
   pixelsPerUnit(): number {
+    return this.pixelsPerUnitOf(this.mode);
+  }
+
+  private pixelsPerUnitOf(mode: Mode): number {
     const { height } = this.viewSize();
-    return this.mode === 'globe' ? (height / 2) * (this.globeZoom / GlobeMargin) : this.flatScale;
+    return mode === 'globe' ? (height / 2) * (this.globeZoom / GlobeMargin) : this.flatScale;
   }
 
   // Moves the view by a drag of (dx, dy) screen pixels.
@@ -308,6 +394,7 @@ export class Viewer {
         this.canvas.height !== Math.round(height * window.devicePixelRatio)) {
       this.renderer.setSize(width, height, false);
     }
+    this.placeRiverMasks(width, height);
     if (this.mode === 'globe') {
       const half = GlobeMargin / this.globeZoom;
       const aspect = width / Math.max(height, 1);
@@ -329,6 +416,21 @@ export class Viewer {
     this.dirty = false;
     if (this.framesDrawn++ === 0) this.resolveFirstFrame(performance.now());
     return performance.now() - started;
+  }
+
+  // Where the view is, for the river fragments to find their map pixel.
+  private placeRiverMasks(width: number, height: number): void {
+    const buffer = this.renderer.getDrawingBufferSize(new THREE.Vector2());
+    const unturn = new THREE.Matrix3().setFromMatrix4(
+      new THREE.Matrix4().makeRotationFromQuaternion(this.globe.quaternion.clone().invert()));
+    const { left, top } = this.flatOrigin();
+    this.riverMaterials.forEach((material, flat) => {
+      const uniforms = material.uniforms;
+      (uniforms.screen.value as THREE.Vector4).set(width, height, buffer.y / Math.max(height, 1), buffer.y);
+      uniforms.scale.value = flat ? this.flatScale : this.pixelsPerUnitOf('globe');
+      (uniforms.flatOrigin.value as THREE.Vector2).set(left, top);
+      (uniforms.unturn.value as THREE.Matrix3).copy(unturn);
+    });
   }
 
   private viewSize(): { width: number; height: number } {

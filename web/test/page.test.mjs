@@ -112,6 +112,37 @@ test('double-click turns the point under it to the centre; Home turns back to 0,
   assert.ok(Math.abs(home.lon) < 1e-9 && Math.abs(home.lat) < 1e-9, JSON.stringify(home));
 });
 
+test('Home brings back the zoom as well as 0 N, 0 E', async () => {
+  const offset = { x: Centre.x + 120, y: Centre.y - 80 };
+  const before = await pick(offset.x, offset.y);
+  await page().mouse.move(Centre.x + 40, Centre.y + 30);
+  await page().mouse.wheel({ deltaY: -600 });
+  await page().mouse.click(Centre.x + 40, Centre.y + 30, { count: 2 });
+  const zoomed = await page().evaluate(() => window.geoweavePage.viewer.globeZoom);
+  assert.ok(zoomed > 1.5, `zoom ${zoomed}`);
+  for (const press of [() => page().keyboard.press('Home'), () => page().click('#home')]) {
+    await page().mouse.wheel({ deltaY: -300 });
+    await press();
+    assert.equal(await page().evaluate(() => window.geoweavePage.viewer.globeZoom), 1);
+    const after = await pick(offset.x, offset.y);
+    assert.ok(Math.abs(after.lon - before.lon) < 1e-9 && Math.abs(after.lat - before.lat) < 1e-9,
+      `${JSON.stringify(after)} against ${JSON.stringify(before)}`);
+  }
+});
+
+test('the panel folds away to its heading and comes back', async () => {
+  const open = await page().$eval('#panel', (element) => element.getBoundingClientRect().toJSON());
+  await page().click('#fold');
+  const folded = await page().$eval('#panel', (element) => element.getBoundingClientRect().toJSON());
+  assert.ok(folded.height < 50 && folded.width < open.width, `${JSON.stringify(folded)} from ${JSON.stringify(open)}`);
+  assert.equal(await page().$eval('#readout', (element) => element.checkVisibility()), false);
+  assert.equal(await page().$eval('#fold', (element) => element.getAttribute('aria-expanded')), 'false');
+  await page().keyboard.press('p');
+  const back = await page().$eval('#panel', (element) => element.getBoundingClientRect().toJSON());
+  assert.deepEqual(back, open);
+  assert.equal(await page().$eval('#fold', (element) => element.getAttribute('aria-expanded')), 'true');
+});
+
 test('dragging turns the globe with the pointer', async () => {
   await page().mouse.move(Centre.x, Centre.y);
   await page().mouse.down();
@@ -133,6 +164,54 @@ test('the layer switch shows each panel of the composite', async () => {
     await assertCentreShows(layer);
   }
   await page().keyboard.press('Home');
+});
+
+// Each panel's legend names its unit, and its colour for the value of a cell
+// is the panel's colour there: the values lie on the data files' lattice,
+// half a cell from the map's pixels, so the typical difference is compared.
+test("each panel's legend shows its unit and the panel's colours", async () => {
+  const units = { ground: null, elevation: 'elevation units', temperature: '°C', moisture: 'fraction',
+    rainfall: 'moisture units', soil: 'elevation units' };
+  for (const [layer, unit] of Object.entries(units)) {
+    await page().click(`#layer-${layer}`);
+    const legend = await page().$eval('#legend', (element) => ({ layer: element.dataset.layer, text: element.textContent,
+      bars: element.querySelectorAll('canvas').length, swatches: element.querySelectorAll('.swatches i').length }));
+    assert.equal(legend.layer, layer);
+    if (unit === null) {
+      assert.ok(legend.swatches >= 6 && legend.bars === 0, JSON.stringify(legend));
+      continue;
+    }
+    assert.ok(legend.text.includes(unit) && legend.bars === 1, JSON.stringify(legend));
+  }
+  const cells = await page().evaluate(() => {
+    const { data, legendColour } = window.geoweavePage;
+    const { width, height, lon0, dLon, lat0, dLat } = data.description.values.lattice;
+    const layers = Object.fromEntries(data.values.map((layer) => [layer.id, layer]));
+    const picked = [];
+    for (let i = 0; i < 600; ++i) {
+      const x = (i * 97) % width;
+      const y = 1 + ((i * 53) % (height - 2));
+      const colours = {};
+      for (const id of ['elevation', 'temperature', 'moisture', 'rainfall', 'soil']) {
+        const layer = layers[id];
+        colours[id] = legendColour(id, layer.offset + layer.step * layer.levels[y * width + x]);
+      }
+      picked.push({ lon: lon0 + x * dLon, lat: lat0 + y * dLat, colours });
+    }
+    return picked;
+  });
+  for (const layer of ['elevation', 'temperature', 'moisture', 'rainfall', 'soil']) {
+    const differences = cells.map(({ lon, lat, colours }) => {
+      const [{ x, y }] = cellsNear(lon, lat);
+      const seen = panelColour(layer, x, y);
+      // The rainfall panel's red says land or water, not rain.
+      const channels = layer === 'rainfall' ? [1, 2] : [0, 1, 2];
+      return Math.max(...channels.map((c) => Math.abs(seen[c] - colours[layer][c])));
+    }).sort((a, b) => a - b);
+    const median = differences[differences.length >> 1];
+    assert.ok(median <= 4, `${layer}: median difference ${median}, quartiles ${differences[150]} ${differences[450]}`);
+  }
+  await page().click('#layer-ground');
 });
 
 test('the readout agrees with layers.tif within each step', async () => {
@@ -162,6 +241,7 @@ test('the readout agrees with layers.tif within each step', async () => {
 });
 
 test("the flat map at one pixel a cell is ground.png's pixel grid", async () => {
+  await page().click('#fold');
   await page().keyboard.press('1');
   const shot = await screenshot();
   const { left, top } = await page().evaluate(() => window.geoweavePage.viewer.flatOrigin());
@@ -175,12 +255,70 @@ test("the flat map at one pixel a cell is ground.png's pixel grid", async () => 
       const row = Width / 2 - top + j;
       if (x < 0 || x >= Width || row < 0 || row >= Width / 2) continue;
       ++compared;
-      if (shot.rgb(i, j).join() !== ground.rgb(x, row).join()) wrong.push(`(${i}, ${j}) vs (${x}, ${row})`);
+      if (shot.rgb(i, j).join() !== ground.rgb(x, row).join()) wrong.push(`(${i}, ${j}) vs (${x}, ${row}) ${shot.rgb(i, j)} ${ground.rgb(x, row)}`);
     }
   }
   assert.ok(compared > 0.8 * Width * (Width / 2), `compared ${compared} pixels`);
   assert.deepEqual(wrong.slice(0, 5), []);
+  await page().click('#fold');
   await page().click('#mode-globe');
+});
+
+// The rivers as the maps draw them: over land only, never over the sea or
+// a lake (where the maps' river mask is 0), on the flat map and on the globe.
+test('the rivers change land pixels only', async () => {
+  await page().click('#fold');
+  await page().keyboard.press('1');
+  const without = await screenshot();
+  await page().keyboard.press('r');
+  const drawn = await screenshot();
+  await page().keyboard.press('r');
+  const { left, top } = await page().evaluate(() => window.geoweavePage.viewer.flatOrigin());
+  const mask = await page().evaluate(() => Array.from(window.geoweavePage.data.rivers.mask));
+  const panel = await page().$eval('#panel', (element) => element.getBoundingClientRect().toJSON());
+  let changed = 0;
+  const overWater = [];
+  for (let j = 0; j < Viewport.height; ++j) {
+    for (let i = 0; i < Viewport.width; ++i) {
+      if (i <= panel.right && j <= panel.bottom) continue;
+      const x = left + i;
+      const row = Width / 2 - top + j;
+      if (x < 0 || x >= Width || row < 0 || row >= Width / 2) continue;
+      if (drawn.rgb(i, j).join() === without.rgb(i, j).join()) continue;
+      ++changed;
+      if (mask[row * Width + x] === 0) overWater.push(`(${x}, ${row})`);
+    }
+  }
+  assert.ok(changed > 20, `${changed} pixels changed`);
+  assert.deepEqual(overWater.slice(0, 5), []);
+
+  // On the globe, zoomed in on the most opaque river end: a changed pixel is
+  // one whose point (as the page picks it) lies on land, or within a
+  // hundredth of a cell of it.
+  await page().keyboard.press('g');
+  await page().evaluate(() => {
+    const { viewer, data } = window.geoweavePage;
+    const { segments, opacities } = data.rivers;
+    const end = opacities.indexOf(Math.max(...opacities));
+    viewer.setCentre(segments[2 * end], segments[2 * end + 1]);
+    viewer.zoomBy(6, 400, 300);
+  });
+  const globeWithout = await screenshot();
+  await page().keyboard.press('r');
+  const globeDrawn = await screenshot();
+  await page().keyboard.press('r');
+  const pixels = [];
+  for (let j = 0; j < Viewport.height; j += 1) {
+    for (let i = 0; i < Viewport.width; i += 1) {
+      if (globeDrawn.rgb(i, j).join() !== globeWithout.rgb(i, j).join()) pixels.push([i + 0.5, j + 0.5]);
+    }
+  }
+  const points = await page().evaluate((list) => list.map(([x, y]) => window.geoweavePage.viewer.pick(x, y)), pixels);
+  const onWater = points.filter((point) => point && cellsNear(point.lon, point.lat).every(({ x, y }) => mask[y * Width + x] === 0));
+  assert.ok(pixels.length > 20, `${pixels.length} pixels changed on the globe`);
+  assert.deepEqual(onWater.slice(0, 5), []);
+  await page().click('#fold');
+  await page().keyboard.press('Home');
 });
 
 test('the panel states the settings, the statistics and links the files beside it', async () => {
