@@ -28,32 +28,29 @@
 
 namespace {
 
-const char* const Examples = "Examples:\n"
-                             "  geoweave --out planet\n"
-                             "      the default planet, every format but BMP\n"
-                             "  geoweave --seed 42 --width 2048 --out big\n"
-                             "      a larger map of another planet\n"
-                             "  geoweave --land 40 --rivers 10 --turns 20\n"
-                             "      more land, more rivers, more climate\n"
-                             "  geoweave --formats heightmap,json --quiet\n"
-                             "      only the heightmap and planet.json\n"
-                             "  geoweave --projection mollweide\n"
-                             "      an equal-area world map\n"
-                             "  geoweave --projection orthographic:30,-40\n"
-                             "      a globe seen from above 30 N, 40 W\n"
-                             "  geoweave --projection '+proj=eqearth +lon_0=150'\n"
-                             "      any PROJ string\n"
-                             "  geoweave --projection EPSG:3035 --bounds -30,30,50,75\n"
-                             "      Europe, from a CRS code\n"
-                             "  geoweave --bounds 160,-50,-170,-30 --width 1024\n"
-                             "      a close-up across the antimeridian\n"
-                             "\nRegions: without --bounds a map shows the whole sphere, except where that is\n"
-                             "infinite or mostly the blown-up far side: Mercator latitudes -85.0511..85.0511\n"
-                             "(as web maps); transverse Mercator within 85.0511 degrees of its central\n"
-                             "meridian; stereographic the hemisphere around its centre; gnomonic within 60\n"
-                             "degrees of its centre; polar azimuthal equidistant and Lambert azimuthal their\n"
-                             "pole's hemisphere; conics (lcc, eqdc, aea) their standard parallels widened by\n"
-                             "30 degrees.\n";
+// The help's examples, each a command and what it makes.
+const struct {
+    const char* command;
+    const char* makes;
+} Examples[] = {
+    {"geoweave --out planet", "the default planet, every format but BMP"},
+    {"geoweave --seed 42 --width 2048 --out big", "a larger map of another planet"},
+    {"geoweave --land 40 --rivers 10 --turns 20", "more land, more rivers, more climate"},
+    {"geoweave --formats heightmap,json --quiet", "only the heightmap and planet.json"},
+    {"geoweave --projection mollweide", "an equal-area world map"},
+    {"geoweave --projection orthographic:30,-40", "a globe seen from above 30 N, 40 W"},
+    {"geoweave --projection '+proj=eqearth +lon_0=150'", "any PROJ string"},
+    {"geoweave --projection EPSG:3035 --bounds -30,30,50,75", "Europe, from a CRS code"},
+    {"geoweave --bounds 160,-50,-170,-30 --width 1024", "a close-up across the antimeridian"},
+};
+
+const char* const Regions = "Regions: without --bounds a map shows the whole sphere, except where that is\n"
+                            "infinite or mostly the blown-up far side: Mercator latitudes -85.0511..85.0511\n"
+                            "(as web maps); transverse Mercator within 85.0511 degrees of its central\n"
+                            "meridian; stereographic the hemisphere around its centre; gnomonic within 60\n"
+                            "degrees of its centre; polar azimuthal equidistant and Lambert azimuthal their\n"
+                            "pole's hemisphere; conics (lcc, eqdc, aea) their standard parallels widened by\n"
+                            "30 degrees.\n";
 
 // The help's layout: each option's name and value at the left, its
 // explanation wrapped into a column on the right, nothing wider than
@@ -324,7 +321,10 @@ CommandLine parseOptions(int argc, char** argv)
 
     CLI::App app("geoweave: generates a planet and writes its maps and data", "geoweave");
     app.formatter(std::make_shared<HelpLayout>());
-    app.footer(Examples);
+    std::string footer = "Examples:\n";
+    for (const auto& example : Examples)
+        footer += twoColumns("  " + std::string(example.command), example.makes);
+    app.footer(footer + "\n" + Regions);
     app.set_version_flag("--version", geoweaveVersion());
 
     std::string numbers[NumberCount];
