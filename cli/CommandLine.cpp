@@ -130,7 +130,7 @@ const NumberOption NumberOptions[] = {
         "Spread of the first elevations; higher values give more continents"},
     {"--share-cap", "CAP", "a share cap", false, 0, Unlimited, true, "0.2",
         "Cap of the fractal displacement: continents 1.0, islands 0.2"},
-    {"--altitude-shading", "FACTOR", "an altitude shading", false, -Unlimited, Unlimited, false, "1",
+    {"--altitude-shading", "FACTOR", "an altitude-shading factor", false, -Unlimited, Unlimited, false, "1",
         "Multiplier of the relief shading"},
 };
 static_assert(std::size(NumberOptions) == NumberCount);

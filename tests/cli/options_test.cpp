@@ -73,13 +73,14 @@ TEST(CommandOptionsTest, BadInputIsOneLineNamingTheValueAndStatusTwo)
             "--share-cap: a share cap is a number greater than 0 and at most 3.4028235e+38, not 3.5e38"},
         {{"--ratio", "nan"}, "--ratio: \"nan\" is not a number"},
         {{"--altitude-shading", "1e99"},
-            "--altitude-shading: an altitude shading is a number from -3.4028235e+38 to 3.4028235e+38, not 1e99"},
+            "--altitude-shading: an altitude-shading factor is a number from -3.4028235e+38 to 3.4028235e+38, not "
+            "1e99"},
         // NaN passes every comparison, so ranges alone let it through.
         {{"--land", "nan"}, "--land: \"nan\" is not a number"},
         {{"--rivers", "nan"}, "--rivers: \"nan\" is not a number"},
         {{"--land", "-inf"}, "--land: a land percentage is a number from 0 to 100, not -inf"},
         {{"--share-cap", "nan"}, "--share-cap: \"nan\" is not a number"},
-        {{"--altitude-shading", "inf"}, "--altitude-shading: an altitude shading is a number"},
+        {{"--altitude-shading", "inf"}, "--altitude-shading: an altitude-shading factor is a number"},
         {{"--variant", "mobile"}, "--variant: choose console or desktop, not \"mobile\""},
         // A mistyped option: a hint where one name is near, none otherwise.
         {{"--widht", "5"}, "unknown option --widht; did you mean --width? (see geoweave --help)"},
