@@ -26,8 +26,10 @@ std::vector<KnownName> knownNames()
         const std::string definition = std::string("+proj=") + operation->id;
         names.push_back({operation->id, definition});
         if (operation->descr && *operation->descr) {
+            // "Sinusoidal (Sanson-Flamsteed)\n\tPCyl, Sph&Ell": the name alone.
             std::string title = *operation->descr;
             title = title.substr(0, title.find('\n'));
+            title = title.substr(0, title.find(" ("));
             if (!title.empty())
                 names.push_back({title, definition});
         }

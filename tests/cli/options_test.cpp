@@ -99,6 +99,7 @@ TEST(CommandOptionsTest, BadInputIsOneLineNamingTheValueAndStatusTwo)
         {{"--projection", "molweide"}, "\"molweide\": not a known projection (did you mean mollweide?); choose"},
         {{"--projection", "mercator"}, "\"mercator\": not a known projection (did you mean +proj=merc?)"},
         {{"--projection", "robinsen"}, "(did you mean robinson?)"},
+        {{"--projection", "sinusoidal"}, "(did you mean +proj=sinu?)"},
         {{"--projection", "+proj=molweide +lon_0=150"}, "did you mean +proj=moll +lon_0=150?"},
         {{"--projection", "+proj=foo"}, "projection \"+proj=foo\": PROJ refuses it", "did you mean"},
         {{"--projection", "+proj=merc +lat_ts=100"}, "PROJ refuses it", "did you mean"},
