@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <sstream>
 
@@ -249,9 +250,9 @@ const struct {
 } ConsoleLetters[] = {{'s', "--seed"}, {'w', "--width"}, {'z', "--zoom"}, {'c', "--ratio"}, {'l', "--land"},
     {'r', "--rivers"}, {'t', "--turns"}, {'i', "--share-cap"}, {'a', "--altitude-shading"}};
 
-// The option a mistyped one most likely meant: GeoweaveTest's letter, the
-// one option the text begins ("--proj"), or the nearest name; empty when
-// none is likely.
+// The option a mistyped one most likely meant: GeoweaveTest's letter, an
+// option with its value glued on, the one option the text begins ("--proj"),
+// or the nearest name; empty when none is likely.
 std::string optionMeant(const CLI::App& app, const std::string& typed)
 {
     const std::size_t equals = typed.find('=');
@@ -267,6 +268,11 @@ std::string optionMeant(const CLI::App& app, const std::string& typed)
     for (const CLI::Option* option : app.get_options())
         for (const std::string& longName : option->get_lnames())
             names.push_back(longName);
+    // A value glued on, GeoweaveTest's way: "--width512".
+    for (const std::string& candidate : names)
+        if (bare.size() > candidate.size() && bare.rfind(candidate, 0) == 0
+            && std::strchr("0123456789.+-", bare[candidate.size()]))
+            return "--" + candidate + " " + bare.substr(candidate.size());
     std::vector<std::string> starting;
     for (const std::string& candidate : names)
         if (bare.size() >= 3 && candidate.rfind(bare, 0) == 0)

@@ -90,6 +90,7 @@ TEST(CommandOptionsTest, BadInputIsOneLineNamingTheValueAndStatusTwo)
         {{"--quite"}, "did you mean --quiet?"},
         {{"-w512"}, "unknown option -w512; did you mean --width 512?"},
         {{"-l", "40"}, "unknown option -l; did you mean --land?"},
+        {{"--width1024"}, "unknown option --width1024; did you mean --width 1024?"},
         {{"--bogus"}, "unknown option --bogus", "did you mean"},
         {{"--out", "x", "stray"}, "unexpected argument \"stray\""},
         {{"--width"}, "--width: needs a value, a whole number from 4 to 2147483647"},
