@@ -6,9 +6,10 @@
 
 struct CommandLine {
     enum class Outcome {
-        Run,     // request is filled; go
-        Exit,    // --help or --version was printed; exit 0
-        BadInput // reason says why; exit 2
+        Run,      // request is filled; go
+        Exit,     // --help or --version was printed; exit 0
+        BadInput, // reason says why; exit 2
+        Failed    // the output folder cannot be made; reason says why; exit 1
     };
     Outcome outcome = Outcome::Run;
     std::string reason;

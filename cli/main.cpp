@@ -33,6 +33,9 @@ int main(int argc, char** argv)
     case CommandLine::Outcome::BadInput:
         std::fprintf(stderr, "geoweave: %s (see geoweave --help)\n", line.reason.c_str());
         return 2;
+    case CommandLine::Outcome::Failed:
+        std::fprintf(stderr, "geoweave: %s\n", line.reason.c_str());
+        return 1;
     case CommandLine::Outcome::Run:
         break;
     }

@@ -43,32 +43,73 @@ TEST(CommandOptionsTest, BadInputIsOneLineNamingTheValueAndStatusTwo)
 {
     const struct {
         std::vector<std::string> args;
-        const char* named; // must appear in the message
+        const char* named;            // must appear in the message
+        const char* absent = nullptr; // must not
     } cases[] = {
-        {{"--width", "0"}, "--width: Value 0"},
-        {{"--width", "abc"}, "abc"},
-        {{"--zoom", "0"}, "--zoom: Value 0"},
-        {{"--zoom", "inf"}, "inf"},
-        {{"--land", "150"}, "150"},
-        {{"--rivers", "-1"}, "-1"},
-        {{"--turns", "0"}, "--turns: Value 0"},
-        {{"--share-cap", "-0.5"}, "-0.5"},
-        {{"--ratio", "nan"}, "nan"},
-        {{"--altitude-shading", "1e99"}, "1e99"},
-        {{"--seed", "4294967296"}, "4294967296"},
-        {{"--variant", "mobile"}, "mobile"},
-        {{"--projection", "+proj=foo"}, "projection \"+proj=foo\": PROJ refuses it"},
-        {{"--projection", "mercator"}, "\"mercator\""},
+        // Whole numbers: the message says what the option takes, limits
+        // included, whatever is wrong with the value.
+        {{"--width", "0"}, "--width: a width is a whole number from 4 to 2147483647, not 0"},
+        {{"--width", "3000000000"}, "--width: a width is a whole number from 4 to 2147483647, not 3000000000"},
+        {{"--width", "abc"}, "--width: a width is a whole number from 4 to 2147483647, not \"abc\""},
+        {{"--width=1e3"}, "not \"1e3\""},
+        {{"--turns", "0"}, "--turns: a number of turns is a whole number from 1 to 2147483647, not 0"},
+        {{"--turns", "1.5"}, "not \"1.5\""},
+        {{"--seed", "abc"}, "--seed: a seed is a whole number from 0 to 4294967295, not \"abc\""},
+        {{"--seed", "4294967296"}, "--seed: a seed is a whole number from 0 to 4294967295, not 4294967296"},
+        {{"--seed", "-1"}, "not -1"},
+        {{"--seed", "99999999999999999999"}, "not 99999999999999999999"},
+        // Decimal numbers: text that is no number is said to be none; a
+        // number out of range gets the range, single precision's limit named
+        // where that is the limit.
+        {{"--land", "abc"}, "--land: \"abc\" is not a number", "range"},
+        {{"--land", "12abc"}, "--land: \"12abc\" is not a number"},
+        {{"--land", "150"}, "--land: a land percentage is a number from 0 to 100, not 150"},
+        {{"--rivers", "-1"}, "--rivers: a river percentage is a number from 0 to 100, not -1"},
+        {{"--zoom", "0"}, "--zoom: a zoom is a number greater than 0 and at most 3.4028235e+38, not 0"},
+        {{"--zoom", "inf"}, "not inf"},
+        {{"--zoom", "1e-50"}, "not 1e-50 (0 in single precision)"},
+        {{"--share-cap", "-0.5"}, "--share-cap: a share cap is a number greater than 0"},
+        {{"--share-cap", "3.5e38"},
+            "--share-cap: a share cap is a number greater than 0 and at most 3.4028235e+38, not 3.5e38"},
+        {{"--ratio", "nan"}, "--ratio: \"nan\" is not a number"},
+        {{"--altitude-shading", "1e99"},
+            "--altitude-shading: an altitude-shading factor is a number from -3.4028235e+38 to 3.4028235e+38, not "
+            "1e99"},
+        // NaN passes every comparison, so ranges alone let it through.
+        {{"--land", "nan"}, "--land: \"nan\" is not a number"},
+        {{"--rivers", "nan"}, "--rivers: \"nan\" is not a number"},
+        {{"--land", "-inf"}, "--land: a land percentage is a number from 0 to 100, not -inf"},
+        {{"--share-cap", "nan"}, "--share-cap: \"nan\" is not a number"},
+        {{"--altitude-shading", "inf"}, "--altitude-shading: an altitude-shading factor is a number"},
+        {{"--variant", "mobile"}, "--variant: choose console or desktop, not \"mobile\""},
+        // A mistyped option: a hint where one name is near, none otherwise.
+        {{"--widht", "5"}, "unknown option --widht; did you mean --width? (see geoweave --help)"},
+        {{"--widht=5"}, "unknown option --widht; did you mean --width?"},
+        {{"--land", "30", "--sead", "7"}, "unknown option --sead; did you mean --seed?"},
+        {{"--proj", "mollweide"}, "unknown option --proj; did you mean --projection?"},
+        {{"--quite"}, "did you mean --quiet?"},
+        {{"-w512"}, "unknown option -w512; did you mean --width 512?"},
+        {{"-l", "40"}, "unknown option -l; did you mean --land?"},
+        {{"--width1024"}, "unknown option --width1024; did you mean --width 1024?"},
+        {{"--bogus"}, "unknown option --bogus", "did you mean"},
+        {{"--out", "x", "stray"}, "unexpected argument \"stray\""},
+        {{"--width"}, "--width: needs a value, a whole number from 4 to 2147483647"},
+        {{"--out", "a", "--out", "b"}, "--out: given more than once"},
+        // A mistyped projection: the nearest friendly name, PROJ keyword or
+        // PROJ projection title.
+        {{"--projection", "molweide"}, "\"molweide\": not a known projection (did you mean mollweide?); choose"},
+        {{"--projection", "mercator"}, "\"mercator\": not a known projection (did you mean +proj=merc?)"},
+        {{"--projection", "robinsen"}, "(did you mean robinson?)"},
+        {{"--projection", "sinusoidal"}, "(did you mean +proj=sinu?)"},
+        {{"--projection", "+proj=molweide +lon_0=150"}, "did you mean +proj=moll +lon_0=150?"},
+        {{"--projection", "+proj=foo"}, "projection \"+proj=foo\": PROJ refuses it", "did you mean"},
+        {{"--projection", "+proj=merc +lat_ts=100"}, "PROJ refuses it", "did you mean"},
         {{"--formats", "png,gif"}, "\"gif\""},
         {{"--formats", ""}, "--formats"},
-        {{"--bogus"}, "--bogus"},
-        {{"--out", "afile"}, "\"afile\" is a file"},
-        // NaN passes every comparison, so ranges alone let it through.
-        {{"--land", "nan"}, "--land: Value nan is not a finite number"},
-        {{"--rivers", "nan"}, "--rivers: Value nan is not a finite number"},
-        {{"--land", "-inf"}, "--land: Value -inf is not a finite number"},
-        {{"--share-cap", "nan"}, "--share-cap: Value nan"},
-        {{"--altitude-shading", "inf"}, "--altitude-shading: Value inf is not a finite number"},
+        // An empty item at either end, or between two commas, alike.
+        {{"--formats", "png,"}, "--formats: \"png,\" has an empty name"},
+        {{"--formats", ",png"}, "--formats: \",png\" has an empty name"},
+        {{"--formats", "png,,json"}, "has an empty name"},
         // An empty value would read as 0 or as the default.
         {{"--ratio", ""}, "--ratio: empty value"},
         {{"--altitude-shading", ""}, "--altitude-shading: empty value"},
@@ -97,7 +138,8 @@ TEST(CommandOptionsTest, BadInputIsOneLineNamingTheValueAndStatusTwo)
         // shows the stray byte escaped.
         {{"--projection", "+proj=moll +lon_0=\xff"}, "projection \"+proj=moll +lon_0=\\xff\": not UTF-8 text"},
         // A refused value is repeated escaped, so the message stays one line.
-        {{"--variant", "a\nb"}, "--variant: a\\x0ab not in"},
+        {{"--variant", "a\nb"}, "--variant: choose console or desktop, not \"a\\x0ab\""},
+        {{"--land", "1\n2"}, "--land: \"1\\x0a2\" is not a number"},
     };
     for (const auto& c : cases) {
         ScratchFolder folder;
@@ -108,9 +150,55 @@ TEST(CommandOptionsTest, BadInputIsOneLineNamingTheValueAndStatusTwo)
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err.rfind("geoweave: ", 0), 0u) << run.err;
         EXPECT_NE(run.err.find(c.named), std::string::npos) << run.err;
+        if (c.absent) {
+            EXPECT_EQ(run.err.find(c.absent), std::string::npos) << run.err;
+        }
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
         // Before any work: no output folder, the file in the way untouched.
         EXPECT_EQ(filesIn(folder.path()), std::vector<std::string>{"afile"});
+    }
+}
+
+// Values at their limits are taken, so the limits the messages name are the
+// real ones.
+TEST(CommandOptionsTest, ValuesAtTheNamedLimitsAreTaken)
+{
+    ScratchFolder folder;
+    for (const std::vector<std::string>& args : {tiny({"--seed", "4294967295", "--land", "100", "--rivers", "0"}),
+             tiny({"--seed", "+0", "--share-cap", "3.4028235e+38", "--altitude-shading", "-3.4028235e+38"}),
+             tiny({"--ratio", "3.4028235e38", "--land", "0", "--rivers", "100"})}) {
+        std::vector<std::string> quiet = args;
+        quiet.insert(quiet.end(), {"--formats", "json", "--quiet"});
+        const CommandRun run = runCommand(Program, quiet, folder.path());
+        EXPECT_EQ(run.status, 0) << quiet[5] << ": " << run.err;
+    }
+}
+
+// Whatever keeps the files from their folder fails the run (status 1, no
+// hint at the options): a folder that cannot be made as much as one that
+// cannot be written into.
+TEST(CommandOptionsTest, FolderThatCannotBeMadeOrWrittenIsARunFailure)
+{
+    const struct {
+        const char* out;
+        const char* message; // the whole of standard error
+    } cases[] = {
+        {"afile", "geoweave: Output folder \"afile\" is a file, not a folder\n"},
+        {"afile/below", "geoweave: Cannot create output folder \"afile/below\": Not a directory\n"},
+        // out/planet.json is a folder with a file in it, which no rename replaces.
+        {"out", "geoweave: Cannot write \"out/planet.json\": Is a directory\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.out);
+        ScratchFolder folder;
+        std::ofstream(folder.path() / "afile") << "in the way";
+        std::filesystem::create_directories(folder.path() / "out/planet.json");
+        std::ofstream(folder.path() / "out/planet.json/inside") << "kept";
+        const CommandRun run = runCommand(Program, tiny({"--out", c.out, "--formats", "json"}), folder.path());
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, c.message);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(filesIn(folder.path()), (std::vector<std::string>{"afile", "out"}));
     }
 }
 
@@ -122,12 +210,18 @@ TEST(CommandOptionsTest, HelpWithExamplesAndVersion)
     for (const char* text : {"--seed", "--width", "--zoom", "--land", "--rivers", "--turns", "--ratio", "--share-cap",
              "--altitude-shading", "--variant", "--projection", "--bounds", "--out", "--formats", "--quiet",
              "Examples:", "geoweave --out planet", "mollweide", "equal-earth", "robinson", "winkel-tripel",
-             "orthographic:LAT,LON", "PROJ string", "Mercator latitudes -85.0511..85.0511"})
+             "orthographic:LAT,LON", "PROJ string", "Mercator latitudes -85.0511..85.0511", "0 to 4294967295",
+             "default 19800518"})
         EXPECT_NE(help.out.find(text), std::string::npos) << text;
+    // Plain words only: none of the parser's type names and validator labels.
+    for (const char* noise : {"INT", "FLOAT", "TEXT", " in [", "POSITIVE", "FINITE", "{console", "=512"})
+        EXPECT_EQ(help.out.find(noise), std::string::npos) << noise << " in\n" << help.out;
     // The examples' projections and regions are taken, on a tiny planet.
     std::istringstream lines(help.out);
     int examples = 0;
     for (std::string line; std::getline(lines, line);) {
+        // An 80-column terminal shows every line whole.
+        EXPECT_LE(line.size(), 80u) << line;
         if (line.rfind("  geoweave ", 0) != 0
             || (line.find("--projection") == std::string::npos && line.find("--bounds") == std::string::npos))
             continue;

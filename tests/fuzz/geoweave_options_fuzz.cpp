@@ -21,6 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     switch (line.outcome) {
     case CommandLine::Outcome::Exit:
         break;
+    case CommandLine::Outcome::Failed: // only once the folder is prepared
+        require(false);
+        break;
     case CommandLine::Outcome::BadInput:
         require(!line.reason.empty());
         for (const char c : line.reason)

@@ -4,7 +4,9 @@
 # Installs the build into a temporary prefix and checks the result as a user
 # would meet it: the programs run from there, only the expected files are
 # installed (nothing of the tests or benchmarks), every program has a manual
-# page that man renders without warnings, Terravox's desktop entry is valid
+# page that man renders without warnings, with the sections a user looks for,
+# the command-line programs have bash completions where bash-completion
+# looks for them, Terravox's desktop entry is valid
 # and finds its icon, the README's links work where it is installed, and the
 # copyright file and changelog say what LICENSE and the version say.
 set -eu
@@ -23,7 +25,7 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 # Everything installed must be one of these; anything else (a test program,
 # a GoogleTest or benchmark file) is a fault.
 unexpected=$(cd "$prefix" && find . -type f | sed 's|^\./||' | grep -v -x -E \
-  'bin/(GeoweaveTest|Terravox|geoweave)|share/man/man1/(GeoweaveTest|Terravox|geoweave)\.1\.gz|share/applications/terravox\.desktop|share/icons/hicolor/(16x16|32x32|48x48|256x256)/apps/terravox\.png|share/doc/geoweave/(README\.md|copyright|changelog\.gz|docs/[a-z-]+\.png)' \
+  'bin/(GeoweaveTest|Terravox|geoweave)|share/man/man1/(GeoweaveTest|Terravox|geoweave)\.1\.gz|share/bash-completion/completions/(GeoweaveTest|geoweave)|share/applications/terravox\.desktop|share/icons/hicolor/(16x16|32x32|48x48|256x256)/apps/terravox\.png|share/doc/geoweave/(README\.md|copyright|changelog\.gz|docs/[a-z-]+\.png)' \
   || true)
 [ -z "$unexpected" ] || fail "unexpected files installed: $unexpected"
 
@@ -64,7 +66,19 @@ done
 for page in "$prefix"/share/man/man1/*; do
   warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
   [ -z "$warnings" ] || fail "man -l $(basename "$page"): $warnings"
-  MANWIDTH=80 man -l "$page" 2>/dev/null | grep -q OPTIONS || fail "$(basename "$page") lists no options"
+  for section in OPTIONS 'EXIT STATUS' FILES EXAMPLES; do
+    MANWIDTH=80 man -l "$page" 2>/dev/null | grep -q "^$section\$" || fail "$(basename "$page") has no $section section"
+  done
+done
+
+# bash-completion loads a command's completion from a file named after it:
+# a plain data file, read by bash, not run.
+for program in geoweave GeoweaveTest; do
+  completion=$prefix/share/bash-completion/completions/$program
+  [ -f "$completion" ] || fail "no bash completion for $program"
+  [ ! -x "$completion" ] || fail "the bash completion of $program is executable"
+  head -n 1 "$completion" | grep -q '^#!' && fail "the bash completion of $program starts with #!"
+  bash -c ". '$completion' && complete -p $program" >/dev/null || fail "the bash completion of $program does not load"
 done
 
 if [ "$desktop" = ON ]; then
