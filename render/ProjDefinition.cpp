@@ -1,7 +1,9 @@
 #include "ProjDefinition.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
+#include <cstring>
 #include <sstream>
 #include <vector>
 
@@ -204,6 +206,24 @@ bool resolveCrs(PJ_CONTEXT* context, PJ* crs, ProjDefinition& resolved, std::str
     return true;
 }
 
+// PROJ takes a bare word as the start of any object's name ("foo" finds
+// "Amersfoort", "bar" "Barbados 1938"); a user's misspelt projection name
+// must not become some CRS of the same letters. A bare name counts only when
+// it is the name of what PROJ found; codes, PROJ strings, WKT and PROJJSON
+// are exact.
+bool namesWhatItFound(const std::string& text, PJ* found)
+{
+    if (text.find_first_of(":[{=") != std::string::npos)
+        return true;
+    const char* name = proj_get_name(found);
+    if (!name || std::strlen(name) != text.size())
+        return false;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(name[i])))
+            return false;
+    return true;
+}
+
 } // namespace
 
 bool resolveProjDefinition(const std::string& text, ProjDefinition& resolved, std::string& reason)
@@ -220,7 +240,7 @@ bool resolveProjDefinition(const std::string& text, ProjDefinition& resolved, st
     bool ok = true;
     {
         Object object(proj_create(context, text.c_str()));
-        crs = object.pj && proj_is_crs(object.pj);
+        crs = object.pj && proj_is_crs(object.pj) && namesWhatItFound(text, object.pj);
         if (crs)
             ok = resolveCrs(context, object.pj, resolved, reason);
     }

@@ -208,10 +208,13 @@ std::unique_ptr<Projection> makeProjection(
     std::unique_ptr<Projection> projection = resolved.geographic
         ? makeEquirectangular(spec, bounds, error)
         : makeProjProjection(spec, resolved.definition, bounds ? &*bounds : nullptr, error);
-    // A word PROJ does not know is more likely a misspelt name than a PROJ
-    // string; a code (AUTHORITY:CODE) keeps PROJ's own words.
+    // A word PROJ does not know, or knows only as the start of some other
+    // object's name, is more likely a misspelt name than a PROJ string; a
+    // code (AUTHORITY:CODE) keeps PROJ's own words.
     if (!projection && !friendly && definition.find("proj=") == std::string::npos
-        && definition.find(':') == std::string::npos && error.find("PROJ refuses it") != std::string::npos)
+        && definition.find(':') == std::string::npos
+        && (error.find("PROJ refuses it") != std::string::npos
+            || error.find("not a map projection") != std::string::npos))
         error = quoted(spec) + ": not a known projection; choose " + projectionChoices();
     // PROJ's own words may repeat the string's bytes; the message stays one
     // line of text.

@@ -57,6 +57,7 @@ TEST(MakeProjection, NamesAndStrings)
         {"EPSG:3035", "+proj=laea +lat_0=52 +lon_0=10 +R=1", 400},
         {"EPSG:5972", "+proj=tmerc +lon_0=9 +k_0=0.9996 +R=1", 400}, // compound: its horizontal part
         {"EPSG:4326", "equirectangular", 200},
+        {"WGS 84 / Pseudo-Mercator", "+proj=merc +lat_ts=0 +lon_0=0 +k=1 +R=1", 400}, // a CRS by its exact name
         {"+proj=longlat +type=crs", "equirectangular", 200},
         {"+proj=latlong", "equirectangular", 200},
         // PROJ's UTM needs an ellipsoid; on the sphere it is its transverse Mercator.
@@ -89,6 +90,10 @@ TEST(MakeProjection, RefusedStringsSayWhy)
         {"+proj=ortho +lat_0=100", "PROJ refuses it: ortho: Invalid value for lat_0"},
         {"+proj=tmerc +k=0", "PROJ refuses it: tmerc: Invalid value for k"},
         {"mercator", "not a known projection; choose equirectangular, mollweide"},
+        // PROJ finds "Amersfoort" and "Barbados 1938" from these: a word is
+        // taken only as the whole name of what it names.
+        {"foo", "not a known projection; choose equirectangular, mollweide"},
+        {"bar", "not a known projection; choose equirectangular, mollweide"},
         {"+proj=axisswap +order=2,1", "not a map projection"},
         {"EPSG:99999", "PROJ refuses it: crs not found"},
         {"EPSG:4978", "a geocentric CRS (x, y, z about the earth's centre), not a map projection"},
