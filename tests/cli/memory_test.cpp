@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "AddressSpaceLimit.h"
+#include "TestNames.h"
 #include "cli/CommandRunner.h"
 #include "console/ConsoleRunner.h"
 
@@ -91,6 +92,7 @@ TEST_P(AddressSpaceTest, RefusedJustBelowTheFigureAndFinishedJustAbove)
 INSTANTIATE_TEST_SUITE_P(Table, AddressSpaceTest,
     ::testing::Values(std::vector<std::string>{"--width", "512"},
         std::vector<std::string>{"--width", "1024", "--zoom", "4", "--projection", "mollweide", "--formats",
-            "png,bmp,heightmap,geotiff,geojson,html,json"}));
+            "png,bmp,heightmap,geotiff,geojson,html,json"}),
+    NamedBy(argumentsText));
 
 } // namespace
