@@ -64,7 +64,7 @@ bool HelperThreads::start(std::function<void()> work)
 {
     auto helper = std::make_unique<Helper>();
     helper->work = std::move(work);
-    // Room first: once the thread runs, its record must find its place.
+    // Room first: once the thread runs, keeping its record must not fail.
     helpers.reserve(helpers.size() + 1);
     pthread_attr_t attributes;
     if (pthread_attr_init(&attributes) != 0)
