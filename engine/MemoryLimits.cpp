@@ -13,12 +13,11 @@
 #include <fstream>
 #include <limits>
 #include <sstream>
-#include <thread>
 #include <vector>
 
-#include <pthread.h>
 #include <sys/resource.h>
-#include <unistd.h>
+
+#include "HelperThreads.h"
 
 namespace {
 
@@ -160,7 +159,7 @@ double availableMemoryFrom(const MemorySources& sources)
     return std::max(available, 0.0);
 }
 
-MemorySources systemMemorySources()
+MemorySources systemMemorySources(int helperThreads)
 {
     MemorySources sources;
     sources.readText = [](const std::string& path) {
@@ -173,15 +172,6 @@ MemorySources systemMemorySources()
     sources.addressSpaceLimit = getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
         ? static_cast<double>(limit.rlim_cur)
         : Unlimited;
-    // Each stack also has a guard page below it.
-    pthread_attr_t defaults;
-    std::size_t stackSize = 0;
-    if (pthread_getattr_default_np(&defaults) == 0) {
-        pthread_attr_getstacksize(&defaults, &stackSize);
-        pthread_attr_destroy(&defaults);
-    }
-    const long pageSize = sysconf(_SC_PAGESIZE);
-    sources.threadStacks = static_cast<double>(std::max(1u, std::thread::hardware_concurrency()))
-        * static_cast<double>(stackSize + static_cast<std::size_t>(std::max(pageSize, 0L)));
+    sources.threadStacks = static_cast<double>(std::max(helperThreads, 0)) * helperThreadBytes();
     return sources;
 }

@@ -22,14 +22,14 @@ struct MemorySources {
     std::function<std::string(const std::string& path)> readText;
     // RLIMIT_AS in bytes; infinity when there is none.
     double addressSpaceLimit = 0.0;
-    // Address space the stacks of a run's threads take: one thread a core
-    // (the sweeps, the rows, the writers never run more at once), each with
-    // the default stack size.
+    // Address space the stacks of the helper threads still to start take,
+    // in bytes (HelperThreads.h).
     double threadStacks = 0.0;
 };
 
-// The files and limits of this process.
-MemorySources systemMemorySources();
+// The files and limits of this process, for work that will have at most
+// helperThreads helper threads running at once.
+MemorySources systemMemorySources(int helperThreads);
 
 // Bytes the process can still get, never negative; infinity when no source
 // gives a figure.

@@ -9,8 +9,8 @@
 // more than they save.
 #include <algorithm>
 #include <atomic>
-#include <thread>
-#include <vector>
+
+#include "HelperThreads.h"
 
 // How sweeps are shared out; tests change these to show that the thread
 // count does not change a single byte.
@@ -20,14 +20,18 @@ struct SweepSharing {
 };
 inline SweepSharing sweepSharing;
 
+// The most parts any sweep is cut into (1 on a single core).
+inline int mostSweepParts()
+{
+    const int parts = sweepSharing.threads.load();
+    return parts > 0 ? parts : std::min(coresOfThisProcess(), 8);
+}
+
 // Parts the sweep of count items is cut into (1 on a single core).
 inline int sweepPartsFor(int count)
 {
-    int parts = sweepSharing.threads.load();
-    if (parts <= 0)
-        parts = static_cast<int>(std::min(std::max(1u, std::thread::hardware_concurrency()), 8u));
     const int smallest = std::max(1, sweepSharing.smallestPart.load());
-    return std::max(1, std::min(parts, count / smallest));
+    return std::max(1, std::min(mostSweepParts(), count / smallest));
 }
 
 // The one place threads are started: calls work(thread) for thread =
@@ -36,19 +40,18 @@ inline int sweepPartsFor(int count)
 // calling thread instead, so the work is the same, only slower.
 template <typename Work> void runOnThreads(int threads, Work work)
 {
-    std::vector<std::thread> helpers;
-    if (threads > 1)
-        helpers.reserve(static_cast<size_t>(threads - 1));
+    HelperThreads helpers;
     for (int thread = 1; thread < threads; ++thread) {
+        bool started = false;
         try {
-            helpers.emplace_back([&work, thread] { work(thread); });
+            started = helpers.start([&work, thread] { work(thread); });
         } catch (...) {
-            work(thread);
         }
+        if (!started)
+            work(thread);
     }
     work(0);
-    for (std::thread& helper : helpers)
-        helper.join();
+    helpers.joinAll();
 }
 
 // Calls work(part, begin, end) for consecutive ranges covering 0..count-1,

@@ -93,9 +93,14 @@ std::int64_t Planet::gridSizeFor(int mapWidth, float zoom)
     return size > LargestGridSize ? 0 : size;
 }
 
-double Planet::availableMemory()
+int Planet::generationHelperThreads()
 {
-    const double available = availableMemoryFrom(systemMemorySources());
+    return mostSweepParts() - 1;
+}
+
+double Planet::availableMemory(int helperThreads)
+{
+    const double available = availableMemoryFrom(systemMemorySources(helperThreads));
     if (available != std::numeric_limits<double>::infinity())
         return available;
     const long pages = sysconf(_SC_AVPHYS_PAGES);
@@ -111,7 +116,7 @@ ConfigureResult Planet::configure(int mapWidth, float zoom)
     const std::int64_t size = gridSizeFor(mapWidth, zoom);
     if (size == 0)
         return ConfigureResult::TooLarge;
-    if (bytesNeeded(size) > availableMemory())
+    if (bytesNeeded(size) > availableMemory(generationHelperThreads()))
         return ConfigureResult::OutOfMemory;
 
     const int n = static_cast<int>(size);

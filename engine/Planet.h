@@ -61,8 +61,13 @@ public:
     static double bytesNeeded(std::int64_t gridSize, double bytesDuringTurns = 0.0, double bytesAfterGeneration = 0.0);
     // Memory the system can give this process now, in bytes: the smallest of
     // free memory, the control group's room and the address-space room
-    // (MemoryLimits.h).
-    static double availableMemory();
+    // (MemoryLimits.h), the last less the stacks of the helper threads that
+    // the work to come has running at once.
+    static double availableMemory(int helperThreads);
+    // The same for a generation's own helper threads.
+    static double availableMemory() { return availableMemory(generationHelperThreads()); }
+    // Helper threads a generation has running at once, at most.
+    static int generationHelperThreads();
 
     // Releases any old records, sizes the grid and allocates fresh records.
     // Refuses, allocating nothing, a grid that does not fit in memory.

@@ -335,6 +335,11 @@ nlohmann::ordered_json HtmlPageWriter::description(const RunProducts&) const
     };
 }
 
+bool HtmlPageWriter::drawsMaps(const MapRequest& request) const
+{
+    return drawsOwnMaps(request);
+}
+
 double HtmlPageWriter::bytesNeeded(const MapRequest& request, int) const
 {
     const int width = request.mapWidth;

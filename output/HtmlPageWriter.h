@@ -37,6 +37,7 @@ public:
     bool write(const std::string& path, const RunProducts& products, std::string& reason) const override;
     nlohmann::ordered_json description(const RunProducts& products) const override;
     double bytesNeeded(const MapRequest& request, int colourMapHeight) const override;
+    bool drawsMaps(const MapRequest& request) const override;
 
     // Levels of a quantised value layer: one byte a cell.
     static constexpr int ValueSteps = 255;

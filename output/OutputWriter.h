@@ -51,4 +51,8 @@ public:
     // request (colour maps colourMapHeight rows high): encoder state, row
     // buffers, documents. The maps and layers it reads are not counted.
     virtual double bytesNeeded(const MapRequest& request, int colourMapHeight) const = 0;
+
+    // Whether write() draws maps of its own for this request, sharing their
+    // rows out to every core (a run counts those threads' stacks).
+    virtual bool drawsMaps(const MapRequest& /*request*/) const { return false; }
 };

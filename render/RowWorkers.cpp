@@ -5,14 +5,13 @@
 // 1 (all done) and 1 at the end.
 #include <algorithm>
 #include <atomic>
-#include <thread>
 
 #include "ParallelSweep.h"
 #include "RowWorkers.h"
 
 int rowThreadCount(int rows, int threads)
 {
-    const int count = threads > 0 ? threads : static_cast<int>(std::thread::hardware_concurrency());
+    const int count = threads > 0 ? threads : coresOfThisProcess();
     return std::clamp(count, 1, std::max(rows, 1));
 }
 

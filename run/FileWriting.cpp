@@ -6,9 +6,8 @@
 #include <exception>
 #include <filesystem>
 #include <new>
-#include <system_error>
-#include <thread>
 
+#include "HelperThreads.h"
 #include "ReplacementFile.h"
 
 namespace {
@@ -112,12 +111,12 @@ RunOutcome writeSet(const std::vector<std::shared_ptr<const OutputWriter>>& writ
         }
     };
     {
-        std::vector<std::jthread> helpers;
+        // Without a second thread this one writes every file.
+        HelperThreads helpers;
         if (files > 1 && threads != 1) {
             try {
-                helpers.emplace_back(writeNext, false);
-            } catch (const std::system_error&) {
-                // No second thread: this one writes every file.
+                helpers.start([&writeNext] { writeNext(false); });
+            } catch (const std::bad_alloc&) {
             }
         }
         writeNext(true);

@@ -16,6 +16,7 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <new>
 #include <optional>
 #include <system_error>
@@ -30,6 +31,7 @@
 #include "MapImages.h"
 #include "MapRenderer.h"
 #include "RandomSource.h"
+#include "RowWorkers.h"
 #include "SampleGrid.h"
 #include "StagedFiles.h"
 
@@ -151,7 +153,24 @@ PlanetRun::PlanetRun(std::shared_ptr<const FinishedPlanet> planet, RunRequest re
 
 double PlanetRun::availableMemory() const
 {
-    return asked.availableMemory ? asked.availableMemory() : Planet::availableMemory();
+    return asked.availableMemory ? asked.availableMemory() : Planet::availableMemory(helperThreads());
+}
+
+int PlanetRun::helperThreads() const
+{
+    constexpr int AnyRows = std::numeric_limits<int>::max();
+    int most = madeFromFinished ? 0 : Planet::generationHelperThreads();
+    if (needsMaps() || needsLayers() || asked.frameCallback)
+        most = std::max(most, rowThreadCount(AnyRows, asked.threads) - 1);
+    // While the files are written: the second writer, and the rows of a
+    // writer that draws maps of its own, on either thread.
+    int writing = !asked.writeInOrder && asked.writers.size() > 1 && asked.threads != 1 ? 1 : 0;
+    for (const auto& writer : asked.writers)
+        if (writer->drawsMaps(asked.map)) {
+            writing += rowThreadCount(AnyRows, 0) - 1;
+            break;
+        }
+    return std::max(most, writing);
 }
 
 bool PlanetRun::needsMaps() const

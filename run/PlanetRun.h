@@ -62,7 +62,8 @@ struct RunRequest {
     // stops here rather than replace a set it cannot report.
     std::function<std::string()> beforePlacing;
     // The engine's generation and the memory figure; empty means
-    // Planet::generate and Planet::availableMemory. Front ends' tests set them.
+    // Planet::generate and Planet::availableMemory for the run's helper
+    // threads. Front ends' tests set them.
     std::function<bool(Planet& planet, PlanetParams& params, ProgressCallback progress)> generate;
     std::function<double()> availableMemory;
 };
@@ -139,6 +140,10 @@ public:
     // be addressed. A run of a finished planet counts the maps, layers and
     // writers alone (the planet is held already).
     double bytesNeeded() const;
+    // Helper threads the run has running at once at its most, beside the
+    // calling thread: the generation's sweeps, the rows of the maps, frames
+    // and layers, or the second writer of a set, whichever is the most.
+    int helperThreads() const;
 
     // The whole run, once per PlanetRun (the parameters are filled when it is
     // made and the engine's results stay in them). progress may be empty.

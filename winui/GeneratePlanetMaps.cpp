@@ -21,6 +21,7 @@
 #include <QWindow>
 
 #include <cstring>
+#include <limits>
 #include <new>
 #include <string>
 
@@ -33,6 +34,7 @@
 #include "NativePath.h"
 #include "Planet.h"
 #include "PlanetSettings.h"
+#include "RowWorkers.h"
 #include "RunTask.h"
 
 namespace {
@@ -86,7 +88,9 @@ FileNewHooks& fileNewHooks()
         [](Planet& planet, PlanetParams& params, ProgressCallback progress) {
             return planet.generate(params, progress);
         },
-        [] { return Planet::availableMemory(); }};
+        // The job's rows and, as its windows are painted meanwhile, a
+        // globe's rows may be drawn at once.
+        [] { return Planet::availableMemory(2 * (rowThreadCount(std::numeric_limits<int>::max(), 0) - 1)); }};
     return hooks;
 }
 

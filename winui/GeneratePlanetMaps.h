@@ -38,7 +38,8 @@ struct FileNewHooks {
     std::function<std::int64_t()> nowSeconds;
     // The engine's generation (Planet::generate); called on the worker thread.
     std::function<bool(Planet& planet, PlanetParams& params, ProgressCallback progress)> generate;
-    // Bytes of memory this process can still have (Planet::availableMemory).
+    // Bytes of memory this process can still have for a run
+    // (Planet::availableMemory).
     std::function<double()> availableMemory;
 };
 // The hooks in use; the defaults read the system clock, run the engine and

@@ -8,6 +8,7 @@
 #include <QEventLoop>
 #include <QFutureWatcher>
 #include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -30,7 +31,13 @@ RunTask::Result RunTask::run(CProgressWindow* window, const Job& job, const Repo
     });
     clock.start(1000);
 
-    const QFuture<Result> future = QtConcurrent::run([&task, &job, &shows] {
+    // The job has a thread of its own. Qt's raster painter shares large
+    // strokes out to the global pool and waits for them: with the job on that
+    // pool's only thread (one core gives a pool of one), no window would be
+    // drawn until the job ends.
+    QThreadPool jobThread;
+    jobThread.setMaxThreadCount(1);
+    const QFuture<Result> future = QtConcurrent::run(&jobThread, [&task, &job, &shows] {
         // Only reports that move the window cross threads: the renderer
         // reports every pixel row, the bar moves per percent.
         const char* lastMessage = nullptr;

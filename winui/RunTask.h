@@ -1,6 +1,6 @@
 #pragma once
 // The one way Terravox runs a long job of the run service (File New's
-// generation, Export Planet): on Qt's thread pool (QtConcurrent::run), while
+// generation, Export Planet): on a thread of its own (QtConcurrent::run), while
 // the interface thread waits in an event loop for a QFutureWatcher, so every
 // window is painted, moved and used as usual however long an engine step
 // takes. The job's reports cross to the interface thread as queued signals

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "TestNames.h" // the table tests name their cases
+
 struct CommandRun {
     std::string out;
     std::string err;

@@ -183,7 +183,8 @@ INSTANTIATE_TEST_SUITE_P(Table, FailedRunTest,
         FaultCase{"file-size limit", {Conditions::Output::Captured, 100000}, "\": File too large\n"},
         // Found before any work, by the check of the old files.
         FaultCase{"old file it may not replace", {Conditions::Output::Captured, RLIM_INFINITY, RLIM_INFINITY, true},
-            "Cannot write \"out/ground.png\": Permission denied\n"}));
+            "Cannot write \"out/ground.png\": Permission denied\n"}),
+    NamedBy([](const FaultCase& c) { return c.what; }));
 
 // A real full disk: a tmpfs of 1.5 MiB holds the old set (0.6 MB, most of it
 // the page's script) but not the new one (1.9 MB). Mounting needs
@@ -309,7 +310,7 @@ INSTANTIATE_TEST_SUITE_P(Table, LostOutputTest,
         OutputCase{"help_broken_pipe", {"--help"}, Conditions::Output::BrokenPipe, "Broken pipe"},
         OutputCase{"version_closed", {"--version"}, Conditions::Output::Closed, "Bad file descriptor"},
         OutputCase{"version_full", {"--version"}, Conditions::Output::Full, "No space left on device"}),
-    [](const ::testing::TestParamInfo<OutputCase>& named) { return std::string(named.param.what); });
+    NamedBy([](const OutputCase& c) { return c.what; }));
 
 // A closed standard output must not become a file of the run: the run's
 // files are whole, and without a list to print the run succeeds.

@@ -1,6 +1,7 @@
 // geoweave under an address-space limit (RLIMIT_AS, set with prlimit) just
 // below and just above the memory figure it names: below, it refuses before
 // any work; above, the whole run fits, files and all.
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "AddressSpaceLimit.h"
+#include "TestNames.h"
 #include "cli/CommandRunner.h"
 #include "console/ConsoleRunner.h"
 
@@ -32,14 +34,26 @@ struct Figure {
 };
 
 // Finds the figure and the program's own address space from a refusal under
-// a limit the program can start under but the run cannot fit in.
+// a limit the program can start under but the run cannot fit in. Below what
+// the program maps before its check, a refusal shows no room at all ("0 MiB
+// are available") and tells nothing of that address space; the search goes
+// on from there in steps smaller than the figure, so that it cannot pass over
+// the limits whose refusal tells it, whatever the machine maps of its own.
 Figure figureOf(const std::vector<std::string>& args, const fs::path& folder)
 {
-    for (long long limit = 32 * MiB; limit < 1024 * MiB; limit += 16 * MiB) {
+    long long step = 16 * MiB;
+    for (long long limit = 32 * MiB; limit < 1024 * MiB; limit += step) {
         const CommandRun run = runUnder(limit, args, folder);
         std::smatch found;
-        if (run.status == 1 && std::regex_match(run.err, found, Refusal))
-            return {std::stoll(found[1]) * MiB, limit - std::stoll(found[2]) * MiB};
+        if (run.status == 0)
+            return {};
+        if (run.status != 1 || !std::regex_match(run.err, found, Refusal))
+            continue;
+        const long long needed = std::stoll(found[1]) * MiB;
+        const long long available = std::stoll(found[2]) * MiB;
+        if (available > 0)
+            return {needed, limit - available};
+        step = std::max(MiB, needed / 2);
     }
     return {};
 }
@@ -78,6 +92,7 @@ TEST_P(AddressSpaceTest, RefusedJustBelowTheFigureAndFinishedJustAbove)
 INSTANTIATE_TEST_SUITE_P(Table, AddressSpaceTest,
     ::testing::Values(std::vector<std::string>{"--width", "512"},
         std::vector<std::string>{"--width", "1024", "--zoom", "4", "--projection", "mollweide", "--formats",
-            "png,bmp,heightmap,geotiff,geojson,html,json"}));
+            "png,bmp,heightmap,geotiff,geojson,html,json"}),
+    NamedBy(argumentsText));
 
 } // namespace

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "ConsoleRunner.h"
+#include "TestNames.h"
 
 namespace fs = std::filesystem;
 
@@ -79,7 +80,8 @@ INSTANTIATE_TEST_SUITE_P(Table, FrameNamesTest,
         // The finished maps take the image name as it stands after all options.
         NameCase{{"-o", "-gmars"}, {"mars.bmp", "all.bmp"}},
         NameCase{{"-gmars", "-v", "-o"},
-            {"mars0000.bmp", "mars0001.bmp", "all0000.bmp", "all0001.bmp", "mars.bmp", "all.bmp"}}));
+            {"mars0000.bmp", "mars0001.bmp", "all0000.bmp", "all0001.bmp", "mars.bmp", "all.bmp"}}),
+    NamedBy([](const NameCase& c) { return argumentsText(c.args); }));
 
 TEST(FramesTest, SameSeedGivesTheSameBytes)
 {
@@ -135,7 +137,9 @@ INSTANTIATE_TEST_SUITE_P(Table, WriteFailureTest,
             "\nCannot write \"/nonexistent-folder/map.bmp\": No such file or directory\n"},
         FailureCase{{"-o"}, "all.bmp", "\nCannot write \"all.bmp\": not a regular file\n"},
         // Frames stop at the first failure: turn 2's frame.
-        FailureCase{{"-v"}, "grnd0002.bmp", "\nCannot write \"grnd0002.bmp\": not a regular file\n"}));
+        FailureCase{{"-v"}, "grnd0002.bmp", "\nCannot write \"grnd0002.bmp\": not a regular file\n"}),
+    NamedBy(
+        [](const FailureCase& c) { return describe(argumentsText(c.args), c.fifo.empty() ? "" : "fifo", c.fifo); }));
 
 struct LinkCase {
     std::vector<std::string> args;
@@ -282,7 +286,8 @@ INSTANTIATE_TEST_SUITE_P(Table, EarlyWriteCheckTest,
         EarlyCase{{"-w2048", "-g/nonexistent/x", "-v"}, "",
             "\nCannot write \"/nonexistent/x0000.bmp\": No such file or directory\n"},
         EarlyCase{{"-w2048", "-o"}, "all.bmp", "\nCannot write \"all.bmp\": not a regular file\n"},
-        EarlyCase{{"-w2048", "-v"}, "grnd0000.bmp", "\nCannot write \"grnd0000.bmp\": not a regular file\n"}));
+        EarlyCase{{"-w2048", "-v"}, "grnd0000.bmp", "\nCannot write \"grnd0000.bmp\": not a regular file\n"}),
+    NamedBy([](const EarlyCase& c) { return describe(argumentsText(c.args), c.fifo.empty() ? "" : "fifo", c.fifo); }));
 
 struct FullDiskCase {
     std::vector<std::string> args;
@@ -323,7 +328,8 @@ INSTANTIATE_TEST_SUITE_P(Table, FullDiskTest,
     ::testing::Values(
         FullDiskCase{{"-w256", "-t2", "-o"}, "\nCannot write \"all.bmp\": File too large\n", {{"all.bmp", 3}}},
         FullDiskCase{{"-w256", "-t10", "-v"}, "\nCannot write \"all0000.bmp\": File too large\n",
-            {{"grnd0000.bmp", 98358}, {"all.bmp", 3}}}));
+            {{"grnd0000.bmp", 98358}, {"all.bmp", 3}}}),
+    NamedBy([](const FullDiskCase& c) { return argumentsText(c.args); }));
 
 // A real full disk: a 1 MiB tmpfs (mounting needs privileges; the test skips
 // without them). Frames fill it within two turns; the run stops with the

@@ -9,6 +9,7 @@
 
 #include "AddressSpaceLimit.h"
 #include "ConsoleRunner.h"
+#include "TestNames.h"
 
 namespace fs = std::filesystem;
 
@@ -55,7 +56,8 @@ INSTANTIATE_TEST_SUITE_P(Table, MemoryRefusalTest,
     ::testing::Values(RefusalCase{{"-w256", "-z0.5", "-o"}, 40 * MiB,
                           "Not enough memory: a 256 pixel map at zoom 0.5 needs \\d+ MiB, \\d+ MiB are available\n"},
         RefusalCase{{"-w2048"}, 300 * MiB,
-            "Not enough memory: a 2048 pixel map at zoom 1 needs \\d+ MiB, \\d+ MiB are available\n"}));
+            "Not enough memory: a 2048 pixel map at zoom 1 needs \\d+ MiB, \\d+ MiB are available\n"}),
+    NamedBy([](const RefusalCase& c) { return argumentsText(c.args); }));
 
 // Between "refused at once" and "enough", a stage or a map may run out of
 // memory. Whatever the limit, a run either gives exactly the planet and maps

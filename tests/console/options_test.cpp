@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "ConsoleRunner.h"
+#include "TestNames.h"
 
 namespace {
 
@@ -74,7 +75,8 @@ INSTANTIATE_TEST_SUITE_P(Table, StopTest,
         // A ground-cover map named like the composite would replace it.
         StopCase{{"-gall", "-o"}, "-gIMAGEFILE must name a file other than the composite \"all.bmp\"\n" + Help},
         StopCase{{"-o", "-g./all"}, "-gIMAGEFILE must name a file other than the composite \"all.bmp\"\n" + Help},
-        StopCase{{"-gall", "-v"}, "-gIMAGEFILE must name a file other than the composite \"all0000.bmp\"\n" + Help}));
+        StopCase{{"-gall", "-v"}, "-gIMAGEFILE must name a file other than the composite \"all0000.bmp\"\n" + Help}),
+    NamedBy([](const StopCase& c) { return argumentsText(c.args); }));
 
 TEST(OptionsTest, BareSeedPrintsTheClockSeedBeforeALaterHelp)
 {
@@ -126,7 +128,8 @@ INSTANTIATE_TEST_SUITE_P(Table, WarningTest,
         WarningCase{{"-c-3", "-r0", "-i1", "-a0"}, "\nPrestoring neighbors and move fractions\n"},
         WarningCase{{"-W64", "-Z2", "-S42", "-T2"}, "\nPrestoring neighbors and move fractions\n"},
         WarningCase{{"-w 1024x"}, "\nPrestoring neighbors and move fractions\n"},
-        WarningCase{{"-s12abc"}, "\nPrestoring neighbors and move fractions\n"}));
+        WarningCase{{"-s12abc"}, "\nPrestoring neighbors and move fractions\n"}),
+    NamedBy([](const WarningCase& c) { return argumentsText(c.args); }));
 
 struct MemoryCase {
     std::vector<std::string> args;
@@ -149,6 +152,7 @@ INSTANTIATE_TEST_SUITE_P(Table, MemoryTest,
     ::testing::Values(MemoryCase{{"-w30000"}, "Not enough memory: a 30000 pixel map at zoom 1 needs "},
         MemoryCase{{"-w2000000000"}, "A 2000000000 pixel map at zoom 1 needs a grid too large to address\n"},
         MemoryCase{{"-w512", "-z0.000001"}, "A 512 pixel map at zoom 1e-06 needs a grid too large to address\n"},
-        MemoryCase{{"-w2000000", "-z1000", "-o"}, "Not enough memory: a 2000000 pixel map at zoom 1000 needs "}));
+        MemoryCase{{"-w2000000", "-z1000", "-o"}, "Not enough memory: a 2000000 pixel map at zoom 1000 needs "}),
+    NamedBy([](const MemoryCase& c) { return argumentsText(c.args); }));
 
 } // namespace

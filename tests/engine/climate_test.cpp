@@ -8,8 +8,14 @@
 #include "EngineTestHelpers.h"
 #include "RandomSource.h"
 #include "Stages.h"
+#include "TestNames.h"
 
 namespace {
+
+const char* variantName(EngineVariant variant)
+{
+    return variant == EngineVariant::Console ? "Console" : "Desktop";
+}
 
 // One turn written the plain way: working copies, neighbours read from the
 // grid and written back whole with storeEverywhere, in the documented order;
@@ -197,7 +203,11 @@ INSTANTIATE_TEST_SUITE_P(Table, TurnMatchesPlainTurn,
         TurnCase{C, 100, 0.3f, 0.02f, 3}, TurnCase{D, 100, 0.3f, 0.2f, 3}, TurnCase{C, 12, 0.5f, 0.5f, 6},
         // Without draws the pool stays at 0 and surplus evaporation is refused.
         TurnCase{C, 60, 0.75f, 0.0f, 6}, TurnCase{D, 60, 0.75f, 0.0f, 6}, TurnCase{C, 12, 0.5f, 0.02f, 3, true},
-        TurnCase{D, 60, 0.5f, 0.02f, 3, true}));
+        TurnCase{D, 60, 0.5f, 0.02f, 3, true}),
+    NamedBy([](const TurnCase& c) {
+        return describe(variantName(c.variant), "width", c.mapWidth, "sea", c.seaFraction, "draw", c.moistureDraw,
+            "turns", c.turns, c.pitAtFirstPoint ? "pit" : "");
+    }));
 
 TEST(SetUpIterationsTest, EveryPointOnceHighestFirst)
 {
@@ -308,7 +318,8 @@ INSTANTIATE_TEST_SUITE_P(Table, WaterStepTest,
         WaterStepCase{"pit", C, 0.10f, 0.001f, 0.0f, 0.60f, 0.02f, 0.021f, 0.0f, 0.02f, 0.05f, 0.0f},
         WaterStepCase{"pit desktop", D, 0.10f, 0.001f, 0.0f, 0.60f, 0.02f, 0.021f, 0.0f, 0.02f, 0.05008f, 0.05f},
         // Frozen at -15: P keeps its water.
-        WaterStepCase{"frozen", C, 0.60f, 0.01f, -15.0f, 0.50f, 0.0f, 0.01f, 0.0f, 0.0f, 0.05f, 0.05f}));
+        WaterStepCase{"frozen", C, 0.60f, 0.01f, -15.0f, 0.50f, 0.0f, 0.01f, 0.0f, 0.0f, 0.05f, 0.05f}),
+    NamedBy([](const WaterStepCase& c) { return c.name; }));
 
 struct AirCase {
     float temperature;
@@ -337,6 +348,7 @@ TEST_P(AirPassTest, EvaporatesWhenWarmAndRainsOutBeforeHighGround)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, AirPassTest,
-    ::testing::Values(AirCase{40.0f, 0.1f}, AirCase{10.0f, 0.025f}, AirCase{0.0f, 0.0f}, AirCase{-5.0f, 0.0f}));
+    ::testing::Values(AirCase{40.0f, 0.1f}, AirCase{10.0f, 0.025f}, AirCase{0.0f, 0.0f}, AirCase{-5.0f, 0.0f}),
+    NamedBy([](const AirCase& c) { return describe("temperature", c.temperature); }));
 
 } // namespace

@@ -9,8 +9,22 @@
 
 #include "Planet.h"
 #include "RandomSource.h"
+#include "TestNames.h"
 
 namespace {
+
+const char* fieldName(FractalField field)
+{
+    switch (field) {
+    case FractalField::Roughness:
+        return "Roughness";
+    case FractalField::Elevation:
+        return "Elevation";
+    case FractalField::TemperatureOffset:
+        return "TemperatureOffset";
+    }
+    return "Field";
+}
 
 float signedDraw()
 {
@@ -79,7 +93,8 @@ TEST_P(DiamondOrderTest, TwentyOnePointsInDepthFirstOrder)
 }
 
 // 1.0 never caps; 0.7 caps the first level only; 0.2 caps both.
-INSTANTIATE_TEST_SUITE_P(ShareCaps, DiamondOrderTest, ::testing::Values(1.0f, 0.7f, 0.2f));
+INSTANTIATE_TEST_SUITE_P(ShareCaps, DiamondOrderTest, ::testing::Values(1.0f, 0.7f, 0.2f),
+    NamedBy([](float shareCap) { return describe("shareCap", shareCap); }));
 
 struct DisplaceCase {
     FractalField field;
@@ -131,7 +146,11 @@ INSTANTIATE_TEST_SUITE_P(Table, DisplaceMidpointTest,
         // shareCap 0.2 caps amplitudes 1, 0.5 and 0.25 but not 0.125.
         DisplaceCase{FractalField::TemperatureOffset, 0.0f, 3.0f, 0.5f, 0.2f, 0, 0, 2.0f},
         DisplaceCase{FractalField::TemperatureOffset, 0.0f, 3.0f, 0.25f, 0.2f, 0, 0, 2.0f},
-        DisplaceCase{FractalField::TemperatureOffset, 0.0f, 3.0f, 0.125f, 0.2f, 0, 0, 1.25f}));
+        DisplaceCase{FractalField::TemperatureOffset, 0.0f, 3.0f, 0.125f, 0.2f, 0, 0, 1.25f}),
+    NamedBy([](const DisplaceCase& c) {
+        return describe(fieldName(c.field), "target", c.targetRoughness, "end", c.endValue, "amplitude",
+            c.levelAmplitude, "shareCap", c.shareCap);
+    }));
 
 TEST(FractalPassTest, RefusesUnknownFieldsBeforeAnyDrawOrChange)
 {
@@ -206,7 +225,10 @@ TEST_P(FractalPassTest, DrawCountVerticesAndCopies)
 INSTANTIATE_TEST_SUITE_P(FieldsAndSizes, FractalPassTest,
     ::testing::Combine(
         ::testing::Values(FractalField::Roughness, FractalField::Elevation, FractalField::TemperatureOffset),
-        ::testing::Values(3, 24)));
+        ::testing::Values(3, 24)),
+    NamedBy([](const std::tuple<FractalField, int>& c) {
+        return describe(fieldName(std::get<0>(c)), "N", std::get<1>(c));
+    }));
 
 TEST(FractalPassTest, OnlyItsOwnFieldChanges)
 {

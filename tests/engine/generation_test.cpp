@@ -13,6 +13,7 @@
 #include "ParallelSweep.h"
 #include "RandomSource.h"
 #include "Stages.h"
+#include "TestNames.h"
 
 namespace {
 
@@ -268,6 +269,7 @@ TEST_P(MemoryFigureTest, FigureIsTheHighWaterMarkOfAGeneration)
 
 // N = 17, 129 and 257: the small tables' whole pages matter most on the
 // small grid, the 2 MB pages on the larger ones.
-INSTANTIATE_TEST_SUITE_P(Sizes, MemoryFigureTest, ::testing::Values(48, 512, 1024));
+INSTANTIATE_TEST_SUITE_P(Sizes, MemoryFigureTest, ::testing::Values(48, 512, 1024),
+    NamedBy([](int width) { return describe("width", width); }));
 
 } // namespace

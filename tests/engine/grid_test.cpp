@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "Planet.h"
+#include "TestNames.h"
 
 namespace {
 
@@ -33,7 +34,8 @@ INSTANTIATE_TEST_SUITE_P(Table, GridSizeTest,
         // Quotients below 3 take the smallest grid.
         GridSizeCase{1, 1.0f, 3}, GridSizeCase{2, 1.0f, 3}, GridSizeCase{100, 1000.0f, 3},
         // Grids whose records could not be numbered.
-        GridSizeCase{2147483647, 1.0f, 0}, GridSizeCase{100000, 1.0f, 0}, GridSizeCase{512, 1e-30f, 0}));
+        GridSizeCase{2147483647, 1.0f, 0}, GridSizeCase{100000, 1.0f, 0}, GridSizeCase{512, 1e-30f, 0}),
+    NamedBy([](const GridSizeCase& c) { return describe("width", c.mapWidth, "zoom", c.zoom); }));
 
 TEST(PlanetTest, ConfigureSizesAndInitialisesTheRecords)
 {
@@ -206,7 +208,7 @@ TEST_P(GridSizesTest, StoreEverywhereAndPropagateEdgeKeepCopiesEqual)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(N, GridSizesTest, ::testing::Values(3, 5, 9));
+INSTANTIATE_TEST_SUITE_P(N, GridSizesTest, ::testing::Values(3, 5, 9), NamedBy([](int n) { return describe("N", n); }));
 
 TEST(PlanetTest, SmallestGridHasEightEdgeSlotsAndOneInteriorPerDiamond)
 {

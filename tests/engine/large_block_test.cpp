@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "LargeBlock.h"
+#include "TestNames.h"
 
 namespace {
 
@@ -48,7 +49,10 @@ INSTANTIATE_TEST_SUITE_P(Table, LargeBlockSizeTest,
         BlockCase{3 * MiB + 1, PageSize::Ordinary, 3 * MiB + 4096},
         // Large pages from 2 MB on; smaller blocks keep ordinary pages.
         BlockCase{5000, PageSize::Large, 8192}, BlockCase{2 * MiB, PageSize::Large, 2 * MiB},
-        BlockCase{3 * MiB, PageSize::Large, 4 * MiB}));
+        BlockCase{3 * MiB, PageSize::Large, 4 * MiB}),
+    NamedBy([](const BlockCase& c) {
+        return describe(c.bytes, "bytes", c.pages == PageSize::Large ? "large" : "ordinary", "pages");
+    }));
 
 TEST(LargeBlockTest, ASizeNoSystemHasIsRefusedAndNotCounted)
 {

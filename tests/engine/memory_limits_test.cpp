@@ -1,12 +1,18 @@
 // The memory a run may count on: free memory, control-group room and
 // address-space room, read from fixture files as the system would show them.
+#include <atomic>
 #include <cmath>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
+#include "HelperThreads.h"
 #include "MemoryLimits.h"
+#include "ParallelSweep.h"
 
 namespace {
 
@@ -89,7 +95,7 @@ TEST(MemoryLimits, SmallestOfEverySource)
 // The process's own figures are finite here, and no more than free memory.
 TEST(MemoryLimits, SystemSourcesGiveAFigure)
 {
-    const MemorySources system = systemMemorySources();
+    const MemorySources system = systemMemorySources(0);
     MemorySources freeOnly = system;
     freeOnly.readText = [&system](const std::string& path) {
         return path == "/proc/meminfo" ? system.readText(path) : std::string();
@@ -98,6 +104,47 @@ TEST(MemoryLimits, SystemSourcesGiveAFigure)
     const double available = availableMemoryFrom(system);
     EXPECT_GT(available, 0.0);
     EXPECT_LE(available, availableMemoryFrom(freeOnly) + 64 * MiB); // free memory moves between the two reads
+}
+
+// VmSize of this process, in bytes.
+double mappedBytes()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmSize:", 0) == 0)
+            return std::stod(line.substr(7)) * 1024.0;
+    return -1.0;
+}
+
+// What the check counts for the helpers is what they map while they all
+// run: their stacks are of the fixed size whatever the stack limit, and
+// nothing else of theirs takes address space.
+TEST(MemoryLimits, CountedStacksAreWhatTheHelpersMap)
+{
+    constexpr int Helpers = 6;
+    EXPECT_EQ(systemMemorySources(Helpers).threadStacks, Helpers * helperThreadBytes());
+    EXPECT_EQ(systemMemorySources(0).threadStacks, 0.0);
+
+    const double before = mappedBytes();
+    ASSERT_GT(before, 0.0);
+    std::atomic<int> waiting{0};
+    std::atomic<bool> measured{false};
+    double during = 0.0;
+    runOnThreads(Helpers + 1, [&](int thread) {
+        if (thread == 0) {
+            while (waiting.load() < Helpers)
+                std::this_thread::yield();
+            during = mappedBytes();
+            measured = true;
+            return;
+        }
+        ++waiting;
+        while (!measured.load())
+            std::this_thread::yield();
+    });
+    const double helpersMapped = during - before;
+    EXPECT_LE(helpersMapped, systemMemorySources(Helpers).threadStacks) << helpersMapped / MiB << " MiB";
+    EXPECT_GE(helpersMapped, Helpers * static_cast<double>(HelperStackBytes)) << helpersMapped / MiB << " MiB";
 }
 
 } // namespace

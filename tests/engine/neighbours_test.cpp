@@ -7,6 +7,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "TestNames.h"
 #include <zlib.h>
 
 #include "EngineTestHelpers.h"
@@ -43,7 +45,8 @@ TEST_P(NeighbourCountTest, TwelveVerticesHaveFiveAllOthersSix)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, NeighbourCountTest,
-    ::testing::Values(CountCase{3, 3, 30, 12}, CountCase{12, 5, 150, 12}, CountCase{24, 9, 10 * 64 + 2 - 12, 12}));
+    ::testing::Values(CountCase{3, 3, 30, 12}, CountCase{12, 5, 150, 12}, CountCase{24, 9, 10 * 64 + 2 - 12, 12}),
+    NamedBy([](const CountCase& c) { return describe("width", c.mapWidth); }));
 
 TEST(NeighboursOfTest, InteriorSlotInLatticeOrder)
 {
@@ -107,7 +110,8 @@ TEST_P(MoveWeightTest, Bands)
 INSTANTIATE_TEST_SUITE_P(Table, MoveWeightTest,
     ::testing::Values(WeightCase{-1.0f, 0.1f}, WeightCase{-0.0001f, 0.1f}, WeightCase{0.0f, 0.1f},
         WeightCase{0.25f, 0.3f}, WeightCase{0.49f, 0.492f}, WeightCase{0.5f, 1.0f}, WeightCase{0.725f, 0.75f},
-        WeightCase{0.95f, 0.5f}, WeightCase{0.96f, 1.0f}, WeightCase{1.0f, 1.0f}));
+        WeightCase{0.95f, 0.5f}, WeightCase{0.96f, 1.0f}, WeightCase{1.0f, 1.0f}),
+    NamedBy([](const WeightCase& c) { return describe("dot", c.dot); }));
 
 class StoredNeighboursTest : public ::testing::TestWithParam<int> {
 protected:
@@ -206,7 +210,8 @@ TEST_P(StoredNeighboursTest, NeighboursAcrossLongitudeZeroLieWest)
 
 // N = 5, 33 and 257: at 257 the points next to the poles share the pole's
 // map coordinates, and their directions to each other have length 0.
-INSTANTIATE_TEST_SUITE_P(Sizes, StoredNeighboursTest, ::testing::Values(12, 100, 768));
+INSTANTIATE_TEST_SUITE_P(Sizes, StoredNeighboursTest, ::testing::Values(12, 100, 768),
+    NamedBy([](int width) { return describe("width", width); }));
 
 } // namespace
 

@@ -8,6 +8,7 @@
 #include "EngineTestHelpers.h"
 #include "FlowHistogram.h"
 #include "Stages.h"
+#include "TestNames.h"
 
 namespace {
 
@@ -107,7 +108,8 @@ INSTANTIATE_TEST_SUITE_P(Table, RiverThresholdTest,
         // Target 0: threshold 0, every positive flow.
         ThresholdCase{1.0f, 0.98f, 0.995f},
         // Negative target: below 0, even the points without flow.
-        ThresholdCase{2.0f, 1.0f, 1.0f}));
+        ThresholdCase{2.0f, 1.0f, 1.0f}),
+    NamedBy([](const ThresholdCase& c) { return describe("riverFraction", c.riverFraction); }));
 
 TEST_F(RiverPlanet, FractionOneGivesThresholdZeroAndTwoAThresholdBelowZero)
 {

@@ -7,8 +7,14 @@
 #include "EngineTestHelpers.h"
 #include "RandomSource.h"
 #include "Stages.h"
+#include "TestNames.h"
 
 namespace {
+
+const char* variantName(EngineVariant variant)
+{
+    return variant == EngineVariant::Console ? "Console" : "Desktop";
+}
 
 // A planet with fractal elevations from a fixed seed, N = 17.
 void makeTerrain(Planet& planet, PlanetParams& params)
@@ -58,7 +64,8 @@ TEST_P(SeaFractionTest, SeaLevelIsTheLowerEdgeOfTheBinThatPassesTheFraction)
     EXPECT_TRUE(copiesAgree(planet));
 }
 
-INSTANTIATE_TEST_SUITE_P(Fractions, SeaFractionTest, ::testing::Values(0.0f, 0.3f, 0.75f, 0.99f));
+INSTANTIATE_TEST_SUITE_P(Fractions, SeaFractionTest, ::testing::Values(0.0f, 0.3f, 0.75f, 0.99f),
+    NamedBy([](float sea) { return describe("sea", sea); }));
 
 TEST(SeaLevelTest, NoBinPassingTheFractionPutsTheSeaAtTheHighestElevation)
 {
@@ -153,7 +160,11 @@ INSTANTIATE_TEST_SUITE_P(Table, AltitudeFactorTest,
         // Water counts in both builds.
         AltitudeCase{D, 0.3f, 0.05f, 0.2f, 0.0f, -26.0f},
         // From h = sqrt(1 / 1.2) on, -40 whatever the base.
-        AltitudeCase{C, 0.92f, 0.0f, 0.0f, 30.0f, -40.0f}, AltitudeCase{C, 5.0f, 0.05f, 0.0f, 0.0f, -40.0f}));
+        AltitudeCase{C, 0.92f, 0.0f, 0.0f, 30.0f, -40.0f}, AltitudeCase{C, 5.0f, 0.05f, 0.0f, 0.0f, -40.0f}),
+    NamedBy([](const AltitudeCase& c) {
+        return describe(variantName(c.variant), "elevation", c.elevation, "soil", c.soil, "water", c.waterDepth,
+            "offset", c.offset);
+    }));
 
 TEST(TemperaturesTest, LatitudeGivesFortyAtTheEquatorAndMinusTwentyAtThePoles)
 {
@@ -205,7 +216,8 @@ TEST_P(FirstMoistureTest, HalfOverStandingWaterATenthElsewhere)
 
 INSTANTIATE_TEST_SUITE_P(Table, FirstMoistureTest,
     ::testing::Values(MoistureCase{0.0f, 0.0f, 0.1f}, MoistureCase{0.006f, 0.0f, 0.1f},
-        MoistureCase{0.0061f, 0.0f, 0.5f}, MoistureCase{0.3f, 0.2f, 0.1f}, MoistureCase{0.3f, 0.1f, 0.5f}));
+        MoistureCase{0.0061f, 0.0f, 0.5f}, MoistureCase{0.3f, 0.2f, 0.1f}, MoistureCase{0.3f, 0.1f, 0.5f}),
+    NamedBy([](const MoistureCase& c) { return describe("depth", c.waterDepth, "flow", c.waterFlow); }));
 
 TEST(SeaLevelTest, PointExactlyAtSeaLevelIsDryLand)
 {

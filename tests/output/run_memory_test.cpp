@@ -1,8 +1,9 @@
 // The memory figure a run is checked against up front is what the run
 // holds: real runs of several sizes and kinds, their large blocks counted as
-// they come and go, reach between 95 % and 100 % of the figure at their
-// peak. A figure above the peak refuses planets that fit; one below lets
-// through planets that do not.
+// they come and go, reach at their peak between 95 % of the figure for one
+// file at a time and 100 % of the figure, and the helper threads counted for
+// their stacks are those that ran at once. A figure above the peak refuses
+// planets that fit; one below lets through planets that do not.
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "FinishedPlanet.h"
+#include "HelperThreads.h"
 #include "LargeBlock.h"
 #include "MapImages.h"
 #include "MapRenderer.h"
@@ -89,17 +91,29 @@ TEST_P(RunMemoryTest, PeakIsWithinFivePercentBelowTheFigure)
     }
 
     const double figure = run->bytesNeeded();
+    // Which two files of a set are written at once is up to the threads'
+    // timing (a busy machine may finish the large ones apart); every run
+    // holds at least what one file at a time needs.
+    RunRequest oneAtATime = request;
+    oneAtATime.writeInOrder = true;
+    const double floor = (c.fromFinished ? PlanetRun(finished, oneAtATime) : PlanetRun(oneAtATime)).bytesNeeded();
     const std::size_t before = largeBlockBytesInUse();
     resetLargeBlockHighWater();
+    const int helpersBefore = helperThreadsInUse();
+    resetHelperThreadsHighWater();
     const RunOutcome outcome = run->execute();
     ASSERT_TRUE(outcome) << outcome.message;
     const double peak = static_cast<double>(largeBlockHighWater() - before);
     if (c.frames) {
         EXPECT_EQ(frames.drawn, 3);
     }
+    // The stacks the memory check counts are those of the helpers that
+    // really ran at once, on this machine's cores.
+    EXPECT_EQ(helperThreadsHighWater() - helpersBefore, run->helperThreads());
 
     EXPECT_LE(peak, figure) << "peak " << peak / 1048576.0 << " MiB, figure " << figure / 1048576.0 << " MiB";
-    EXPECT_GE(peak, 0.95 * figure) << "peak " << peak / 1048576.0 << " MiB, figure " << figure / 1048576.0 << " MiB";
+    EXPECT_GE(peak, 0.95 * floor) << "peak " << peak / 1048576.0 << " MiB, one file at a time " << floor / 1048576.0
+                                  << " MiB";
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RunMemoryTest,

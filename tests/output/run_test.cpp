@@ -11,6 +11,7 @@
 #include "ColourMapWriters.h"
 #include "PlanetRun.h"
 #include "Stages.h"
+#include "TestNames.h"
 #include "Writers.h"
 #include "render/TempFolder.h"
 
@@ -243,7 +244,8 @@ TEST_P(FinishedPlanetRunTest, WritesWhatTheRunThatMadeItWrote)
         EXPECT_EQ(bytesOf(fromFinished.file(name)), bytesOf(made.file(name))) << name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Projections, FinishedPlanetRunTest, ::testing::Values("equirectangular", "mollweide"));
+INSTANTIATE_TEST_SUITE_P(Projections, FinishedPlanetRunTest, ::testing::Values("equirectangular", "mollweide"),
+    NamedBy([](const char* projection) { return projection; }));
 
 // A front end's tests replace the engine and the memory figure.
 TEST(PlanetRunTest, InjectedEngineAndMemoryFigureAreUsed)
