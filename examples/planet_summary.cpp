@@ -43,7 +43,10 @@ int main(int argc, char** argv)
         std::printf("%s on a %d x %d lattice: %f to %f %s\n", elevation.info.name.c_str(), elevation.width,
             elevation.height, *low, *high, elevation.info.unit.c_str());
 
-        const geoweave::Picture map = planet.map({.projection = "mollweide", .width = 400});
+        geoweave::MapOptions mollweide;
+        mollweide.projection = "mollweide";
+        mollweide.width = 400;
+        const geoweave::Picture map = planet.map(mollweide);
         const std::string picture = folder + "/mollweide.ppm";
         std::filesystem::create_directories(folder);
         if (std::FILE* file = std::fopen(picture.c_str(), "wb")) {

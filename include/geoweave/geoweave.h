@@ -8,7 +8,9 @@
 //     settings.width = 1024;
 //     geoweave::Planet planet = geoweave::generate(settings);
 //     geoweave::Raster elevation = planet.layer("elevation");
-//     geoweave::Picture map = planet.map({.projection = "mollweide", .width = 800});
+//     geoweave::MapOptions options;
+//     options.projection = "mollweide";
+//     geoweave::Picture map = planet.map(options);
 //     planet.write("out", {"png", "geotiff", "json"});
 //
 // Every call reports failure by throwing a geoweave::Error (a
