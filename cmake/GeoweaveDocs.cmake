@@ -17,6 +17,11 @@ set(GEOWEAVE_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/geoweave)
 set(GEOWEAVE_PACKAGE_programs geoweave)
 set(GEOWEAVE_PACKAGE_library libgeoweave${PROJECT_VERSION_MAJOR})
 set(GEOWEAVE_PACKAGE_development geoweave-dev)
+set(GEOWEAVE_PACKAGE_python python3-geoweave)
+set(GEOWEAVE_LIBRARY_COMPONENTS library development)
+if(GEOWEAVE_PYTHON)
+  list(APPEND GEOWEAVE_LIBRARY_COMPONENTS python)
+endif()
 set(GEOWEAVE_MAINTAINER "Geoweave developers <geoweave@example.org>")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
   ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE)
@@ -85,7 +90,7 @@ install(FILES ${changelog}.gz DESTINATION ${GEOWEAVE_DOC_DIR})
 
 # The library's packages carry the same copyright and changelog in their own
 # documentation folders, as every Debian package must.
-foreach(component library development)
+foreach(component IN LISTS GEOWEAVE_LIBRARY_COMPONENTS)
   install(FILES ${CMAKE_BINARY_DIR}/doc/copyright ${changelog}.gz
     DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${GEOWEAVE_PACKAGE_${component}} COMPONENT ${component})
 endforeach()

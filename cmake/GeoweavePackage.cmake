@@ -2,7 +2,8 @@
 # install component of what `cmake --install` installs, under /usr:
 #   geoweave       the programs, their manual pages and documentation;
 #   libgeoweave1   the shared library;
-#   geoweave-dev   its headers, link name, CMake package and pkg-config file.
+#   geoweave-dev   its headers, link name, CMake package and pkg-config file;
+#   python3-geoweave  the Python module (when built).
 #
 # Depends is worked out by dpkg-shlibdeps from the libraries the programs
 # really link (Qt, the C++ runtime), so it follows the build instead of a list
@@ -26,8 +27,8 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "program with BMP maps; Terravox is the desktop program, which shows the\n"
   "planet on a globe and also opens, prints and saves bitmaps.")
 set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_ALL programs library development)
-foreach(component programs library development)
+set(CPACK_COMPONENTS_ALL programs ${GEOWEAVE_LIBRARY_COMPONENTS})
+foreach(component IN LISTS CPACK_COMPONENTS_ALL)
   string(TOUPPER ${component} upper)
   set(CPACK_DEBIAN_${upper}_PACKAGE_NAME ${GEOWEAVE_PACKAGE_${component}})
 endforeach()
@@ -46,6 +47,25 @@ string(CONCAT CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION
   "This package holds what a C++ program needs to use libgeoweave: the\n"
   "header geoweave/geoweave.h, the CMake package (find_package(Geoweave),\n"
   "target Geoweave::geoweave) and the pkg-config file geoweave.pc.")
+string(CONCAT CPACK_DEBIAN_PYTHON_DESCRIPTION
+  "generator of imaginary planets (Python 3 module)\n"
+  "Geoweave builds imaginary planets from a seed: fractal terrain on a\n"
+  "geodesic grid, a sea level, temperatures, climate turns and rivers.\n"
+  "This package holds the Python module geoweave: planets from a seed and\n"
+  "settings, their layers as numpy arrays, maps in any projection, rivers\n"
+  "for shapely and geopandas, and the files of the geoweave program.")
+set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+# The module is made for Debian's python3 and its numpy. dpkg-shlibdeps
+# cannot find libgeoweave, which no installed package holds yet, so the
+# module's libraries are named here: the library of this build and the C++
+# runtime it shares with it.
+execute_process(COMMAND ${PYTHON_EXECUTABLE} -c "import sys; print('%d.%d' % sys.version_info[:2])"
+  OUTPUT_VARIABLE python_version OUTPUT_STRIP_TRAILING_WHITESPACE)
+execute_process(COMMAND ${PYTHON_EXECUTABLE} -c "import sys; print('%d.%d' % (sys.version_info[0], sys.version_info[1] + 1))"
+  OUTPUT_VARIABLE python_next OUTPUT_STRIP_TRAILING_WHITESPACE)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
+  "${GEOWEAVE_PACKAGE_library} (= ${PROJECT_VERSION}), python3 (>= ${python_version}~), python3 (<< ${python_next}), python3-numpy, libc6, libgcc-s1, libstdc++6")
+set(CPACK_DEBIAN_PYTHON_PACKAGE_SHLIBDEPS OFF)
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_SECTION libs)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
 # The library's package tells dpkg-shlibdeps of other packages what to
