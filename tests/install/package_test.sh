@@ -1,6 +1,8 @@
 #!/bin/sh
-# Usage: package_test.sh BUILD_DIR SOURCE_DIR VERSION
+# Usage: package_test.sh BUILD_DIR SOURCE_DIR VERSION [FLAGS]
 #
+# FLAGS are added to the programs' compile and link lines (a sanitizer
+# build's library needs its sanitizers in the programs too).
 # Installs the build into a temporary prefix and builds programs against the
 # installed library as a user would, never against the build tree: the
 # example in examples/ through find_package(Geoweave), and a small program
@@ -10,6 +12,7 @@ set -eu
 build=$1
 source=$2
 version=$3
+flags=${4:-}
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -32,7 +35,8 @@ internals=$(nm -DC --defined-only "$library" | grep -E ' (Planet|PlanetRun|MapRe
 # The example, configured from the installed CMake package only. The build
 # tree's own package registry is kept out of the search.
 cmake -S "$source/examples" -B "$work/example" -DCMAKE_PREFIX_PATH="$prefix" \
-  -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF -DCMAKE_BUILD_TYPE=Release >"$work/configure.log" 2>&1 ||
+  -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" >"$work/configure.log" 2>&1 ||
   { cat "$work/configure.log" >&2; fail "the example does not configure against the installed package"; }
 grep -q "Geoweave_DIR:PATH=$prefix/" "$work/example/CMakeCache.txt" ||
   fail "the example found a Geoweave package outside the prefix: $(grep Geoweave_DIR "$work/example/CMakeCache.txt")"
@@ -67,8 +71,8 @@ int main()
     return 0;
 }
 PROGRAM
-# shellcheck disable=SC2046
-c++ -o "$work/tiny" "$work/tiny.cpp" $(pkg-config --cflags --libs geoweave) || fail "pkg-config's flags do not build a program"
+# shellcheck disable=SC2046,SC2086
+c++ $flags -o "$work/tiny" "$work/tiny.cpp" $(pkg-config --cflags --libs geoweave) || fail "pkg-config's flags do not build a program"
 [ "$(LD_LIBRARY_PATH=$libdir "$work/tiny")" = "refused land
 17" ] || fail "the pkg-config program printed: $(LD_LIBRARY_PATH=$libdir "$work/tiny")"
 echo "package test passed"
