@@ -53,6 +53,12 @@ def test_wrong_types_raise_type_error():
         geoweave.generate(progress=3)
 
 
+def _under_address_sanitizer():
+    with open("/proc/self/maps") as maps:
+        return "libasan" in maps.read()
+
+
+@pytest.mark.skipif(_under_address_sanitizer(), reason="address-space limits do not work under AddressSanitizer")
 def test_planet_too_large_raises_memory_error_with_the_figure():
     # Under 8 GB of address space whatever the machine: the 30000 pixel
     # planet needs tens of gigabytes.
