@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -241,16 +242,29 @@ Planet generate(const Settings& settings, const ProgressCallback& progress)
     request.map = mapRequestFor(settings);
     request.folder = "";
     PlanetRun run(std::move(request));
+    // What the callback throws ends the generation and comes out of here
+    // as it was thrown, not as the run's failure.
+    std::exception_ptr raised;
     RunProgressCallback relay;
     if (progress)
-        relay = [&progress](const RunProgress& report) {
-            if (report.phase == RunProgress::Phase::Generate && !progress(report.fraction, report.message))
+        relay = [&progress, &raised](const RunProgress& report) {
+            if (report.phase != RunProgress::Phase::Generate)
+                return;
+            bool goOn = false;
+            try {
+                goOn = progress(report.fraction, report.message);
+            } catch (...) {
+                raised = std::current_exception();
+            }
+            if (!goOn)
                 throw StopRequested{};
         };
     RunOutcome outcome;
     try {
         outcome = run.execute(relay);
     } catch (const StopRequested&) {
+        if (raised)
+            std::rethrow_exception(raised);
         throw CancelledError();
     }
     if (!outcome)

@@ -113,7 +113,8 @@ GEOWEAVE_API void validate(const Settings& settings);
 
 // Called on the generating thread with the share of the generation done
 // (0..1, never falling) and the stage's name ("Creating roughness", ...).
-// Return false to cancel: generate then throws CancelledError.
+// Return false to cancel: generate then throws CancelledError. An exception
+// it throws ends the generation and comes out of generate unchanged.
 using ProgressCallback = std::function<bool(double fraction, const char* stage)>;
 
 class Planet;

@@ -146,7 +146,7 @@ TEST(ApiFilesTest, WriteRefusesBadFormatsAndFolders)
     EXPECT_THROW(planet.write(file.string(), {"json"}), geoweave::WriteError);
 }
 
-TEST(ApiGenerateTest, ProgressRisesToOneAndFalseCancels)
+TEST(ApiGenerateTest, ProgressRisesToOneAndFalseOrAnExceptionCancels)
 {
     std::vector<double> fractions;
     geoweave::generate(small(), [&fractions](double fraction, const char*) {
@@ -165,6 +165,10 @@ TEST(ApiGenerateTest, ProgressRisesToOneAndFalseCancels)
                      }),
         geoweave::CancelledError);
     EXPECT_LT(calls, static_cast<int>(fractions.size())) << "no report after the cancelling one";
+
+    struct Stop { };
+    EXPECT_THROW(geoweave::generate(small(), [](double, const char*) -> bool { throw Stop{}; }), Stop)
+        << "the callback's own exception comes out";
 
     // A planet made after a cancelled one is a whole one.
     EXPECT_GT(geoweave::generate(small()).statistics().riverSegments, 0);
