@@ -52,7 +52,7 @@ Prepared& preparedPlanet(const std::string& user, int gridSize)
         slot = std::make_unique<Prepared>();
         slot->params.moistureDraw = 0.02f;
         slot->params.turns = 0;
-        seedRandom(19800518);
+        slot->planet.random.seedRandom(19800518);
         slot->planet.configure(mapWidthFor(gridSize), 1.0f);
         slot->planet.generate(slot->params, nullptr);
         slot->erosionScale = setUpIterations(slot->planet, slot->tables, slot->params);
@@ -98,7 +98,7 @@ void BM_FractalPass(benchmark::State& state)
     // The elevation pass, which scales its draws by the roughness.
     Prepared& p = preparedPlanet("fractal", static_cast<int>(state.range(0)));
     SurfacePoint scratch[12];
-    seedRandom(7);
+    p.planet.random.seedRandom(7);
     for (auto _ : state) {
         p.planet.buildFractalField(FractalField::Elevation, p.params, scratch);
         benchmark::ClobberMemory();
@@ -259,7 +259,7 @@ void BM_GenerateDefault(benchmark::State& state)
         Planet planet;
         PlanetParams params;
         params.moistureDraw = 0.02f;
-        seedRandom(19800518);
+        planet.random.seedRandom(19800518);
         planet.configure(512, 1.0f);
         planet.generate(params, nullptr);
         benchmark::DoNotOptimize(params.seaLevel);

@@ -37,7 +37,7 @@ const FinishedPlanet& riverPlanet()
     static const std::shared_ptr<const FinishedPlanet> finished = [] {
         Planet planet;
         PlanetParams params;
-        seedRandom(19800518);
+        planet.random.seedRandom(19800518);
         planet.configure(1024, 1.0f);
         planet.generate(params, nullptr);
         return FinishedPlanet::make(planet, params, MapRequest{});

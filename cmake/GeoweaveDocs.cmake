@@ -12,6 +12,16 @@
 # copyright and licence (an MIT-licensed one can name the "License: Expat"
 # paragraph already there).
 set(GEOWEAVE_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/geoweave)
+# The Debian packages: the programs, the shared library (named after its
+# SONAME, as Debian names library packages) and the development files.
+set(GEOWEAVE_PACKAGE_programs geoweave)
+set(GEOWEAVE_PACKAGE_library libgeoweave${PROJECT_VERSION_MAJOR})
+set(GEOWEAVE_PACKAGE_development geoweave-dev)
+set(GEOWEAVE_PACKAGE_python python3-geoweave)
+set(GEOWEAVE_LIBRARY_COMPONENTS library development)
+if(GEOWEAVE_PYTHON)
+  list(APPEND GEOWEAVE_LIBRARY_COMPONENTS python)
+endif()
 set(GEOWEAVE_MAINTAINER "Geoweave developers <geoweave@example.org>")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
   ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE)
@@ -77,3 +87,10 @@ add_custom_command(
   VERBATIM)
 add_custom_target(geoweave_changelog ALL DEPENDS ${changelog}.gz)
 install(FILES ${changelog}.gz DESTINATION ${GEOWEAVE_DOC_DIR})
+
+# The library's packages carry the same copyright and changelog in their own
+# documentation folders, as every Debian package must.
+foreach(component IN LISTS GEOWEAVE_LIBRARY_COMPONENTS)
+  install(FILES ${CMAKE_BINARY_DIR}/doc/copyright ${changelog}.gz
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${GEOWEAVE_PACKAGE_${component}} COMPONENT ${component})
+endforeach()

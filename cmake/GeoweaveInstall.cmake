@@ -18,6 +18,11 @@
 # for a help text that is not laid out the GNU way (synopsis on the first
 # line, options at the start of their lines): plain-help-for-help2man.sh
 # reshapes it.
+# Libraries go into the multiarch folder (lib/x86_64-linux-gnu) wherever
+# the toolchain names one, as Debian keeps them, whatever the prefix.
+if(CMAKE_LIBRARY_ARCHITECTURE)
+  set(CMAKE_INSTALL_LIBDIR lib/${CMAKE_LIBRARY_ARCHITECTURE} CACHE PATH "Object code libraries (lib)")
+endif()
 include(GNUInstallDirs)
 
 find_program(GEOWEAVE_HELP2MAN help2man REQUIRED)

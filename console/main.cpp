@@ -29,25 +29,27 @@ void flushOrEnd()
 }
 
 // One heading per stage, then dots up to 60 x the overall fraction.
-const char* shownMessage = nullptr;
-int shownDots = 0;
+struct DotLine {
+    const char* shownMessage = nullptr;
+    int shownDots = 0;
 
-void showProgress(float fraction, const char* message)
-{
-    if (!shownMessage || std::strcmp(message, shownMessage) != 0) {
-        std::printf("\n%s\n", message);
-        flushOrEnd();
-        shownMessage = message;
-        shownDots = 0;
+    void show(float fraction, const char* message)
+    {
+        if (!shownMessage || std::strcmp(message, shownMessage) != 0) {
+            std::printf("\n%s\n", message);
+            flushOrEnd();
+            shownMessage = message;
+            shownDots = 0;
+        }
+        const int dots = static_cast<int>(60.0f * fraction);
+        if (dots > shownDots) {
+            for (int i = shownDots; i < dots; ++i)
+                std::fputc('.', stdout);
+            flushOrEnd();
+            shownDots = dots;
+        }
     }
-    const int dots = static_cast<int>(60.0f * fraction);
-    if (dots > shownDots) {
-        for (int i = shownDots; i < dots; ++i)
-            std::fputc('.', stdout);
-        flushOrEnd();
-        shownDots = dots;
-    }
-}
+};
 
 // The run's files: the two maps with -o, none otherwise. Their names are
 // used as given (relative to the working folder).
@@ -121,9 +123,10 @@ int main(int argc, char** argv)
     frames.mapWidth = settings.mapWidth;
     frames.mapHeight = settings.mapHeight;
 
-    const RunOutcome outcome = run.execute([](const RunProgress& report) {
+    DotLine dots;
+    const RunOutcome outcome = run.execute([&dots](const RunProgress& report) {
         if (report.phase == RunProgress::Phase::Generate)
-            showProgress(report.fraction, report.message);
+            dots.show(report.fraction, report.message);
     });
     if (!outcome) {
         printFailure(outcome, settings);

@@ -21,9 +21,9 @@
 namespace {
 
 // 2 * unitDraw - 1: one draw, -1..1.
-float signedDraw()
+float signedDraw(RandomSource& random)
 {
-    return 2.0f * unitDraw() - 1.0f;
+    return 2.0f * random.unitDraw() - 1.0f;
 }
 
 float clampTo(float value, float low, float high)
@@ -73,7 +73,7 @@ bool Planet::randomizeVertices(FractalField field, SurfacePoint* records, int co
     if (static_cast<int>(field) > 2 || static_cast<int>(field) < 0)
         return false;
     for (int i = 0; i < count; ++i) {
-        const float b = spreadDraw();
+        const float b = random.spreadDraw();
         switch (field) {
         case FractalField::Roughness:
             records[i].roughness = 0.5f + 0.3f * b;
@@ -95,7 +95,7 @@ bool Planet::displaceMidpoint(FractalField field, SurfacePoint& target, const Su
     if (static_cast<int>(field) > 2 || static_cast<int>(field) < 0)
         return false;
     const float a = params.shareCap < levelAmplitude ? params.shareCap : levelAmplitude;
-    const float s = signedDraw();
+    const float s = signedDraw(random);
     switch (field) {
     case FractalField::Roughness:
         target.roughness = clampTo((endA.roughness + endB.roughness) * 0.5f + s * a, 0.0f, 1.0f);

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "PlanetParams.h"
+#include "RandomSource.h"
 #include "SurfacePoint.h"
 #include "Vec3.h"
 
@@ -43,7 +44,11 @@ public:
     SurfacePoint* points = nullptr; // 10 * N * N records, owned
     int edgeMask = 0;               // N - 2: (c & edgeMask) == 0 exactly for c = 0 or N - 1
     float gridStep = 0.0f;          // 1 / (N - 1)
-    ProgressCallback progressCallback = nullptr;
+    // Set by generate; empty: no reports.
+    ProgressCallback progressCallback;
+    // This planet's random source: the front end seeds it before generate,
+    // and only this planet's stages draw from it.
+    RandomSource random;
 
     Planet();
     ~Planet();
@@ -109,8 +114,10 @@ public:
 
     // The generation driver: runs the stages (runStage, Stages.h) with
     // lookup tables of its own, built from the grid's geometry and given
-    // back when it returns. The planet must be configured and the random
-    // source seeded. False when the planet is not configured or a stage ran
+    // back when it returns. The planet must be configured and its random
+    // source seeded. Everything a generation reads or writes is this
+    // planet's, its parameters' or its callbacks' own, so planets may be
+    // generated at once on several threads. False when the planet is not configured or a stage ran
     // out of memory: the planet is then unfinished and must not be shown.
     bool generate(PlanetParams& params, ProgressCallback progress);
     // Set by runStage when a stage could not get its memory; the planet is

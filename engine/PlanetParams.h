@@ -1,12 +1,15 @@
 #pragma once
 // The settings a front end hands to the engine and the statistics it reads
 // back. A fresh record holds the engine's defaults.
+#include <functional>
+
 #include "GrowList.h"
 #include "SurfacePoint.h"
 
 // (fraction of the whole generation 0..1, stage message). The engine passes the
-// same text object for every call of one stage.
-using ProgressCallback = void (*)(float fraction, const char* message);
+// same text object for every call of one stage. Called on the thread that
+// generates; it may carry any context of its caller.
+using ProgressCallback = std::function<void(float fraction, const char* message)>;
 // (climate turn about to run, context); the result is ignored.
 using FrameCallback = int (*)(int turn, void* context);
 
@@ -45,9 +48,9 @@ struct PlanetParams {
     float temperatureHigh = 0.0f; // degrees
     float tileElevDiff = 0.0f;    // largest elevation step between grid neighbours
     // This planet's river flow thresholds, set by the rivers stage; until
-    // then the engine's starting values. Maps and files read these, never
-    // the engine's process-wide copies, so a later planet cannot change how
-    // this one is drawn.
+    // then the engine's starting values (what frames drawn before the rivers
+    // see). They belong to this planet alone, so a later planet cannot
+    // change how this one is drawn.
     float riverFlowLow = 30.0f * WaterUnit;   // a river point's flow must exceed this
     float riverFlowHigh = 100.0f * WaterUnit; // rivers are fully opaque from this flow
 

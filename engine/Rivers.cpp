@@ -21,9 +21,6 @@
 #include "RiverRule.h"
 #include "Stages.h"
 
-float riverFlowLow = 30.0f * WaterUnit;
-float riverFlowHigh = 100.0f * WaterUnit;
-
 namespace {
 
 constexpr int CoarseBins = 200;
@@ -118,10 +115,9 @@ void makeRivers(const Planet& planet, const GridTables& tables, PlanetParams& pa
     const float p99 = coarse.valueAt(0.99f);
     FlowHistogram fine(0.0f, p99, FineBins);
     addFlowsOfDryPoints(planet, tables, parts, fine);
-    riverFlowLow = fine.valueAt(1.0f - params.riverFraction);
-    riverFlowHigh = fine.valueAt(1.0f - params.riverFraction * 0.25f);
-    params.riverFlowLow = riverFlowLow;
-    params.riverFlowHigh = riverFlowHigh;
+    params.riverFlowLow = fine.valueAt(1.0f - params.riverFraction);
+    params.riverFlowHigh = fine.valueAt(1.0f - params.riverFraction * 0.25f);
+    const float riverFlowLow = params.riverFlowLow;
 
     // Room for every segment at once: growing by a few entries per segment
     // would copy the list over and over on large planets. Each part gets

@@ -38,9 +38,6 @@ void runClimateTurn(Planet& planet, GridTables& tables, PlanetParams& params, in
 void runClimateTurnInTables(Planet& planet, GridTables& tables, PlanetParams& params, int turn, float erosionScale);
 void writeClimateBack(Planet& planet, const GridTables& tables);
 
-// End of stage 3: river segments and the flow thresholds.
+// End of stage 3: river segments and the flow thresholds, both kept in
+// params (riverList, riverFlowLow, riverFlowHigh).
 void makeRivers(const Planet& planet, const GridTables& tables, PlanetParams& params);
-
-// Process-wide river flow thresholds, rewritten by every makeRivers.
-extern float riverFlowLow;  // a river point's flow must exceed this; starts at 0.003
-extern float riverFlowHigh; // rivers are fully opaque from this flow; starts at 0.01

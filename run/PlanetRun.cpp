@@ -41,8 +41,10 @@ constexpr float GenerateShare = 0.80f;
 constexpr float DrawShare = 0.15f;
 constexpr const char* SamplingMessage = "Sampling layers";
 
-// Forwards the engine's and the renderer's plain reports to the run's
-// reporter, which this thread's relay points at while a run works.
+// Forwards the engine's and the renderer's reports to the run's reporter,
+// with the run's overall fraction. Each run has its own relay, handed to the
+// engine and the renderer in their callbacks, so runs on several threads
+// never hear each other's reports.
 class ProgressRelay {
 public:
     // generates false: a run of a finished planet, which starts drawing at 0.
@@ -52,21 +54,21 @@ public:
         , generateShare(generates ? GenerateShare : 0.0f)
         , drawShare(generates ? DrawShare : DrawShare / (1.0f - GenerateShare))
     {
-        active = this;
     }
-    ~ProgressRelay() { active = nullptr; }
     ProgressRelay(const ProgressRelay&) = delete;
     ProgressRelay& operator=(const ProgressRelay&) = delete;
 
-    static void engineReport(float fraction, const char* message)
+    void engineReport(float fraction, const char* message)
     {
-        if (active)
-            active->send(RunProgress::Phase::Generate, message, fraction, GenerateShare * fraction);
+        send(RunProgress::Phase::Generate, message, fraction, GenerateShare * fraction);
     }
-    static void drawReport(float fraction, const char* message)
+    ProgressCallback engineReporter()
     {
-        if (active)
-            active->draw(fraction, message);
+        return [this](float fraction, const char* message) { engineReport(fraction, message); };
+    }
+    ProgressCallback drawReporter()
+    {
+        return [this](float fraction, const char* message) { draw(fraction, message); };
     }
     void draw(float fraction, const char* message)
     {
@@ -94,7 +96,6 @@ private:
             reporter({phase, message, fraction, overall});
     }
 
-    static thread_local ProgressRelay* active;
     const RunProgressCallback& reporter;
     int steps;
     float generateShare;
@@ -103,8 +104,6 @@ private:
     const char* drawMessage = nullptr;
     float lastOverall = 0.0f;
 };
-
-thread_local ProgressRelay* ProgressRelay::active = nullptr;
 
 } // namespace
 
@@ -251,17 +250,17 @@ RunOutcome failed(RunOutcome::Failure failure, RunOutcome::Step step, std::strin
 
 } // namespace
 
-RunOutcome PlanetRun::makePlanet()
+RunOutcome PlanetRun::makePlanet(const ProgressCallback& progress)
 {
     const MapRequest& map = asked.map;
-    seedRandom(map.seed);
+    world.random.seedRandom(map.seed);
     if (world.configure(map.mapWidth, map.zoom) != ConfigureResult::Ok)
         return failed(
             RunOutcome::Failure::OutOfMemory, RunOutcome::Step::Configure, "Not enough memory for the planet's grid");
     // A stage that ran out of memory leaves a planet that only looks
     // finished: no maps or files of it.
-    const bool generated = asked.generate ? asked.generate(world, parameters, ProgressRelay::engineReport)
-                                          : world.generate(parameters, ProgressRelay::engineReport);
+    const bool generated
+        = asked.generate ? asked.generate(world, parameters, progress) : world.generate(parameters, progress);
     if (!generated)
         return failed(
             RunOutcome::Failure::OutOfMemory, RunOutcome::Step::Generate, "Not enough memory to generate the planet");
@@ -328,14 +327,14 @@ RunOutcome PlanetRun::run(const RunProgressCallback& progress)
     const bool samplesLayers = needsLayers();
     ProgressRelay relay(progress, (drawsMaps ? 3 : 0) + (samplesLayers ? 1 : 0), !madeFromFinished);
     if (!madeFromFinished) {
-        if (RunOutcome made = makePlanet(); !made)
+        if (RunOutcome made = makePlanet(relay.engineReporter()); !made)
             return made;
     }
     const FinishedPlanet& planet = *finished;
 
     if (drawsMaps) {
         RenderOptions options;
-        options.progress = ProgressRelay::drawReport;
+        options.progress = relay.drawReporter();
         options.threads = asked.threads;
         options.projection = projection.get();
         if (!MapRenderer(options).drawMaps(drawn, map.mapWidth, colourMapHeight(), map.altShadeMul, planet))

@@ -4,10 +4,10 @@
 // callback to the planet and parameters the run owns, calls execute with its
 // own progress reporter and reads the outcome and the statistics.
 //
-// The engine and the renderer report through plain function pointers on the
-// calling thread; execute installs the run's reporter for that thread while
-// it works and forwards every report to it, so a reporter may carry any
-// context (a terminal bar, a progress window, a dot line).
+// The engine and the renderer report on the calling thread through callbacks
+// that execute points at its own reporter, so a reporter may carry any
+// context (a terminal bar, a progress window, a dot line) and runs on
+// several threads at once each hear only their own reports.
 //
 // How the front ends fit:
 // - geoweave: writers from its --formats, a terminal bar from `overall`.
@@ -155,9 +155,9 @@ public:
 private:
     // execute's steps; what they throw is caught there.
     RunOutcome run(const RunProgressCallback& progress);
-    // Seeding, configure, generate, and the finished planet, after which
-    // the grid goes.
-    RunOutcome makePlanet();
+    // Seeding, configure, generate (reporting to progress), and the
+    // finished planet, after which the grid goes.
+    RunOutcome makePlanet(const ProgressCallback& progress);
     double availableMemory() const;
     bool needsMaps() const;
     bool needsLayers() const;

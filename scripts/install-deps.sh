@@ -14,6 +14,8 @@ packages=(
   help2man man-db desktop-file-utils dpkg-dev file lintian
   time
   chromium python3-gdal
+  python3-dev python3-pybind11 pybind11-dev python3-numpy python3-pytest python3-xarray
+  python3-distributed
 )
 # The web page is bundled with node and npm when the programs are built.
 # Debian's are installed only when no node or npm is found: another nodejs

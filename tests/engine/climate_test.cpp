@@ -136,7 +136,7 @@ void plainTurn(Planet& planet, const GridTables& tables, PlanetParams& params, f
 void prepare(Planet& planet, PlanetParams& params, int mapWidth, std::uint32_t seed)
 {
     ASSERT_EQ(planet.configure(mapWidth, 1.0f), ConfigureResult::Ok);
-    seedRandom(seed);
+    planet.random.seedRandom(seed);
     params.turns = 0; // stages without turns; the rivers read only
     planet.generate(params, nullptr);
 }

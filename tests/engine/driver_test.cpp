@@ -44,7 +44,7 @@ protected:
         reports.clear();
         events.clear();
         ASSERT_EQ(planet.configure(24, 1.0f), ConfigureResult::Ok);
-        seedRandom(19800518);
+        planet.random.seedRandom(19800518);
     }
 
     Planet planet;
@@ -139,7 +139,7 @@ TEST_F(DriverTest, NullCallbackGivesTheSamePlanet)
     ASSERT_EQ(quiet.configure(24, 1.0f), ConfigureResult::Ok);
     PlanetParams quietParams;
     quietParams.turns = 3;
-    seedRandom(19800518);
+    quiet.random.seedRandom(19800518);
     reports.clear();
     EXPECT_TRUE(quiet.generate(quietParams, nullptr));
     EXPECT_TRUE(reports.empty());

@@ -26,6 +26,26 @@ const char* fieldName(FractalField field)
     return "Field";
 }
 
+// The draws the tests predict come from a source of their own; the planet
+// under test draws from its own source.
+RandomSource reference;
+void seedRandom(std::uint32_t seed)
+{
+    reference.seedRandom(seed);
+}
+int nextRandom()
+{
+    return reference.nextRandom();
+}
+float unitDraw()
+{
+    return reference.unitDraw();
+}
+float spreadDraw()
+{
+    return reference.spreadDraw();
+}
+
 float signedDraw()
 {
     return 2.0f * unitDraw() - 1.0f;
@@ -84,9 +104,9 @@ TEST_P(DiamondOrderTest, TwentyOnePointsInDepthFirstOrder)
     }
     const int next = nextRandom();
 
-    seedRandom(1234);
+    planet.random.seedRandom(1234);
     ASSERT_TRUE(planet.subdivideDiamond(FractalField::TemperatureOffset, 0, 15u, params));
-    EXPECT_EQ(nextRandom(), next) << "one draw per made point";
+    EXPECT_EQ(planet.random.nextRandom(), next) << "one draw per made point";
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 5; ++x)
             EXPECT_EQ(planet.pointAt(0, x, y).temperature, expected[y][x]) << x << "," << y;
@@ -125,7 +145,7 @@ TEST_P(DisplaceMidpointTest, MeanOfTheEndsPlusScaledDraw)
         target.roughness = c.targetRoughness;
         SurfacePoint end;
         end.roughness = end.elevation = end.temperature = c.endValue;
-        seedRandom(seed);
+        planet.random.seedRandom(seed);
         ASSERT_TRUE(planet.displaceMidpoint(c.field, target, end, end, c.levelAmplitude, params));
         const float got = c.field == FractalField::Roughness ? target.roughness
             : c.field == FractalField::Elevation             ? target.elevation
@@ -160,12 +180,12 @@ TEST(FractalPassTest, RefusesUnknownFieldsBeforeAnyDrawOrChange)
     SurfacePoint scratch[12];
     seedRandom(5);
     const int first = nextRandom();
-    seedRandom(5);
+    planet.random.seedRandom(5);
     EXPECT_FALSE(planet.buildFractalField(static_cast<FractalField>(3), params, scratch));
     EXPECT_FALSE(planet.randomizeVertices(static_cast<FractalField>(3), scratch, 12, params));
     SurfacePoint target;
     EXPECT_FALSE(planet.displaceMidpoint(static_cast<FractalField>(3), target, scratch[0], scratch[1], 1.0f, params));
-    EXPECT_EQ(nextRandom(), first);
+    EXPECT_EQ(planet.random.nextRandom(), first);
     EXPECT_EQ(planet.pointAt(0, 2, 2).temperature, 0.0f);
 }
 
@@ -200,9 +220,9 @@ TEST_P(FractalPassTest, DrawCountVerticesAndCopies)
         nextRandom();
     const int afterPass = nextRandom();
 
-    seedRandom(77);
+    planet.random.seedRandom(77);
     ASSERT_TRUE(planet.buildFractalField(field, params, scratch));
-    EXPECT_EQ(nextRandom(), afterPass) << "10 (N-1)^2 + 26 draws";
+    EXPECT_EQ(planet.random.nextRandom(), afterPass) << "10 (N-1)^2 + 26 draws";
 
     const int cornerX[4] = {0, L, L, 0};
     const int cornerY[4] = {L, L, 0, 0};
@@ -236,7 +256,7 @@ TEST(FractalPassTest, OnlyItsOwnFieldChanges)
     ASSERT_EQ(planet.configure(12, 1.0f), ConfigureResult::Ok);
     PlanetParams params;
     SurfacePoint scratch[12];
-    seedRandom(3);
+    planet.random.seedRandom(3);
     ASSERT_TRUE(planet.buildFractalField(FractalField::Roughness, params, scratch));
     ASSERT_TRUE(planet.buildFractalField(FractalField::Elevation, params, scratch));
     for (int r = 0; r < planet.recordCount(); ++r) {

@@ -1,9 +1,14 @@
 // Whole generations: the same seed gives the same bytes, with or without a
 // progress callback and whatever the number of threads; the two builds
-// differ; and extreme settings never let a NaN or an infinity through.
+// differ; two planets made at once on two threads are those of lone runs;
+// and extreme settings never let a NaN or an infinity through.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -36,11 +41,11 @@ void generate(Generated& out, int mapWidth, std::uint32_t seed, EngineVariant va
     out.params.turns = 3;
     if (settings)
         settings(out.params);
-    seedRandom(seed);
+    planet.random.seedRandom(seed);
     ASSERT_TRUE(planet.generate(out.params, progress));
     out.points.assign(planet.points, planet.points + planet.recordCount());
-    out.flowLow = riverFlowLow;
-    out.flowHigh = riverFlowHigh;
+    out.flowLow = out.params.riverFlowLow;
+    out.flowHigh = out.params.riverFlowHigh;
     EXPECT_TRUE(copiesAgree(planet));
 }
 
@@ -75,6 +80,44 @@ TEST(GenerationTest, SameSeedSameBytesWithOrWithoutProgress)
     generate(first, 100, 19800518, EngineVariant::Console, nullptr);
     generate(other, 100, 1, EngineVariant::Console, nullptr);
     EXPECT_FALSE(sameOutputs(first, other));
+}
+
+// Planets generated at once on two threads share nothing: each gives the
+// bytes of a lone run and hears only its own progress reports.
+TEST(GenerationTest, TwoPlanetsAtOnceGiveTheBytesOfLoneRuns)
+{
+    struct Job {
+        std::uint32_t seed;
+        EngineVariant variant;
+    };
+    const Job jobs[2] = {{19800518, EngineVariant::Console}, {7, EngineVariant::Desktop}};
+    using Reports = std::vector<std::pair<float, std::string>>;
+    const auto recorder = [](Reports& into) {
+        return [&into](float fraction, const char* message) { into.emplace_back(fraction, message); };
+    };
+    Generated lone[2];
+    Reports loneReports[2];
+    for (int i = 0; i < 2; ++i)
+        generate(lone[i], 200, jobs[i].seed, jobs[i].variant, recorder(loneReports[i]));
+    ASSERT_FALSE(sameOutputs(lone[0], lone[1]));
+
+    for (int round = 0; round < 3; ++round) {
+        Generated together[2];
+        Reports togetherReports[2];
+        std::atomic<int> ready{0};
+        const auto work = [&](int i) {
+            ready.fetch_add(1);
+            while (ready.load() < 2) { } // start both at the same moment
+            generate(together[i], 200, jobs[i].seed, jobs[i].variant, recorder(togetherReports[i]));
+        };
+        std::thread other(work, 1);
+        work(0);
+        other.join();
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_TRUE(sameOutputs(together[i], lone[i])) << "planet " << i << ", round " << round;
+            EXPECT_EQ(togetherReports[i], loneReports[i]) << "planet " << i << ", round " << round;
+        }
+    }
 }
 
 std::uint64_t hashBytes(const void* data, size_t size, std::uint64_t hash = 1469598103934665603ull)
@@ -259,7 +302,7 @@ TEST_P(MemoryFigureTest, FigureIsTheHighWaterMarkOfAGeneration)
         PlanetParams params;
         params.moistureDraw = 0.02f;
         params.turns = 2;
-        seedRandom(5);
+        planet.random.seedRandom(5);
         ASSERT_TRUE(planet.generate(params, nullptr));
         EXPECT_EQ(static_cast<double>(largeBlockHighWater() - before), Planet::bytesNeeded(planet.gridSize))
             << planet.gridSize;

@@ -1,4 +1,4 @@
-// The process-wide random source and the growable list.
+// The random source and the growable list.
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -10,10 +10,11 @@ namespace {
 
 std::vector<int> draws(std::uint32_t seed, int count)
 {
-    seedRandom(seed);
+    RandomSource random;
+    random.seedRandom(seed);
     std::vector<int> values;
     for (int i = 0; i < count; ++i)
-        values.push_back(nextRandom());
+        values.push_back(random.nextRandom());
     return values;
 }
 
@@ -34,14 +35,27 @@ TEST(RandomSourceTest, SeedsAreRepeatableAndDistinct)
     EXPECT_NE(draws(0xFFFFFFFEu, 5), draws(0x7FFFFFFFu, 5));
 }
 
+TEST(RandomSourceTest, StartsAtOneAndSourcesDrawApart)
+{
+    RandomSource fresh;
+    EXPECT_EQ(fresh.nextRandom(), 41) << "a fresh source is seeded with 1";
+    RandomSource a;
+    RandomSource b;
+    a.seedRandom(19800518);
+    b.seedRandom(19800518);
+    a.nextRandom(); // draws from one source leave the other where it was
+    EXPECT_EQ(b.nextRandom(), draws(19800518, 1)[0]);
+}
+
 TEST(RandomSourceTest, UnitAndSpreadDrawsStayInRange)
 {
-    seedRandom(7);
+    RandomSource random;
+    random.seedRandom(7);
     for (int i = 0; i < 100000; ++i) {
-        const float u = unitDraw();
+        const float u = random.unitDraw();
         ASSERT_GE(u, 0.0f);
         ASSERT_LE(u, 1.0f);
-        const float s = spreadDraw();
+        const float s = random.spreadDraw();
         ASSERT_GE(s, -1.0f);
         ASSERT_LE(s, 1.0f);
     }
@@ -49,15 +63,16 @@ TEST(RandomSourceTest, UnitAndSpreadDrawsStayInRange)
 
 TEST(RandomSourceTest, DrawsCombineInOrder)
 {
-    seedRandom(5);
-    const int r1 = nextRandom();
-    const int r2 = nextRandom();
-    const int r3 = nextRandom();
+    RandomSource random;
+    random.seedRandom(5);
+    const int r1 = random.nextRandom();
+    const int r2 = random.nextRandom();
+    const int r3 = random.nextRandom();
     const float u1 = static_cast<float>(r1 % 16385) / 16384.0f;
     const float u2 = static_cast<float>(r2 % 16385) / 16384.0f;
     const float u3 = static_cast<float>(r3 % 16385) / 16384.0f;
-    seedRandom(5);
-    EXPECT_EQ(spreadDraw(), (u3 + u1 + u2 - 1.5f) / 1.5f);
+    random.seedRandom(5);
+    EXPECT_EQ(random.spreadDraw(), (u3 + u1 + u2 - 1.5f) / 1.5f);
 }
 
 TEST(GrowListTest, GrowsByItsStepAndReservesExactly)

@@ -73,7 +73,7 @@ protected:
     {
         int count = 0;
         for (const GridCoord& slot : walkOf(planet))
-            count += planet.pointAt(slot).waterFlow > riverFlowLow;
+            count += planet.pointAt(slot).waterFlow > params.riverFlowLow;
         return count;
     }
     Planet planet;
@@ -93,9 +93,9 @@ TEST_P(RiverThresholdTest, ThresholdLeavesTheRequestedShare)
     params.riverFraction = GetParam().riverFraction;
     makeRivers(planet, tables, params);
     const float share = static_cast<float>(riverPoints()) / static_cast<float>(planet.distinctPointCount());
-    EXPECT_GE(share, GetParam().shareLow) << riverFlowLow;
-    EXPECT_LE(share, GetParam().shareHigh) << riverFlowLow;
-    EXPECT_LE(riverFlowLow, riverFlowHigh);
+    EXPECT_GE(share, GetParam().shareLow) << params.riverFlowLow;
+    EXPECT_LE(share, GetParam().shareHigh) << params.riverFlowLow;
+    EXPECT_LE(params.riverFlowLow, params.riverFlowHigh);
     EXPECT_EQ(params.riverList.count, 2 * riverPoints());
     EXPECT_NEAR(params.waterFlowing, 0.099f, 1e-6f);
     EXPECT_EQ(params.rainfall, 0.25f);
@@ -115,12 +115,13 @@ TEST_F(RiverPlanet, FractionOneGivesThresholdZeroAndTwoAThresholdBelowZero)
 {
     params.riverFraction = 1.0f;
     makeRivers(planet, tables, params);
-    EXPECT_EQ(riverFlowLow, 0.0f);
+    EXPECT_EQ(params.riverFlowLow, 0.0f);
     PlanetParams more;
     more.riverFraction = 2.0f;
     makeRivers(planet, tables, more);
-    EXPECT_LT(riverFlowLow, 0.0f);
-    EXPECT_TRUE(std::isfinite(riverFlowLow));
+    EXPECT_LT(more.riverFlowLow, 0.0f);
+    EXPECT_TRUE(std::isfinite(more.riverFlowLow));
+    EXPECT_EQ(params.riverFlowLow, 0.0f) << "each planet keeps its own thresholds";
 }
 
 TEST_F(RiverPlanet, SegmentsRunInWalkOrderFromRiverPointToLowestNeighbour)
@@ -128,7 +129,7 @@ TEST_F(RiverPlanet, SegmentsRunInWalkOrderFromRiverPointToLowestNeighbour)
     // All elevations equal: each segment ends at the first listed neighbour.
     params.riverFraction = 0.05f;
     makeRivers(planet, tables, params);
-    const float threshold = riverFlowLow;
+    const float threshold = params.riverFlowLow;
     ASSERT_EQ(params.riverList.count % 2, 0);
     int entry = 0;
     for (const GridCoord& slot : walkOf(planet)) {
@@ -238,8 +239,8 @@ TEST(RiversTest, NoMovedWaterNoRivers)
     PlanetParams params;
     makeRivers(planet, tables, params);
     EXPECT_EQ(params.waterFlowing, 0.0f);
-    EXPECT_EQ(riverFlowLow, 0.0f);
-    EXPECT_EQ(riverFlowHigh, 0.0f);
+    EXPECT_EQ(params.riverFlowLow, 0.0f);
+    EXPECT_EQ(params.riverFlowHigh, 0.0f);
     EXPECT_EQ(params.riverList.count, 0);
 }
 

@@ -20,7 +20,7 @@ const char* variantName(EngineVariant variant)
 void makeTerrain(Planet& planet, PlanetParams& params)
 {
     ASSERT_EQ(planet.configure(60, 1.0f), ConfigureResult::Ok);
-    seedRandom(19800518);
+    planet.random.seedRandom(19800518);
     SurfacePoint scratch[12];
     planet.buildFractalField(FractalField::Roughness, params, scratch);
     planet.buildFractalField(FractalField::Elevation, params, scratch);

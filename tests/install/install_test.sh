@@ -25,7 +25,7 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 # Everything installed must be one of these; anything else (a test program,
 # a GoogleTest or benchmark file) is a fault.
 unexpected=$(cd "$prefix" && find . -type f | sed 's|^\./||' | grep -v -x -E \
-  'bin/(GeoweaveTest|Terravox|geoweave)|share/man/man1/(GeoweaveTest|Terravox|geoweave)\.1\.gz|share/bash-completion/completions/(GeoweaveTest|geoweave)|share/applications/terravox\.desktop|share/icons/hicolor/(16x16|32x32|48x48|256x256)/apps/terravox\.png|share/doc/geoweave/(README\.md|copyright|changelog\.gz|docs/[a-z-]+\.png)' \
+  'bin/(GeoweaveTest|Terravox|geoweave)|share/man/man1/(GeoweaveTest|Terravox|geoweave)\.1\.gz|share/bash-completion/completions/(GeoweaveTest|geoweave)|share/applications/terravox\.desktop|share/icons/hicolor/(16x16|32x32|48x48|256x256)/apps/terravox\.png|share/doc/geoweave/(README\.md|copyright|changelog\.gz|docs/[a-z-]+\.png)|share/doc/(libgeoweave[0-9]+|geoweave-dev|python3-geoweave)/(copyright|changelog\.gz)|lib/python3/dist-packages/geoweave/(__init__\.pyi?|py\.typed|_core\.[a-z0-9_-]+\.so)|include/geoweave/geoweave\.h|lib(/[a-z0-9_-]+)?/(libgeoweave\.so\.[0-9.]+|pkgconfig/geoweave\.pc|cmake/Geoweave/Geoweave[A-Za-z-]*\.cmake)' \
   || true)
 [ -z "$unexpected" ] || fail "unexpected files installed: $unexpected"
 

@@ -222,9 +222,10 @@ TEST_P(FinishedPlanetRunTest, WritesWhatTheRunThatMadeItWrote)
 
     RunRequest other = smallRequest("", {});
     other.map.seed = 7;
-    ASSERT_TRUE(PlanetRun(other).execute());
-    const float otherLow = riverFlowLow;
-    ASSERT_NE(otherLow, finished->params().riverFlowLow);
+    PlanetRun otherRun(other);
+    ASSERT_TRUE(otherRun.execute());
+    const float ownLow = finished->params().riverFlowLow;
+    ASSERT_NE(otherRun.params().riverFlowLow, ownLow);
 
     RunRequest again;
     again.map.projection = GetParam(); // the rest is the planet's own
@@ -232,7 +233,7 @@ TEST_P(FinishedPlanetRunTest, WritesWhatTheRunThatMadeItWrote)
     again.writers = writersFor(formats);
     std::vector<RunProgress> reports;
     ASSERT_TRUE(PlanetRun(finished, again).execute([&reports](const RunProgress& r) { reports.push_back(r); }));
-    EXPECT_EQ(riverFlowLow, otherLow); // drawing never touches the engine's thresholds
+    EXPECT_EQ(finished->params().riverFlowLow, ownLow); // a later planet leaves this one's thresholds alone
     ASSERT_FALSE(reports.empty());
     EXPECT_NE(reports.front().phase, RunProgress::Phase::Generate);
     EXPECT_EQ(reports.back().overall, 1.0f);

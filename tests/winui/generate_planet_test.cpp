@@ -184,13 +184,13 @@ void GeneratePlanetTest::defaultPlanetIsTheSameAsBefore()
     PlanetSettings settings; // the dialog's presets: 320 pixels at zoom 1.00
     PlanetParams params;
     fillPlanetParams(params, settings);
-    seedRandom(settings.seed);
     Planet planet;
+    planet.random.seedRandom(settings.seed);
     QVERIFY(planet.configure(320, 1.0f) == ConfigureResult::Ok);
     QVERIFY(planet.generate(params, nullptr));
     // Strict equality is demanded here.
     QCOMPARE(params.waterFlowing, 0.000553474412f);
-    QCOMPARE(riverFlowLow, 4.94502601e-05f);
+    QCOMPARE(params.riverFlowLow, 4.94502601e-05f);
     QCOMPARE(params.riverList.count / 2, 866);
 }
 
