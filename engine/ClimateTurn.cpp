@@ -95,8 +95,9 @@ LargeTable<int> elevationOrder(const Planet& planet, const GridTables& tables)
         int position;      // in the walk
     };
     const int count = static_cast<int>(tables.walk.size());
-    LargeTable<Item> items(static_cast<size_t>(count));
-    LargeTable<Item> scratch(static_cast<size_t>(count));
+    const LargeTable<Item>::allocator_type blocks(tables.blocks());
+    LargeTable<Item> items(static_cast<size_t>(count), blocks);
+    LargeTable<Item> scratch(static_cast<size_t>(count), blocks);
     constexpr int Bits = 11;
     constexpr int Passes = 3; // 33 bits cover the key
     constexpr std::uint32_t Mask = (1u << Bits) - 1;
@@ -143,7 +144,7 @@ LargeTable<int> elevationOrder(const Planet& planet, const GridTables& tables)
         });
         items.swap(scratch);
     }
-    LargeTable<int> order(static_cast<size_t>(count));
+    LargeTable<int> order(static_cast<size_t>(count), LargeTable<int>::allocator_type(tables.blocks()));
     sweepInParallel(count, parts, [&](int, int begin, int end) {
         for (int i = begin; i < end; ++i)
             order[static_cast<size_t>(i)] = items[static_cast<size_t>(i)].position;
@@ -533,7 +534,8 @@ float setUpIterations(Planet& planet, GridTables& tables, PlanetParams& params)
     if (!planet.points)
         return 0.0f;
     storeNeighboursIfMissing(planet, tables);
-    LargeTable<LatLon>().swap(tables.latLonOfRecord); // stage 0 and the temperatures are done with them
+    LargeTable<LatLon>(tables.latLonOfRecord.get_allocator())
+        .swap(tables.latLonOfRecord); // stage 0 and the temperatures are done with them
     GrowList<int>& list = params.iterationList;
     list.count = 0; // a list from an earlier set-up would name stale elevations
     if (!list.reserve(planet.recordCount()))

@@ -10,6 +10,8 @@
 #include <cstdint>
 
 #include "PlanetParams.h"
+
+class LargeBlockStore;
 #include "SurfacePoint.h"
 #include "Vec3.h"
 
@@ -44,6 +46,10 @@ public:
     int edgeMask = 0;               // N - 2: (c & edgeMask) == 0 exactly for c = 0 or N - 1
     float gridStep = 0.0f;          // 1 / (N - 1)
     ProgressCallback progressCallback = nullptr;
+    // Where the records and the generation's tables take their memory: the
+    // front end's store, which outlives the planet's records, or null for
+    // blocks straight from the system. Set before configure.
+    LargeBlockStore* blocks = nullptr;
 
     Planet();
     ~Planet();

@@ -8,14 +8,14 @@
 
 #include "SampleGrid.h"
 
-bool SampleGrid::fill(const Planet& planet)
+bool SampleGrid::fill(const Planet& planet, LargeBlockStore* blocks)
 {
     pointsPerDiamond = planet.pointsPerDiamond;
     gridSize = planet.gridSize;
     const int count = planet.points ? planet.recordCount() : 0;
     slotsHeld = 0;
     try {
-        LargeTable<Values>().swap(values);
+        LargeTable<Values>(LargeTable<Values>::allocator_type(blocks)).swap(values);
         values.resize(static_cast<std::size_t>(count));
     } catch (const std::bad_alloc&) {
         return false;

@@ -16,8 +16,9 @@
 class SampleGrid {
 public:
     // False when the copy cannot be allocated; a planet without records
-    // gives an empty grid.
-    bool fill(const Planet& planet);
+    // gives an empty grid. The values take their block from blocks when
+    // given, which must outlive them.
+    bool fill(const Planet& planet, LargeBlockStore* blocks = nullptr);
 
     // Planet::interpolate on the packed values.
     SurfacePoint interpolate(const GridSample& s) const;

@@ -124,7 +124,11 @@ std::string prepareOutputFolder(const std::string& folder)
 
 PlanetRun::PlanetRun(RunRequest request)
     : asked(std::move(request))
+    , blocks(std::make_shared<LargeBlockStore>())
 {
+    world.blocks = blocks.get();
+    parameters.iterationList.blocks = blocks.get();
+    parameters.riverList.blocks = blocks.get();
     asked.map.applyTo(parameters);
     projection = makeProjection(asked.map.projection, asked.map.bounds, projectionError);
     // The desktop variant never calls a frame callback.
@@ -136,6 +140,7 @@ PlanetRun::PlanetRun(RunRequest request)
 
 PlanetRun::PlanetRun(std::shared_ptr<const FinishedPlanet> planet, RunRequest request)
     : asked(std::move(request))
+    , blocks(std::make_shared<LargeBlockStore>())
     , finished(std::move(planet))
     , madeFromFinished(true)
 {
@@ -246,7 +251,7 @@ RunOutcome PlanetRun::makePlanet()
     if (!generated)
         return failed(
             RunOutcome::Failure::OutOfMemory, RunOutcome::Step::Generate, "Not enough memory to generate the planet");
-    finished = FinishedPlanet::make(world, parameters, map);
+    finished = FinishedPlanet::make(world, parameters, map, blocks);
     world.release();
     parameters.iterationList.release();
     parameters.riverList.release();
@@ -259,13 +264,19 @@ RunOutcome PlanetRun::makePlanet()
 RunOutcome PlanetRun::execute(const RunProgressCallback& progress)
 {
     shareOneHeapArena();
+    RunOutcome outcome;
     try {
-        return run(progress);
+        outcome = run(progress);
     } catch (const std::bad_alloc&) {
-        return failed(RunOutcome::Failure::OutOfMemory, RunOutcome::Step::None, "Not enough memory to finish the run");
+        outcome
+            = failed(RunOutcome::Failure::OutOfMemory, RunOutcome::Step::None, "Not enough memory to finish the run");
     } catch (const std::exception& error) {
-        return failed(RunOutcome::Failure::Other, RunOutcome::Step::None, error.what());
+        outcome = failed(RunOutcome::Failure::Other, RunOutcome::Step::None, error.what());
     }
+    // What the run kept goes back; the maps and a kept finished planet give
+    // theirs straight to the system from now on.
+    blocks->stopKeeping();
+    return outcome;
 }
 
 RunOutcome PlanetRun::run(const RunProgressCallback& progress)
@@ -319,10 +330,14 @@ RunOutcome PlanetRun::run(const RunProgressCallback& progress)
         options.progress = ProgressRelay::drawReport;
         options.threads = asked.threads;
         options.projection = projection.get();
+        options.blocks = blocks.get();
         if (!MapRenderer(options).drawMaps(drawn, map.mapWidth, colourMapHeight(), map.altShadeMul, planet))
             return failed(
                 RunOutcome::Failure::OutOfMemory, RunOutcome::Step::Draw, "Not enough memory to draw the maps");
     }
+    // The layers and the writers take their blocks from the system, which
+    // must not come beside the ones the store keeps.
+    blocks->releaseKept();
     DataLayers layers;
     if (samplesLayers) {
         relay.draw(0.0f, SamplingMessage);

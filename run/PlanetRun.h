@@ -160,6 +160,10 @@ private:
     RunRequest asked;
     std::unique_ptr<Projection> projection; // null when the request names none PROJ accepts
     std::string projectionError;
+    // The blocks the run's stages give back, handed to the next ones; a
+    // finished planet the run made keeps it alive. Before every holder of
+    // its blocks, which give them back as they go.
+    std::shared_ptr<LargeBlockStore> blocks;
     Planet world;
     PlanetParams parameters;
     std::shared_ptr<const FinishedPlanet> finished;
