@@ -70,9 +70,7 @@ bool readFormats(const std::string& list, std::vector<OutputFormat>& formats, st
     while (std::getline(items, name, ',')) {
         const std::optional<OutputFormat> format = formatNamed(name);
         if (!format) {
-            reason = "--formats: unknown format \"" + name
-                + "\" (choose from png, bmp, heightmap, geotiff, "
-                  "geojson, json)";
+            reason = "--formats: unknown format \"" + name + "\" (choose from " + formatNames(", ") + ")";
             return false;
         }
         formats.push_back(*format);
@@ -82,6 +80,25 @@ bool readFormats(const std::string& list, std::vector<OutputFormat>& formats, st
         return false;
     }
     return true;
+}
+
+// One line a format: its name, its files and what they hold.
+std::string formatsHelp()
+{
+    std::string help = "Comma list of " + formatNames(", ") + ":";
+    for (const FormatInfo& f : OutputFormats) {
+        const std::string name = f.name;
+        help.append("\n  ").append(name).append(name.size() < 10 ? 10 - name.size() : 1, ' ');
+        for (const char* file : f.files) {
+            if (!file)
+                continue;
+            if (file != f.files[0])
+                help.append(", ");
+            help.append(file);
+        }
+        help.append(" (").append(f.help).append(")");
+    }
+    return help;
 }
 
 CommandLine parseOptions(int argc, char** argv)
@@ -104,7 +121,7 @@ CommandLine parseOptions(int argc, char** argv)
     std::string variant = "console";
     std::string projection = "equirectangular";
     std::string folder = "planet";
-    std::string formatList = "png,heightmap,geotiff,geojson,html,json";
+    std::string formatList = defaultFormatList();
     std::string bounds;
 
     // Every option goes through here, so that none takes an empty value.
@@ -136,7 +153,7 @@ CommandLine parseOptions(int argc, char** argv)
         ->check(NotEmpty)
         ->allow_extra_args(false);
     option("--out", folder, "Output folder, created when missing");
-    option("--formats", formatList, "Comma list of png, bmp, heightmap, geotiff, geojson, html, json");
+    option("--formats", formatList, formatsHelp());
     app.add_flag("--quiet", line.quiet, "No progress bar and no list of files");
 
     try {

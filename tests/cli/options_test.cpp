@@ -59,7 +59,7 @@ TEST(CommandOptionsTest, BadInputIsOneLineNamingTheValueAndStatusTwo)
         {{"--variant", "mobile"}, "mobile"},
         {{"--projection", "+proj=foo"}, "projection \"+proj=foo\": PROJ refuses it"},
         {{"--projection", "mercator"}, "\"mercator\""},
-        {{"--formats", "png,gif"}, "\"gif\""},
+        {{"--formats", "png,gif"}, "\"gif\" (choose from png, bmp, heightmap, geotiff, geojson, html, json)"},
         {{"--formats", ""}, "--formats"},
         {{"--bogus"}, "--bogus"},
         {{"--out", "afile"}, "\"afile\" is a file"},
@@ -119,10 +119,11 @@ TEST(CommandOptionsTest, HelpWithExamplesAndVersion)
     ScratchFolder folder;
     const CommandRun help = runCommand(Program, {"--help"}, folder.path());
     EXPECT_EQ(help.status, 0);
-    for (const char* text : {"--seed", "--width", "--zoom", "--land", "--rivers", "--turns", "--ratio", "--share-cap",
-             "--altitude-shading", "--variant", "--projection", "--bounds", "--out", "--formats", "--quiet",
-             "Examples:", "geoweave --out planet", "mollweide", "equal-earth", "robinson", "winkel-tripel",
-             "orthographic:LAT,LON", "PROJ string", "Mercator latitudes -85.0511..85.0511"})
+    for (const char* text :
+        {"--seed", "--width", "--zoom", "--land", "--rivers", "--turns", "--ratio", "--share-cap", "--altitude-shading",
+            "--variant", "--projection", "--bounds", "--out", "--formats", "--quiet",
+            "Examples:", "geoweave --out planet", "html      index.html (web page)", "mollweide", "equal-earth",
+            "robinson", "winkel-tripel", "orthographic:LAT,LON", "PROJ string", "Mercator latitudes -85.0511..85.0511"})
         EXPECT_NE(help.out.find(text), std::string::npos) << text;
     // The examples' projections and regions are taken, on a tiny planet.
     std::istringstream lines(help.out);
