@@ -18,7 +18,7 @@ GridTables::GridTables(LargeBlockStore* blocks)
     , ringRowStart(LargeTable<int>::allocator_type(blocks))
     , fractions(LargePageTable<Fractions>::allocator_type(blocks))
     , latLonOfRecord(LargeTable<LatLon>::allocator_type(blocks))
-    , climate(LargePageTable<ClimatePoint>::allocator_type(blocks))
+    , climate(FilledLargePageTable<ClimatePoint>::allocator_type(blocks))
     , iteration(LargePageTable<int>::allocator_type(blocks))
     , ringEntries(LargeTable<IterationEntry>::allocator_type(blocks))
 {

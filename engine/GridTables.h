@@ -154,7 +154,7 @@ struct GridTables {
         float waterFlow;        // elevation units moved this turn
         float soil;             // 0..0.05
     };
-    LargePageTable<ClimatePoint> climate;
+    FilledLargePageTable<ClimatePoint> climate; // gatherClimate writes every entry
 
     // The water pass's view of the iteration list, in the list's order, one
     // int an entry: an inner point's owning record (its neighbours lie at the

@@ -151,12 +151,12 @@ void* growBlock(void* block, std::size_t oldLength, std::size_t length)
 
 #if defined(__linux__)
 
-void* allocateLargeBlock(std::size_t bytes, PageSize pages, LargeBlockStore* store)
+void* allocateLargeBlock(std::size_t bytes, PageSize pages, LargeBlockStore* store, BlockContents contents)
 {
     if (tooLarge(bytes))
         return nullptr;
     if (store)
-        return store->allocate(bytes, pages);
+        return store->allocate(bytes, pages, contents);
     const std::size_t length = roundedLength(bytes, pages);
     void* block = mapBlock(length, pages);
     if (block)
@@ -177,8 +177,9 @@ void releaseLargeBlock(void* block, std::size_t bytes, PageSize pages, LargeBloc
     countOut(length);
 }
 
-void* LargeBlockStore::allocate(std::size_t bytes, PageSize pages)
+void* LargeBlockStore::allocate(std::size_t bytes, PageSize pages, BlockContents contents)
 {
+    const bool clear = contents == BlockContents::Zero;
     if (tooLarge(bytes))
         return nullptr;
     const std::size_t length = roundedLength(bytes, pages);
@@ -195,7 +196,8 @@ void* LargeBlockStore::allocate(std::size_t bytes, PageSize pages)
         keptBytes -= found.length;
         if (found.length > length)
             unmapBlock(static_cast<char*>(found.block) + length, found.length - length);
-        std::memset(found.block, 0, length);
+        if (clear)
+            std::memset(found.block, 0, length);
         askForPages(found.block, length, pages);
         block = found.block;
     } else {
@@ -221,7 +223,8 @@ void* LargeBlockStore::allocate(std::size_t bytes, PageSize pages)
             keptBytes -= found.length;
             void* moved = growBlock(found.block, found.length, length);
             if (moved) {
-                std::memset(moved, 0, found.length); // the tail is fresh, and zero
+                if (clear)
+                    std::memset(moved, 0, found.length); // the tail is fresh, and zero
                 askForPages(moved, length, pages);
                 block = moved;
             } else {
@@ -271,7 +274,7 @@ void LargeBlockStore::releaseKept()
 
 #else
 
-void* allocateLargeBlock(std::size_t bytes, PageSize pages, LargeBlockStore*)
+void* allocateLargeBlock(std::size_t bytes, PageSize pages, LargeBlockStore*, BlockContents)
 {
     if (tooLarge(bytes))
         return nullptr;
@@ -290,7 +293,7 @@ void releaseLargeBlock(void* block, std::size_t bytes, PageSize pages, LargeBloc
 }
 
 // Without mmap the heap keeps what is freed: the store passes everything on.
-void* LargeBlockStore::allocate(std::size_t bytes, PageSize pages)
+void* LargeBlockStore::allocate(std::size_t bytes, PageSize pages, BlockContents)
 {
     return allocateLargeBlock(bytes, pages);
 }

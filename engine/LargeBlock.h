@@ -31,11 +31,19 @@ enum class PageSize {
     Large     // whole 2 MB pages, for blocks of 2 MB and more
 };
 
+// What a caller needs of a block's first bytes.
+enum class BlockContents {
+    Zero,       // every byte reads as zero
+    Overwritten // the caller writes every byte before it reads one: a kept block comes as it is
+};
+
 class LargeBlockStore;
 
 // Zeroed memory for bytes bytes, or nullptr when the system has none. With a
-// store, from the blocks it keeps where one serves (LargeBlockStore).
-void* allocateLargeBlock(std::size_t bytes, PageSize pages = PageSize::Ordinary, LargeBlockStore* store = nullptr);
+// store, from the blocks it keeps where one serves (LargeBlockStore), cleared
+// unless contents says the caller overwrites it.
+void* allocateLargeBlock(std::size_t bytes, PageSize pages = PageSize::Ordinary, LargeBlockStore* store = nullptr,
+    BlockContents contents = BlockContents::Zero);
 // Gives back a block from allocateLargeBlock of that very size, page size
 // and store.
 void releaseLargeBlock(
@@ -72,7 +80,8 @@ inline std::atomic<PagePolicy> pagePolicy{PagePolicy::AllLarge};
 // block at least as long (its tail beyond the request goes back to the
 // system), else the longest kept block grown to the length (mremap moves
 // its pages, only the new tail is fresh), else a fresh block. A kept block
-// is cleared before it is handed out, so every block still reads as zero.
+// is cleared before it is handed out, so every block still reads as zero,
+// unless its caller overwrites it whole anyway (BlockContents).
 //
 // The store never holds more than a run without it would: before it maps
 // fresh pages it gives back kept blocks until the bytes it holds (handed
@@ -92,7 +101,7 @@ public:
     LargeBlockStore(const LargeBlockStore&) = delete;
     LargeBlockStore& operator=(const LargeBlockStore&) = delete;
 
-    void* allocate(std::size_t bytes, PageSize pages);
+    void* allocate(std::size_t bytes, PageSize pages, BlockContents contents = BlockContents::Zero);
     void release(void* block, std::size_t bytes, PageSize pages);
     // Gives every kept block back to the system.
     void releaseKept();
@@ -119,15 +128,16 @@ private:
 
 // For the vectors behind the per-point tables: each vector's storage is one
 // large block on the pages Pages, from the store it was made with (none:
-// straight from the system). The store goes with the storage when a vector
-// is moved or swapped.
-template <typename T, PageSize Pages = PageSize::Ordinary> struct LargeBlockAllocator {
+// straight from the system), with the contents Contents. The store goes with
+// the storage when a vector is moved or swapped.
+template <typename T, PageSize Pages = PageSize::Ordinary, BlockContents Contents = BlockContents::Zero>
+struct LargeBlockAllocator {
     using value_type = T;
     using propagate_on_container_copy_assignment = std::true_type;
     using propagate_on_container_move_assignment = std::true_type;
     using propagate_on_container_swap = std::true_type;
     template <typename U> struct rebind {
-        using other = LargeBlockAllocator<U, Pages>;
+        using other = LargeBlockAllocator<U, Pages, Contents>;
     };
 
     LargeBlockAllocator() = default;
@@ -136,14 +146,14 @@ template <typename T, PageSize Pages = PageSize::Ordinary> struct LargeBlockAllo
     {
     }
     template <typename U>
-    LargeBlockAllocator(const LargeBlockAllocator<U, Pages>& other) noexcept
+    LargeBlockAllocator(const LargeBlockAllocator<U, Pages, Contents>& other) noexcept
         : store(other.store)
     {
     }
 
     T* allocate(std::size_t count)
     {
-        void* block = allocateLargeBlock(count * sizeof(T), Pages, store);
+        void* block = allocateLargeBlock(count * sizeof(T), Pages, store, Contents);
         if (!block)
             throw std::bad_alloc();
         return static_cast<T*>(block);
@@ -159,7 +169,7 @@ template <typename T, PageSize Pages = PageSize::Ordinary> struct LargeBlockAllo
         ::new (static_cast<void*>(element)) U(std::forward<Args>(args)...);
     }
 
-    template <typename U> bool operator==(const LargeBlockAllocator<U, Pages>& other) const noexcept
+    template <typename U> bool operator==(const LargeBlockAllocator<U, Pages, Contents>& other) const noexcept
     {
         return store == other.store;
     }
@@ -175,3 +185,9 @@ inline constexpr std::size_t LargeBlockFrom = std::size_t{1} << 20;
 template <typename T> using LargeTable = std::vector<T, LargeBlockAllocator<T, PageSize::Ordinary>>;
 // A per-point table the climate turns jump through, on large pages.
 template <typename T> using LargePageTable = std::vector<T, LargeBlockAllocator<T, PageSize::Large>>;
+// The same for tables whose maker writes every entry before any is read
+// (a copy, a sort's permutation): their elements start as any bytes.
+template <typename T>
+using FilledLargeTable = std::vector<T, LargeBlockAllocator<T, PageSize::Ordinary, BlockContents::Overwritten>>;
+template <typename T>
+using FilledLargePageTable = std::vector<T, LargeBlockAllocator<T, PageSize::Large, BlockContents::Overwritten>>;

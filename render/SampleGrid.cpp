@@ -15,7 +15,7 @@ bool SampleGrid::fill(const Planet& planet, LargeBlockStore* blocks)
     const int count = planet.points ? planet.recordCount() : 0;
     slotsHeld = 0;
     try {
-        LargeTable<Values>(LargeTable<Values>::allocator_type(blocks)).swap(values);
+        FilledLargeTable<Values>(FilledLargeTable<Values>::allocator_type(blocks)).swap(values); // fill writes each
         values.resize(static_cast<std::size_t>(count));
     } catch (const std::bad_alloc&) {
         return false;

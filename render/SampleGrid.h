@@ -41,7 +41,7 @@ private:
     struct Values {
         float roughness, elevation, temperature, moisture, incomingMoisture, rainfall, waterDepth, waterFlow, soil;
     };
-    LargeTable<Values> values; // record order of the planet, slotsHeld entries
+    FilledLargeTable<Values> values; // record order of the planet, slotsHeld entries
     int slotsHeld = 0;
     int pointsPerDiamond = 0;
     int gridSize = 0;
