@@ -49,6 +49,17 @@ std::string defaultFormatList()
     return list;
 }
 
+double writingSeconds(const std::string& fileName, double mapPixels)
+{
+    constexpr double MeasuredPixels = 4096.0 * 2048.0;
+    double seconds = OutputFormats[0].seconds[0];
+    for (const FormatInfo& f : OutputFormats)
+        for (std::size_t i = 0; i < f.files.size(); ++i)
+            if (f.files[i] && fileName == f.files[i])
+                seconds = f.seconds[i];
+    return seconds * mapPixels / MeasuredPixels;
+}
+
 nlohmann::ordered_json formatsDescribed(const nlohmann::ordered_json& files)
 {
     nlohmann::ordered_json formats = nlohmann::ordered_json::object();
