@@ -65,7 +65,7 @@ struct RunProgress {
     enum class Phase {
         Generate, // the engine's stages; fraction is the engine's own (of the whole generation)
         Draw,     // the renderer and the data layers; fraction of the current message
-        Write     // the files; fraction of the files written
+        Write     // the files; share of the writing done, each file counted for its expected time
     };
     Phase phase = Phase::Generate;
     const char* message = ""; // the stage: the engine's or the renderer's text, "Sampling layers", "Writing <file>"
