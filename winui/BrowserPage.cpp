@@ -33,7 +33,7 @@ QString runOpenInBrowser(QWidget* parent, CTerravoxDoc* document, const UrlOpene
         showMessage(parent, QMessageBox::Warning, QString::fromStdString(outcome.message));
         return {};
     }
-    const QString path = QDir(folder.path()).filePath(QStringLiteral("index.html"));
+    const QString path = QDir(folder.path()).filePath(QString::fromUtf8(formatInfo(OutputFormat::Html).files[0]));
     if (!opener(QUrl::fromLocalFile(path))) {
         showMessage(parent, QMessageBox::Warning,
             QStringLiteral("Cannot open %1 in a browser.").arg(QDir::toNativeSeparators(path)));
