@@ -1,7 +1,9 @@
 #include "FileWriting.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <exception>
@@ -104,7 +106,8 @@ RunOutcome writeInOrder(const std::vector<std::shared_ptr<const OutputWriter>>& 
 
 RunOutcome writeSet(const std::vector<std::shared_ptr<const OutputWriter>>& writers, const std::string& folder,
     const RunProducts& products, StagedFiles& staged, int threads, const FileReport& report,
-    const std::function<void(const OutputWriter&)>& placed, const std::vector<double>& shares)
+    const std::function<void(const OutputWriter&)>& placed, const std::vector<double>& shares,
+    const std::vector<double>& seconds)
 {
     const int files = static_cast<int>(writers.size());
     // The files are independent: a second thread writes some of them while
@@ -112,16 +115,19 @@ RunOutcome writeSet(const std::vector<std::shared_ptr<const OutputWriter>>& writ
     // the slowest encoder (the GeoTIFF's deflate) overlaps the PNGs. Only
     // this thread reports progress: as it starts each of its files, and,
     // once none is left to take, as each file the other still writes
-    // completes, so the last report names what is really being written.
-    // After a failure no further file is started; the staged files go with
-    // the staging folder.
+    // completes, so the last report names what is really being written;
+    // meanwhile its share moves on with the time the file is expected to
+    // take (seconds), up to nine tenths of it, so a long last file does not
+    // hold the bar still. After a failure no further file is started; the
+    // staged files go with the staging folder.
     std::vector<std::string> reasons(static_cast<std::size_t>(files));
     std::vector<char> failedFile(static_cast<std::size_t>(files), 0);
     std::atomic<int> next{0};
     std::atomic<bool> failed{false};
-    std::mutex progressMutex; // guards the three below
+    std::mutex progressMutex; // guards the four below
     std::condition_variable fileDone;
     std::vector<char> started(static_cast<std::size_t>(files), 0);
+    std::vector<std::chrono::steady_clock::time_point> startedAt(static_cast<std::size_t>(files));
     std::vector<char> complete(static_cast<std::size_t>(files), 0);
     double done = 0.0;
     const auto writeNext = [&](bool reports) {
@@ -132,6 +138,7 @@ RunOutcome writeSet(const std::vector<std::shared_ptr<const OutputWriter>>& writ
             {
                 const std::lock_guard<std::mutex> lock(progressMutex);
                 started[at] = 1;
+                startedAt[at] = std::chrono::steady_clock::now();
                 doneNow = done;
             }
             if (reports && report)
@@ -167,12 +174,16 @@ RunOutcome writeSet(const std::vector<std::shared_ptr<const OutputWriter>>& writ
         writeNext(true);
         std::unique_lock<std::mutex> lock(progressMutex);
         for (int open = inProgress(); open < files; open = inProgress()) {
-            const double doneNow = done;
+            const auto at = static_cast<std::size_t>(open);
+            const double expected = seconds.size() == static_cast<std::size_t>(files) ? seconds[at] : 0.0;
+            const double elapsed
+                = std::chrono::duration<double>(std::chrono::steady_clock::now() - startedAt[at]).count();
+            const double doneNow = done + (expected > 0.0 ? shares[at] * std::min(0.9, elapsed / expected) : 0.0);
             lock.unlock();
             if (report)
-                report(("Writing " + writers[static_cast<std::size_t>(open)]->fileName()).c_str(), doneNow);
+                report(("Writing " + writers[at]->fileName()).c_str(), doneNow);
             lock.lock();
-            fileDone.wait(lock, [&] { return complete[static_cast<std::size_t>(open)] != 0; });
+            fileDone.wait_for(lock, std::chrono::milliseconds(250), [&] { return complete[at] != 0; });
         }
     }
     for (int i = 0; i < files; ++i) {
@@ -207,6 +218,6 @@ RunOutcome writeFiles(const std::vector<std::shared_ptr<const OutputWriter>>& wr
 {
     const std::vector<double> shares = sharesOf(weights, writers.size());
     if (staged)
-        return writeSet(writers, folder, products, *staged, threads, report, placed, shares);
+        return writeSet(writers, folder, products, *staged, threads, report, placed, shares, weights);
     return writeInOrder(writers, folder, products, report, placed, shares);
 }

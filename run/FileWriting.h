@@ -28,10 +28,10 @@ std::string finalPathOf(const OutputWriter& writer, const std::string& folder);
 // then in place when staged is given (made from the writers' final paths in
 // the same order), in order otherwise. threads 1 writes on this thread
 // alone; the bytes are the same either way. placed hears each writer once
-// its file is in place, on this thread. weights (one a writer, the time each
-// file is expected to take; empty: all alike) steer report's share. While
-// another thread still writes once this one has no file left, report names
-// that file as each one completes. The first failure in the writers' order,
+// its file is in place, on this thread. weights (one a writer, the seconds
+// each file is expected to take; empty: all alike) steer report's share.
+// While another thread still writes once this one has no file left, report
+// names that file, as each one completes and a few times a second. The first failure in the writers' order,
 // or success.
 RunOutcome writeFiles(const std::vector<std::shared_ptr<const OutputWriter>>& writers, const std::string& folder,
     const RunProducts& products, StagedFiles* staged, int threads, const FileReport& report = {},
