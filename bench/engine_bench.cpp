@@ -14,7 +14,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include "FinishedPlanet.h"
 #include "GridTables.h"
+#include "LargeBlock.h"
 #include "Planet.h"
 #include "RandomSource.h"
 #include "Stages.h"
@@ -268,6 +270,30 @@ void BM_GenerateDefault(benchmark::State& state)
     }
 }
 
+// A whole generation and its finished copy, as a run makes them, with the
+// blocks each stage gives back kept for the next (1, a run's store) or
+// every block straight from the system and back (0). Timed by the process's
+// processor time, which counts the system's faulting in of fresh pages.
+void BM_GenerateBlocks(benchmark::State& state)
+{
+    const int gridSize = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        const auto blocks = state.range(1) == 1 ? std::make_shared<LargeBlockStore>() : nullptr;
+        Planet planet;
+        PlanetParams params;
+        planet.blocks = blocks.get();
+        params.iterationList.blocks = blocks.get();
+        params.riverList.blocks = blocks.get();
+        params.moistureDraw = 0.02f;
+        planet.random.seedRandom(19800518);
+        planet.configure(mapWidthFor(gridSize), 1.0f);
+        planet.generate(params, nullptr);
+        const auto finished = FinishedPlanet::make(planet, params, MapRequest{}, blocks);
+        benchmark::DoNotOptimize(finished.get());
+        countPoints(state, planet);
+    }
+}
+
 // Configuring a planet: the memory check, the allocation and first values
 // of the records (the work before the first stage heading), on large pages
 // as a run has them (policy 0) and on ordinary pages (1).
@@ -304,3 +330,4 @@ BENCHMARK(BM_WriteClimateBack)->Arg(129)->Arg(257)->Arg(1025)->Unit(benchmark::k
 BENCHMARK(BM_BareMemoryPass)->Arg(129)->Arg(257)->Arg(1025)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Rivers)->Arg(129)->Arg(257)->Arg(1025)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GenerateDefault)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GenerateBlocks)->Args({513, 0})->Args({513, 1})->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();

@@ -24,6 +24,7 @@
 #include "Projection.h"
 #include "ProjectionNames.h"
 #include "ProjectionOption.h"
+#include "StandardStreams.h"
 #include "Version.h"
 #include "Writers.h"
 
@@ -232,9 +233,7 @@ bool readFormats(const std::string& list, std::vector<OutputFormat>& formats, st
     while (std::getline(items, name, ',')) {
         const std::optional<OutputFormat> format = formatNamed(name);
         if (!format) {
-            reason = "--formats: unknown format \"" + name
-                + "\" (choose from png, bmp, heightmap, geotiff, "
-                  "geojson, json)";
+            reason = "--formats: unknown format \"" + name + "\" (choose from " + formatNames(", ") + ")";
             return false;
         }
         formats.push_back(*format);
@@ -320,6 +319,31 @@ std::string mismatchReason(const std::string& parserWords)
     return name + ": needs a value";
 }
 
+// The formats a run leaves out unless asked for: "bmp".
+std::string formatsLeftOut()
+{
+    std::string names;
+    for (const FormatInfo& f : OutputFormats)
+        if (!f.byDefault)
+            names += (names.empty() ? "" : ", ") + std::string(f.name);
+    return names;
+}
+
+// The formats for the help's own section: each one's name, files and what
+// they hold, in the options' two columns.
+std::string formatsSection()
+{
+    std::string section = "Formats (--formats):\n";
+    for (const FormatInfo& f : OutputFormats) {
+        std::string files;
+        for (const char* file : f.files)
+            if (file)
+                files += (files.empty() ? "" : ", ") + std::string(file);
+        section += twoColumns("  " + std::string(f.name), files + " (" + f.help + ")");
+    }
+    return section;
+}
+
 CommandLine parseOptions(int argc, char** argv)
 {
     CommandLine line;
@@ -330,14 +354,14 @@ CommandLine parseOptions(int argc, char** argv)
     std::string footer = "Examples:\n";
     for (const auto& example : Examples)
         footer += twoColumns("  " + std::string(example.command), example.makes);
-    app.footer(footer + "\n" + Regions);
+    app.footer(footer + "\n" + formatsSection() + "\n" + Regions);
     app.set_version_flag("--version", geoweaveVersion());
 
     std::string numbers[NumberCount];
     std::string variant = "console";
     std::string projection = "equirectangular";
     std::string folder = "planet";
-    std::string formatList = "png,heightmap,geotiff,geojson,html,json";
+    std::string formatList = defaultFormatList();
     std::string bounds;
 
     // Every option goes through here, so that none takes an empty value.
@@ -361,17 +385,17 @@ CommandLine parseOptions(int argc, char** argv)
         ->allow_extra_args(false);
     option("--out", folder, "DIR", "Output folder, created when missing (default planet)");
     option("--formats", formatList, "LIST",
-        "Comma list of png, bmp, heightmap, geotiff, geojson, html, json (default all but bmp)");
+        "Comma list of " + formatNames(", ") + " (default all but " + formatsLeftOut() + "; see Formats below)");
     app.add_flag("--quiet", line.quiet, "No progress bar and no list of files");
 
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
-        std::fputs(app.help().c_str(), stdout);
+        printStandardOutput(app.help());
         line.outcome = CommandLine::Outcome::Exit;
         return line;
     } catch (const CLI::CallForVersion&) {
-        std::printf("geoweave %s\n", geoweaveVersion());
+        printStandardOutput(std::string("geoweave ") + geoweaveVersion() + "\n");
         line.outcome = CommandLine::Outcome::Exit;
         return line;
     } catch (const CLI::ExtrasError&) {

@@ -28,6 +28,15 @@ void guardStandardStreams()
     }
 }
 
+void printStandardOutput(const std::string& text)
+{
+    // A write that fails inside fputs (its buffer full) leaves its reason in
+    // errno only now; the flush after it would find nothing left to say.
+    errno = 0;
+    if (std::fputs(text.c_str(), stdout) == EOF && firstOutputError == 0)
+        firstOutputError = errno;
+}
+
 void flushStandardOutput()
 {
     errno = 0;

@@ -12,6 +12,10 @@
 // Fills closed descriptors 0, 1 and 2 with /dev/null.
 void guardStandardStreams();
 
+// Prints text on standard output, keeping the system's reason of the first
+// failure for standardOutputReached.
+void printStandardOutput(const std::string& text);
+
 // Flushes standard output now (a line that must show at once), keeping the
 // system's reason of the first failure for standardOutputReached.
 void flushStandardOutput();

@@ -53,7 +53,7 @@ int main(int argc, char** argv)
         line.request.beforePlacing = [&line, &listed, &bar] {
             bar.clear();
             for (const auto& writer : line.request.writers)
-                std::printf("%s/%s\n", line.request.folder.c_str(), writer->fileName().c_str());
+                printStandardOutput(line.request.folder + "/" + writer->fileName() + "\n");
             listed = true;
             std::string problem = standardOutputProblem(true);
             bar.redraw();

@@ -88,15 +88,17 @@ std::uint32_t ascendingKey(float value)
 // The cores share every pass without changing its result: each part takes
 // one stretch of the pairs, and its pairs of a bucket go right after those
 // of the parts before it, which is where one core alone would put them.
-LargeTable<int> elevationOrder(const Planet& planet, const GridTables& tables)
+FilledLargeTable<int> elevationOrder(const Planet& planet, const GridTables& tables)
 {
     struct Item {
         std::uint32_t key; // descending elevation
         int position;      // in the walk
     };
     const int count = static_cast<int>(tables.walk.size());
-    LargeTable<Item> items(static_cast<size_t>(count));
-    LargeTable<Item> scratch(static_cast<size_t>(count));
+    // Every pass writes every entry: the sort's tables start as any bytes.
+    const FilledLargeTable<Item>::allocator_type blocks(tables.blocks());
+    FilledLargeTable<Item> items(static_cast<size_t>(count), blocks);
+    FilledLargeTable<Item> scratch(static_cast<size_t>(count), blocks);
     constexpr int Bits = 11;
     constexpr int Passes = 3; // 33 bits cover the key
     constexpr std::uint32_t Mask = (1u << Bits) - 1;
@@ -143,7 +145,7 @@ LargeTable<int> elevationOrder(const Planet& planet, const GridTables& tables)
         });
         items.swap(scratch);
     }
-    LargeTable<int> order(static_cast<size_t>(count));
+    FilledLargeTable<int> order(static_cast<size_t>(count), FilledLargeTable<int>::allocator_type(tables.blocks()));
     sweepInParallel(count, parts, [&](int, int begin, int end) {
         for (int i = begin; i < end; ++i)
             order[static_cast<size_t>(i)] = items[static_cast<size_t>(i)].position;
@@ -533,7 +535,8 @@ float setUpIterations(Planet& planet, GridTables& tables, PlanetParams& params)
     if (!planet.points)
         return 0.0f;
     storeNeighboursIfMissing(planet, tables);
-    LargeTable<LatLon>().swap(tables.latLonOfRecord); // stage 0 and the temperatures are done with them
+    LargeTable<LatLon>(tables.latLonOfRecord.get_allocator())
+        .swap(tables.latLonOfRecord); // stage 0 and the temperatures are done with them
     GrowList<int>& list = params.iterationList;
     list.count = 0; // a list from an earlier set-up would name stale elevations
     if (!list.reserve(planet.recordCount()))
@@ -541,7 +544,7 @@ float setUpIterations(Planet& planet, GridTables& tables, PlanetParams& params)
     {
         // The sort's arrays are given back before the climate table is
         // made, so the set-up never holds both.
-        const LargeTable<int> order = elevationOrder(planet, tables);
+        const FilledLargeTable<int> order = elevationOrder(planet, tables);
         const int count = static_cast<int>(order.size());
         // Each entry is its own: the parts fill disjoint stretches of the
         // room reserved above.

@@ -63,6 +63,10 @@ bool runStageWork(Planet& planet, GridTables& tables, int stageIndex, PlanetPara
             if (frames) {
                 if (turn > 0)
                     writeClimateBack(planet, tables);
+                // A frame draws in blocks of its own, which must not come
+                // beside the ones the store keeps.
+                if (planet.blocks)
+                    planet.blocks->releaseKept();
                 params.frameCallback(turn, params.frameContext);
             }
             report(planet, static_cast<float>(turn) / static_cast<float>(params.turns) * 0.9f + 0.08f, MsgIterating);
@@ -100,7 +104,7 @@ bool Planet::generate(PlanetParams& params, ProgressCallback progress)
     stageOutOfMemory = false;
     if (!points)
         return false;
-    GridTables tables;
+    GridTables tables(blocks);
     SurfacePoint vertexScratch[12];
     for (int stage = 0;; ++stage) {
         if (!runStage(*this, tables, stage, params))

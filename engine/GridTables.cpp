@@ -10,9 +10,23 @@
 
 #include "ParallelSweep.h"
 
+GridTables::GridTables(LargeBlockStore* blocks)
+    : walk(LargePageTable<int>::allocator_type(blocks))
+    , edgeCopies(LargeTable<EdgeCopies>::allocator_type(blocks))
+    , walkIndexOfRecord(LargePageTable<int>::allocator_type(blocks))
+    , ringLinks(LargeTable<RingLinks>::allocator_type(blocks))
+    , ringRowStart(LargeTable<int>::allocator_type(blocks))
+    , fractions(LargePageTable<Fractions>::allocator_type(blocks))
+    , latLonOfRecord(LargeTable<LatLon>::allocator_type(blocks))
+    , climate(FilledLargePageTable<ClimatePoint>::allocator_type(blocks))
+    , iteration(LargePageTable<int>::allocator_type(blocks))
+    , ringEntries(LargeTable<IterationEntry>::allocator_type(blocks))
+{
+}
+
 void GridTables::build(const Planet& planet)
 {
-    *this = GridTables(); // the old tables go before the new ones are made
+    *this = GridTables(planet.blocks); // the old tables go before the new ones are made
     const int distinct = planet.distinctPointCount();
     const int interior = (planet.gridSize - 2) * (planet.gridSize - 2);
     walk.reserve(static_cast<size_t>(distinct));
@@ -103,12 +117,14 @@ void GridTables::scatterClimate(Planet& planet) const
 void GridTables::releaseClimate()
 {
     neighboursStored = false;
-    decltype(fractions)().swap(fractions);
-    decltype(ringLinks)().swap(ringLinks);
-    decltype(ringRowStart)().swap(ringRowStart);
-    decltype(climate)().swap(climate);
-    decltype(iteration)().swap(iteration);
-    decltype(ringEntries)().swap(ringEntries);
+    // Swapped with empty tables of the same store, which take the blocks
+    // back to it as they go.
+    decltype(fractions)(fractions.get_allocator()).swap(fractions);
+    decltype(ringLinks)(ringLinks.get_allocator()).swap(ringLinks);
+    decltype(ringRowStart)(ringRowStart.get_allocator()).swap(ringRowStart);
+    decltype(climate)(climate.get_allocator()).swap(climate);
+    decltype(iteration)(iteration.get_allocator()).swap(iteration);
+    decltype(ringEntries)(ringEntries.get_allocator()).swap(ringEntries);
     iterationSource = nullptr;
     iterationCount = -1;
 }

@@ -29,14 +29,21 @@ struct EdgeCopies {
 
 struct GridTables {
     GridTables() = default;
+    // No tables yet; every table takes its blocks from blocks (null: from
+    // the system).
+    explicit GridTables(LargeBlockStore* blocks);
     // The walk's tables of the planet's grid (build).
     explicit GridTables(const Planet& planet) { build(planet); }
     GridTables(GridTables&&) = default;
     GridTables& operator=(GridTables&&) = default;
 
     // Makes the walk's tables for the planet's grid, dropping everything
-    // else; throws std::bad_alloc when memory runs out.
+    // else, in blocks from the planet's store; throws std::bad_alloc when
+    // memory runs out.
     void build(const Planet& planet);
+    // The store the tables take their blocks from, for a stage's own
+    // working tables.
+    LargeBlockStore* blocks() const { return walk.get_allocator().store; }
     bool isBuiltFor(const Planet& planet) const { return gridSize != 0 && gridSize == planet.gridSize; }
 
     int gridSize = 0;                      // N these tables were built for
@@ -147,7 +154,7 @@ struct GridTables {
         float waterFlow;        // elevation units moved this turn
         float soil;             // 0..0.05
     };
-    LargePageTable<ClimatePoint> climate;
+    FilledLargePageTable<ClimatePoint> climate; // gatherClimate writes every entry
 
     // The water pass's view of the iteration list, in the list's order, one
     // int an entry: an inner point's owning record (its neighbours lie at the

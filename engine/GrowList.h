@@ -19,6 +19,9 @@ public:
     int capacity = 0;
     int count = 0;
     int growBy = 8;
+    // Where a list of a page or more takes its block: a front end's store,
+    // which outlives the list, or null for the system. Set while it is empty.
+    LargeBlockStore* blocks = nullptr;
 
     GrowList() = default;
     GrowList(const GrowList&) = delete;
@@ -64,16 +67,17 @@ private:
     // the system whole, and the memory figures see them where the run's
     // high-water mark does. Shorter ones come from the heap.
     static constexpr size_t LargeListFrom = 4096;
-    static T* allocateItems(int capacity)
+    T* allocateItems(int length) const
     {
-        const size_t bytes = sizeof(T) * static_cast<size_t>(capacity);
-        return static_cast<T*>(bytes >= LargeListFrom ? allocateLargeBlock(bytes) : std::malloc(bytes));
+        const size_t bytes = sizeof(T) * static_cast<size_t>(length);
+        return static_cast<T*>(
+            bytes >= LargeListFrom ? allocateLargeBlock(bytes, PageSize::Ordinary, blocks) : std::malloc(bytes));
     }
-    static void freeItems(T* block, int capacity)
+    void freeItems(T* block, int length) const
     {
-        const size_t bytes = sizeof(T) * static_cast<size_t>(capacity);
+        const size_t bytes = sizeof(T) * static_cast<size_t>(length);
         if (bytes >= LargeListFrom)
-            releaseLargeBlock(block, bytes);
+            releaseLargeBlock(block, bytes, PageSize::Ordinary, blocks);
         else
             std::free(block);
     }

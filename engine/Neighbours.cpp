@@ -214,7 +214,8 @@ void prestoreNeighbours(const Planet& planet, GridTables& tables)
 
     // Worked out once per record: each point would otherwise compute its
     // own map coordinates and again those of each of its neighbours.
-    RecordGeometry geometry{tables.recordLatLons(planet), {}};
+    RecordGeometry geometry{
+        tables.recordLatLons(planet), LargeTable<float>(LargeTable<float>::allocator_type(tables.blocks()))};
     geometry.longitudeScales.resize(geometry.latLons.size());
     const int records = planet.recordCount();
     sweepInParallel(records, sweepPartsFor(records), [&](int, int begin, int end) {

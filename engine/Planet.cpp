@@ -121,7 +121,7 @@ ConfigureResult Planet::configure(int mapWidth, float zoom)
 
     const int n = static_cast<int>(size);
     const int count = 10 * n * n;
-    void* block = allocateLargeBlock(sizeof(SurfacePoint) * static_cast<size_t>(count));
+    void* block = allocateLargeBlock(sizeof(SurfacePoint) * static_cast<size_t>(count), PageSize::Ordinary, blocks);
     if (!block)
         return ConfigureResult::OutOfMemory;
     // Every record starts with its default values; the parts touch their
@@ -142,7 +142,7 @@ ConfigureResult Planet::configure(int mapWidth, float zoom)
 void Planet::release()
 {
     static_assert(std::is_trivially_destructible_v<SurfacePoint>, "records are released without destructors");
-    releaseLargeBlock(points, sizeof(SurfacePoint) * static_cast<size_t>(recordCount()));
+    releaseLargeBlock(points, sizeof(SurfacePoint) * static_cast<size_t>(recordCount()), PageSize::Ordinary, blocks);
     points = nullptr;
     gridSize = 0;
     pointsPerDiamond = 0;

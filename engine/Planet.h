@@ -11,6 +11,8 @@
 
 #include "PlanetParams.h"
 #include "RandomSource.h"
+
+class LargeBlockStore;
 #include "SurfacePoint.h"
 #include "Vec3.h"
 
@@ -49,6 +51,10 @@ public:
     // This planet's random source: the front end seeds it before generate,
     // and only this planet's stages draw from it.
     RandomSource random;
+    // Where the records and the generation's tables take their memory: the
+    // front end's store, which outlives the planet's records, or null for
+    // blocks straight from the system. Set before configure.
+    LargeBlockStore* blocks = nullptr;
 
     Planet();
     ~Planet();

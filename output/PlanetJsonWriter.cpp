@@ -3,6 +3,7 @@
 #include "JsonFile.h"
 #include "Projection.h"
 #include "Version.h"
+#include "Writers.h"
 
 namespace {
 
@@ -98,6 +99,7 @@ nlohmann::ordered_json PlanetJsonWriter::document(const RunProducts& products)
                 {"longitude", "-180 + 360 * (column + 0.5) / width degrees, column 0 at the left (west)"},
                 {"latitude", "90 - 180 * (row + 0.5) / height degrees, row 0 at the top (north)"}}},
         {"files", products.files},
+        {"formats", formatsDescribed(products.files)},
     };
 }
 

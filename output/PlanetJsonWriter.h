@@ -1,7 +1,8 @@
 #pragma once
 // planet.json: the sidecar that says what the run made and how to read it:
 // program version, settings and seed, the statistics of the finished planet,
-// the coordinates of the lattice, and every file's format, units and scale.
+// the coordinates of the lattice, every file's format, units and scale, and
+// the formats (as --formats names them) whose files the run wrote.
 #include "OutputWriter.h"
 
 class PlanetJsonWriter : public OutputWriter {

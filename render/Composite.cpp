@@ -7,15 +7,15 @@
 
 #include "MapImages.h"
 
-bool MapImages::allocate(int width, int height)
+bool MapImages::allocate(int width, int height, LargeBlockStore* blocks)
 {
     const int w = width > 0 ? width : 0;
     const int h = height > 0 ? height : 0;
     // The composite's size must itself be a picture size.
     if (w > INT_MAX / 2 || h > INT_MAX / 3)
         return false;
-    composite = Image(2 * w, 3 * h);
-    riverMask = Image(w, h);
+    composite = Image(2 * w, 3 * h, blocks);
+    riverMask = Image(w, h, blocks);
     if (!composite.isAllocated() || !riverMask.isAllocated()) {
         composite.release();
         riverMask.release();

@@ -26,7 +26,7 @@ void copyShape(const Planet& from, Planet& to)
 
 // Settings, statistics, river thresholds and the river list; false when the
 // list cannot be allocated.
-bool copyParams(const PlanetParams& from, PlanetParams& to)
+bool copyParams(const PlanetParams& from, PlanetParams& to, LargeBlockStore* blocks)
 {
     to.baseElevation = from.baseElevation;
     to.ratio = from.ratio;
@@ -49,6 +49,7 @@ bool copyParams(const PlanetParams& from, PlanetParams& to)
     to.riverFlowHigh = from.riverFlowHigh;
     to.variant = from.variant;
     // No frame callback: nothing is generated from here.
+    to.riverList.blocks = blocks;
     if (!to.riverList.reserve(from.riverList.count))
         return false;
     for (const RiverVertex& vertex : from.riverList)
@@ -67,10 +68,14 @@ double riverListBytes(double vertices)
 } // namespace
 
 std::shared_ptr<const FinishedPlanet> FinishedPlanet::make(
-    const Planet& planet, const PlanetParams& params, const MapRequest& map)
+    const Planet& planet, const PlanetParams& params, const MapRequest& map, std::shared_ptr<LargeBlockStore> blocks)
 {
     std::shared_ptr<FinishedPlanet> finished(new (std::nothrow) FinishedPlanet);
-    if (!finished || !finished->packed.fill(planet) || !copyParams(params, finished->parameters))
+    if (!finished)
+        return nullptr;
+    finished->blockStore = std::move(blocks);
+    LargeBlockStore* store = finished->blockStore.get();
+    if (!finished->packed.fill(planet, store) || !copyParams(params, finished->parameters, store))
         return nullptr;
     finished->request = map;
     copyShape(planet, finished->grid);

@@ -27,8 +27,9 @@ public:
     // river list and thresholds as they stand: a planet between climate
     // turns has none and the starting ones). Null when the copy cannot be
     // allocated. The iteration list and the frame callback are not kept.
-    static std::shared_ptr<const FinishedPlanet> make(
-        const Planet& planet, const PlanetParams& params, const MapRequest& map);
+    // Its large blocks come from blocks when given, which it keeps alive.
+    static std::shared_ptr<const FinishedPlanet> make(const Planet& planet, const PlanetParams& params,
+        const MapRequest& map, std::shared_ptr<LargeBlockStore> blocks = nullptr);
 
     const MapRequest& map() const { return request; } // the settings it was made from
     // The grid's size and geometry; it holds no records.
@@ -51,6 +52,7 @@ private:
 
     MapRequest request;
     Planet grid;
+    std::shared_ptr<LargeBlockStore> blockStore; // before the tables, which give their blocks back to it
     SampleGrid packed;
     PlanetParams parameters;
 };

@@ -13,16 +13,18 @@
 
 static_assert(alignof(Pixel) == 1, "pixels are addressed as packed three-byte cells");
 
-Image::Image(int w, int h)
+Image::Image(int w, int h, LargeBlockStore* blocks)
     : width(w > 0 ? w : 0)
     , height(h > 0 ? h : 0)
     , rowPixels(static_cast<std::size_t>(width))
 {
     const std::size_t bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3;
     if (bytes >= LargeBlockFrom) {
-        pixels = static_cast<std::uint8_t*>(allocateLargeBlock(bytes));
-        if (pixels)
+        pixels = static_cast<std::uint8_t*>(allocateLargeBlock(bytes, PageSize::Ordinary, blocks));
+        if (pixels) {
             largeBytes = bytes;
+            store = blocks;
+        }
         return;
     }
     // One byte keeps an empty picture allocated.
@@ -45,6 +47,7 @@ Image::Image(Image&& other) noexcept
     , height(std::exchange(other.height, 0))
     , pixels(std::exchange(other.pixels, nullptr))
     , largeBytes(std::exchange(other.largeBytes, 0))
+    , store(std::exchange(other.store, nullptr))
     , rowPixels(std::exchange(other.rowPixels, 0))
     , view(std::exchange(other.view, false))
 {
@@ -58,6 +61,7 @@ Image& Image::operator=(Image&& other) noexcept
         height = std::exchange(other.height, 0);
         pixels = std::exchange(other.pixels, nullptr);
         largeBytes = std::exchange(other.largeBytes, 0);
+        store = std::exchange(other.store, nullptr);
         rowPixels = std::exchange(other.rowPixels, 0);
         view = std::exchange(other.view, false);
     }
@@ -68,11 +72,12 @@ bool Image::release()
 {
     // A view's pixels belong to the whole picture.
     if (!view && largeBytes > 0)
-        releaseLargeBlock(pixels, largeBytes);
+        releaseLargeBlock(pixels, largeBytes, PageSize::Ordinary, store);
     else if (!view)
         std::free(pixels);
     pixels = nullptr;
     largeBytes = 0;
+    store = nullptr;
     rowPixels = 0;
     view = false;
     width = 0;

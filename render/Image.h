@@ -12,6 +12,8 @@
 
 #include "Pixel.h"
 
+class LargeBlockStore;
+
 // The two framings of a picture as a 24-bit bitmap file (output/BitmapLayout.h
 // lays them out): the console program's 54-byte header and the desktop
 // program's 58 bytes.
@@ -31,8 +33,9 @@ public:
 
     Image() = default;
     // A black picture. Negative sizes count as 0. On allocation failure
-    // pixels stays null and the size is kept.
-    Image(int w, int h);
+    // pixels stays null and the size is kept. A large picture takes its
+    // block from blocks when given, which must outlive the picture.
+    Image(int w, int h, LargeBlockStore* blocks = nullptr);
     ~Image() { release(); }
     Image(const Image&) = delete;
     Image& operator=(const Image&) = delete;
@@ -89,6 +92,7 @@ private:
     // Large pictures are large blocks (see Image.cpp): the block's size, 0
     // for pictures from the heap.
     std::size_t largeBytes = 0;
-    std::size_t rowPixels = 0; // pixels from one row to the next: width, or the whole's for a view
+    LargeBlockStore* store = nullptr; // where a large block goes back
+    std::size_t rowPixels = 0;        // pixels from one row to the next: width, or the whole's for a view
     bool view = false;
 };

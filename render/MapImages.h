@@ -40,6 +40,7 @@ struct MapImages {
     //   top band    (rows 2H..3H-1): temperature | moisture
     //   middle band (rows H..2H-1):  elevation   | rainfall
     //   bottom band (rows 0..H-1):   ground      | soil
-    // False (nothing kept) when either picture cannot be had.
-    bool allocate(int width, int height);
+    // False (nothing kept) when either picture cannot be had. Large
+    // pictures take their blocks from blocks when given.
+    bool allocate(int width, int height, LargeBlockStore* blocks = nullptr);
 };

@@ -98,7 +98,7 @@ bool MapRenderer::drawMaps(
     if (options.projection && !options.projection->isEquirectangular())
         return drawProjectedMaps(maps, width, height, altShadeMul, planet);
     maps.coverage.clear();
-    if (!maps.allocate(width, height))
+    if (!maps.allocate(width, height, options.blocks))
         return false;
     const int w = maps.ground.width;
     const int h = maps.ground.height;
@@ -123,7 +123,7 @@ bool MapRenderer::drawMaps(
 bool MapRenderer::drawProjectedMaps(
     MapImages& maps, int width, int height, float altShadeMul, const FinishedPlanet& planet) const
 {
-    if (!maps.allocate(width, height))
+    if (!maps.allocate(width, height, options.blocks))
         return false;
     const int w = maps.ground.width;
     const int h = maps.ground.height;

@@ -34,6 +34,9 @@ struct RenderOptions {
     // W x H picture; pass projection->mapHeight(W) as H to keep its shape.
     // Pixels off the map stay black and are marked in MapImages::coverage.
     const Projection* projection = nullptr;
+    // Where the pictures take their blocks (the run's store, which outlives
+    // them); null: from the system.
+    LargeBlockStore* blocks = nullptr;
 };
 
 class MapRenderer {

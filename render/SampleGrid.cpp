@@ -8,14 +8,14 @@
 
 #include "SampleGrid.h"
 
-bool SampleGrid::fill(const Planet& planet)
+bool SampleGrid::fill(const Planet& planet, LargeBlockStore* blocks)
 {
     pointsPerDiamond = planet.pointsPerDiamond;
     gridSize = planet.gridSize;
     const int count = planet.points ? planet.recordCount() : 0;
     slotsHeld = 0;
     try {
-        LargeTable<Values>().swap(values);
+        FilledLargeTable<Values>(FilledLargeTable<Values>::allocator_type(blocks)).swap(values); // fill writes each
         values.resize(static_cast<std::size_t>(count));
     } catch (const std::bad_alloc&) {
         return false;

@@ -16,8 +16,9 @@
 class SampleGrid {
 public:
     // False when the copy cannot be allocated; a planet without records
-    // gives an empty grid.
-    bool fill(const Planet& planet);
+    // gives an empty grid. The values take their block from blocks when
+    // given, which must outlive them.
+    bool fill(const Planet& planet, LargeBlockStore* blocks = nullptr);
 
     // Planet::interpolate on the packed values.
     SurfacePoint interpolate(const GridSample& s) const;
@@ -40,7 +41,7 @@ private:
     struct Values {
         float roughness, elevation, temperature, moisture, incomingMoisture, rainfall, waterDepth, waterFlow, soil;
     };
-    LargeTable<Values> values; // record order of the planet, slotsHeld entries
+    FilledLargeTable<Values> values; // record order of the planet, slotsHeld entries
     int slotsHeld = 0;
     int pointsPerDiamond = 0;
     int gridSize = 0;

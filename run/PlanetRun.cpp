@@ -1,9 +1,11 @@
-// The run's progress: the engine's generation counts for the first 80 % of
-// the whole, drawing (each renderer message and the layer sampling one equal
-// step) for the next 15 %, writing (one step per file) for the last 5 %. A
-// run of a finished planet has no generation: drawing and writing then share the
-// whole in the same proportion (75 % and 25 %). These shares only steer a
-// progress bar's estimate of the time left.
+// The run's progress: each part's share of the whole is the time it is
+// expected to take, from the times measured on the project's machine kind
+// (2 cores) for the default planet at width 4096 and scaled by the grid's
+// records, the turns and the maps' pixels: the engine's generation, the
+// maps (their rows, then the rivers and the bitmaps), the data layers, and
+// the files as two threads share them, each file its own measured time
+// (Writers.h). These shares only steer a progress bar's estimate of the
+// time left; a run of a finished planet has no generation.
 //
 // Once generation is done the run copies what maps and files read into the
 // finished planet (FinishedPlanet.h), releases the grid, and draws, samples
@@ -12,6 +14,7 @@
 #include "PlanetRun.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -34,12 +37,73 @@
 #include "RowWorkers.h"
 #include "SampleGrid.h"
 #include "StagedFiles.h"
+#include "Writers.h"
 
 namespace {
 
-constexpr float GenerateShare = 0.80f;
-constexpr float DrawShare = 0.15f;
 constexpr const char* SamplingMessage = "Sampling layers";
+
+// Seconds measured for the default planet at width 4096 (N = 1025, ten
+// turns) with every format, each part alone: `geoweave --width 4096` timed
+// part by part, pinned to two cores.
+constexpr double MeasuredRecords = 10.0 * 1025.0 * 1025.0;
+constexpr double MeasuredPixels = 4096.0 * 2048.0;
+constexpr double GenerateBeforeTurnsSeconds = 2.4; // neighbours, fractal passes, sea level, set-up, rivers
+constexpr double TurnSeconds = 0.36;               // one climate turn
+constexpr double MapRowsSeconds = 1.13;            // the maps' rows, on two threads
+constexpr double MapRiversAndBitmapsSeconds = 0.13;
+constexpr double LayerSeconds = 0.68; // sampling the data layers, on two threads
+
+// The expected time of each part of a run, in seconds; only their
+// proportions matter.
+struct RunShares {
+    double generate = 0.0;
+    std::vector<double> drawSteps; // one a draw message, in the order they come
+    double write = 0.0;            // the files, as the threads share them
+    double total() const
+    {
+        double sum = generate + write;
+        for (double step : drawSteps)
+            sum += step;
+        return sum > 0.0 ? sum : 1.0;
+    }
+};
+
+// How long writing the files takes when threads write them at once, each
+// taking the next file as it becomes free (FileWriting.h).
+double writingTime(const std::vector<double>& seconds, int threads)
+{
+    std::vector<double> freeAt(static_cast<std::size_t>(std::max(threads, 1)), 0.0);
+    for (double file : seconds)
+        *std::min_element(freeAt.begin(), freeAt.end()) += file;
+    return *std::max_element(freeAt.begin(), freeAt.end());
+}
+
+// The expected time of each part of a run of map: generates false for a run
+// of a finished planet; colourRows the colour maps' height, maps and layers
+// whether they are drawn and sampled, fileSeconds each writer's file,
+// written on writeThreads threads.
+RunShares expectedShares(const MapRequest& map, bool generates, int colourRows, bool maps, bool layers,
+    const std::vector<double>& fileSeconds, int writeThreads)
+{
+    RunShares shares;
+    if (generates) {
+        const double records = 10.0 * std::pow(static_cast<double>(Planet::gridSizeFor(map.mapWidth, map.zoom)), 2.0);
+        shares.generate
+            = (GenerateBeforeTurnsSeconds + TurnSeconds * std::max(map.turns, 0)) * records / MeasuredRecords;
+    }
+    const double mapPixels = static_cast<double>(map.mapWidth) * colourRows / MeasuredPixels;
+    if (maps) {
+        // "Creating maps", then "Creating rivers" and "Creating bitmaps".
+        shares.drawSteps.push_back(MapRowsSeconds * mapPixels);
+        shares.drawSteps.push_back(MapRiversAndBitmapsSeconds / 2.0 * mapPixels);
+        shares.drawSteps.push_back(MapRiversAndBitmapsSeconds / 2.0 * mapPixels);
+    }
+    if (layers)
+        shares.drawSteps.push_back(LayerSeconds * static_cast<double>(map.mapWidth) * map.mapHeight / MeasuredPixels);
+    shares.write = writingTime(fileSeconds, writeThreads == 1 ? 1 : 2);
+    return shares;
+}
 
 // Forwards the engine's and the renderer's reports to the run's reporter,
 // with the run's overall fraction. Each run has its own relay, handed to the
@@ -47,12 +111,10 @@ constexpr const char* SamplingMessage = "Sampling layers";
 // never hear each other's reports.
 class ProgressRelay {
 public:
-    // generates false: a run of a finished planet, which starts drawing at 0.
-    ProgressRelay(const RunProgressCallback& callback, int drawSteps, bool generates)
+    ProgressRelay(const RunProgressCallback& callback, const RunShares& expected)
         : reporter(callback)
-        , steps(drawSteps)
-        , generateShare(generates ? GenerateShare : 0.0f)
-        , drawShare(generates ? DrawShare : DrawShare / (1.0f - GenerateShare))
+        , shares(expected)
+        , total(expected.total())
     {
     }
     ProgressRelay(const ProgressRelay&) = delete;
@@ -60,7 +122,7 @@ public:
 
     void engineReport(float fraction, const char* message)
     {
-        send(RunProgress::Phase::Generate, message, fraction, GenerateShare * fraction);
+        send(RunProgress::Phase::Generate, message, fraction, static_cast<float>(shares.generate * fraction / total));
     }
     ProgressCallback engineReporter()
     {
@@ -76,19 +138,25 @@ public:
             drawMessage = message;
             ++drawStep;
         }
-        const float step = (static_cast<float>(drawStep - 1) + fraction) / static_cast<float>(steps);
-        send(RunProgress::Phase::Draw, message, fraction, generateShare + drawShare * step);
+        double before = shares.generate;
+        for (int i = 0; i + 1 < drawStep && i < static_cast<int>(shares.drawSteps.size()); ++i)
+            before += shares.drawSteps[static_cast<std::size_t>(i)];
+        const double step = drawStep >= 1 && drawStep <= static_cast<int>(shares.drawSteps.size())
+            ? shares.drawSteps[static_cast<std::size_t>(drawStep - 1)]
+            : 0.0;
+        send(RunProgress::Phase::Draw, message, fraction, static_cast<float>((before + step * fraction) / total));
     }
-    void write(const char* message, int file, int files)
+    // done: the share of the writing complete (FileReport).
+    void write(const char* message, double done)
     {
-        const float fraction = static_cast<float>(file) / static_cast<float>(files);
-        send(RunProgress::Phase::Write, message, fraction,
-            generateShare + drawShare + (1.0f - generateShare - drawShare) * fraction);
+        send(RunProgress::Phase::Write, message, static_cast<float>(done),
+            static_cast<float>((total - shares.write + shares.write * done) / total));
     }
 
 private:
     void send(RunProgress::Phase phase, const char* message, float fraction, float overall)
     {
+        overall = std::min(overall, 1.0f);
         if (overall < lastOverall)
             overall = lastOverall;
         lastOverall = overall;
@@ -97,9 +165,8 @@ private:
     }
 
     const RunProgressCallback& reporter;
-    int steps;
-    float generateShare;
-    float drawShare;
+    RunShares shares;
+    double total;
     int drawStep = 0;
     const char* drawMessage = nullptr;
     float lastOverall = 0.0f;
@@ -125,7 +192,11 @@ std::string prepareOutputFolder(const std::string& folder)
 
 PlanetRun::PlanetRun(RunRequest request)
     : asked(std::move(request))
+    , blocks(std::make_shared<LargeBlockStore>())
 {
+    world.blocks = blocks.get();
+    parameters.iterationList.blocks = blocks.get();
+    parameters.riverList.blocks = blocks.get();
     asked.map.applyTo(parameters);
     projection = makeProjection(asked.map.projection, asked.map.bounds, projectionError);
     // The desktop variant never calls a frame callback.
@@ -137,6 +208,7 @@ PlanetRun::PlanetRun(RunRequest request)
 
 PlanetRun::PlanetRun(std::shared_ptr<const FinishedPlanet> planet, RunRequest request)
     : asked(std::move(request))
+    , blocks(std::make_shared<LargeBlockStore>())
     , finished(std::move(planet))
     , madeFromFinished(true)
 {
@@ -264,7 +336,7 @@ RunOutcome PlanetRun::makePlanet(const ProgressCallback& progress)
     if (!generated)
         return failed(
             RunOutcome::Failure::OutOfMemory, RunOutcome::Step::Generate, "Not enough memory to generate the planet");
-    finished = FinishedPlanet::make(world, parameters, map);
+    finished = FinishedPlanet::make(world, parameters, map, blocks);
     world.release();
     parameters.iterationList.release();
     parameters.riverList.release();
@@ -277,13 +349,19 @@ RunOutcome PlanetRun::makePlanet(const ProgressCallback& progress)
 RunOutcome PlanetRun::execute(const RunProgressCallback& progress)
 {
     shareOneHeapArena();
+    RunOutcome outcome;
     try {
-        return run(progress);
+        outcome = run(progress);
     } catch (const std::bad_alloc&) {
-        return failed(RunOutcome::Failure::OutOfMemory, RunOutcome::Step::None, "Not enough memory to finish the run");
+        outcome
+            = failed(RunOutcome::Failure::OutOfMemory, RunOutcome::Step::None, "Not enough memory to finish the run");
     } catch (const std::exception& error) {
-        return failed(RunOutcome::Failure::Other, RunOutcome::Step::None, error.what());
+        outcome = failed(RunOutcome::Failure::Other, RunOutcome::Step::None, error.what());
     }
+    // What the run kept goes back; the maps and a kept finished planet give
+    // theirs straight to the system from now on.
+    blocks->stopKeeping();
+    return outcome;
 }
 
 RunOutcome PlanetRun::run(const RunProgressCallback& progress)
@@ -325,7 +403,12 @@ RunOutcome PlanetRun::run(const RunProgressCallback& progress)
     }
     const bool drawsMaps = needsMaps();
     const bool samplesLayers = needsLayers();
-    ProgressRelay relay(progress, (drawsMaps ? 3 : 0) + (samplesLayers ? 1 : 0), !madeFromFinished);
+    const int writeThreads = asked.writeInOrder ? 1 : asked.threads;
+    std::vector<double> fileSeconds;
+    for (const auto& writer : asked.writers)
+        fileSeconds.push_back(writingSeconds(writer->fileName(), static_cast<double>(map.mapWidth) * map.mapHeight));
+    ProgressRelay relay(progress,
+        expectedShares(map, !madeFromFinished, colourMapHeight(), drawsMaps, samplesLayers, fileSeconds, writeThreads));
     if (!madeFromFinished) {
         if (RunOutcome made = makePlanet(relay.engineReporter()); !made)
             return made;
@@ -337,10 +420,14 @@ RunOutcome PlanetRun::run(const RunProgressCallback& progress)
         options.progress = relay.drawReporter();
         options.threads = asked.threads;
         options.projection = projection.get();
+        options.blocks = blocks.get();
         if (!MapRenderer(options).drawMaps(drawn, map.mapWidth, colourMapHeight(), map.altShadeMul, planet))
             return failed(
                 RunOutcome::Failure::OutOfMemory, RunOutcome::Step::Draw, "Not enough memory to draw the maps");
     }
+    // The layers and the writers take their blocks from the system, which
+    // must not come beside the ones the store keeps.
+    blocks->releaseKept();
     DataLayers layers;
     if (samplesLayers) {
         relay.draw(0.0f, SamplingMessage);
@@ -355,16 +442,14 @@ RunOutcome PlanetRun::run(const RunProgressCallback& progress)
     products.files = nlohmann::ordered_json::object();
     for (const auto& writer : asked.writers)
         products.files[writer->fileName()] = writer->description(products);
-    const int files = static_cast<int>(asked.writers.size());
-    const auto report = [&relay](const char* message, int written, int total) { relay.write(message, written, total); };
-    const int writeThreads = asked.writeInOrder ? 1 : asked.threads;
+    const auto report = [&relay](const char* message, double done) { relay.write(message, done); };
     if (RunOutcome written = writeFiles(asked.writers, asked.folder, products, staged.get(), writeThreads, report,
-            asked.filePlaced, asked.beforePlacing);
+            asked.filePlaced, fileSeconds, asked.beforePlacing);
         !written) {
         written.step = RunOutcome::Step::Write;
         return written;
     }
-    if (files > 0)
-        relay.write("Files written", files, files);
+    if (!asked.writers.empty())
+        relay.write("Files written", 1.0);
     return {};
 }

@@ -72,7 +72,7 @@ struct RunProgress {
     enum class Phase {
         Generate, // the engine's stages; fraction is the engine's own (of the whole generation)
         Draw,     // the renderer and the data layers; fraction of the current message
-        Write     // the files; fraction of the files written
+        Write     // the files; share of the writing done, each file counted for its expected time
     };
     Phase phase = Phase::Generate;
     const char* message = ""; // the stage: the engine's or the renderer's text, "Sampling layers", "Writing <file>"
@@ -171,6 +171,10 @@ private:
     RunRequest asked;
     std::unique_ptr<Projection> projection; // null when the request names none PROJ accepts
     std::string projectionError;
+    // The blocks the run's stages give back, handed to the next ones; a
+    // finished planet the run made keeps it alive. Before every holder of
+    // its blocks, which give them back as they go.
+    std::shared_ptr<LargeBlockStore> blocks;
     Planet world;
     PlanetParams parameters;
     std::shared_ptr<const FinishedPlanet> finished;

@@ -131,7 +131,7 @@ QString runOpenInBrowser(QWidget* parent, CTerravoxDoc* document, const UrlOpene
         showMessage(parent, QMessageBox::Warning, QString::fromStdString(outcome.message));
         return {};
     }
-    const QString path = QDir(folder.path()).filePath(QStringLiteral("index.html"));
+    const QString path = QDir(folder.path()).filePath(QString::fromUtf8(formatInfo(OutputFormat::Html).files[0]));
     // The opener may wait for the browser a moment.
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     const QString reason = opener(QUrl::fromLocalFile(path));

@@ -22,21 +22,6 @@
 
 namespace {
 
-struct NamedFormat {
-    OutputFormat format;
-    const char* key; // formatNamed's name, kept in the settings
-    const char* label;
-};
-constexpr NamedFormat Formats[] = {
-    {OutputFormat::Png, "png", "Ground and composite maps, PNG"},
-    {OutputFormat::Bmp, "bmp", "Ground and composite maps, BMP"},
-    {OutputFormat::Heightmap, "heightmap", "16-bit heightmap, PNG"},
-    {OutputFormat::GeoTiff, "geotiff", "Data layers, GeoTIFF (layers.tif)"},
-    {OutputFormat::GeoJson, "geojson", "Rivers, GeoJSON (rivers.geojson)"},
-    {OutputFormat::Html, "html", "Web page with a globe (index.html)"},
-    {OutputFormat::Json, "json", "Planet description (planet.json)"},
-};
-
 const QString ProjectionKey = QStringLiteral("Export/Projection");
 const QString ProjStringKey = QStringLiteral("Export/ProjString");
 const QString BoundsKey = QStringLiteral("Export/Bounds");
@@ -82,7 +67,7 @@ CExportDlg::CExportDlg(const QString& planet, QWidget* parent)
 
     auto* formatsBox = new QGroupBox(QStringLiteral("Files"), this);
     auto* formatsColumn = new QVBoxLayout(formatsBox);
-    for (const NamedFormat& format : Formats) {
+    for (const FormatInfo& format : OutputFormats) {
         auto* box = new QCheckBox(QString::fromUtf8(format.label), formatsBox);
         formatsColumn->addWidget(box);
         formatBoxes.append({format.format, box});
@@ -173,11 +158,14 @@ void CExportDlg::readSettings()
     projString->setText(settings.value(ProjStringKey).toString());
     boundsEdit->setText(settings.value(BoundsKey).toString());
     folderEdit->setText(settings.value(FolderKey, QDir::toNativeSeparators(QDir::currentPath())).toString());
-    const QStringList formats
-        = settings.value(FormatsKey, QStringList{"png", "heightmap", "geotiff", "geojson", "html", "json"})
-              .toStringList();
-    for (std::size_t i = 0; i < std::size(Formats); ++i)
-        formatBoxes[static_cast<qsizetype>(i)].second->setChecked(formats.contains(QString::fromUtf8(Formats[i].key)));
+    QStringList byDefault;
+    for (const FormatInfo& format : OutputFormats)
+        if (format.byDefault)
+            byDefault.append(QString::fromUtf8(format.name));
+    const QStringList formats = settings.value(FormatsKey, byDefault).toStringList();
+    for (std::size_t i = 0; i < std::size(OutputFormats); ++i)
+        formatBoxes[static_cast<qsizetype>(i)].second->setChecked(
+            formats.contains(QString::fromUtf8(OutputFormats[i].name)));
 }
 
 void CExportDlg::writeSettings() const
@@ -188,8 +176,8 @@ void CExportDlg::writeSettings() const
     settings.setValue(BoundsKey, boundsEdit->text().trimmed());
     settings.setValue(FolderKey, folderEdit->text().trimmed());
     QStringList formats;
-    for (std::size_t i = 0; i < std::size(Formats); ++i)
+    for (std::size_t i = 0; i < std::size(OutputFormats); ++i)
         if (formatBoxes[static_cast<qsizetype>(i)].second->isChecked())
-            formats.append(QString::fromUtf8(Formats[i].key));
+            formats.append(QString::fromUtf8(OutputFormats[i].name));
     settings.setValue(FormatsKey, formats);
 }

@@ -104,7 +104,7 @@ TEST(CommandOptionsTest, BadInputIsOneLineNamingTheValueAndStatusTwo)
         {{"--projection", "+proj=molweide +lon_0=150"}, "did you mean +proj=moll +lon_0=150?"},
         {{"--projection", "+proj=foo"}, "projection \"+proj=foo\": PROJ refuses it", "did you mean"},
         {{"--projection", "+proj=merc +lat_ts=100"}, "PROJ refuses it", "did you mean"},
-        {{"--formats", "png,gif"}, "\"gif\""},
+        {{"--formats", "png,gif"}, "\"gif\" (choose from png, bmp, heightmap, geotiff, geojson, html, json)"},
         {{"--formats", ""}, "--formats"},
         // An empty item at either end, or between two commas, alike.
         {{"--formats", "png,"}, "--formats: \"png,\" has an empty name"},
@@ -209,9 +209,9 @@ TEST(CommandOptionsTest, HelpWithExamplesAndVersion)
     EXPECT_EQ(help.status, 0);
     for (const char* text : {"--seed", "--width", "--zoom", "--land", "--rivers", "--turns", "--ratio", "--share-cap",
              "--altitude-shading", "--variant", "--projection", "--bounds", "--out", "--formats", "--quiet",
-             "Examples:", "geoweave --out planet", "mollweide", "equal-earth", "robinson", "winkel-tripel",
-             "orthographic:LAT,LON", "PROJ string", "Mercator latitudes -85.0511..85.0511", "0 to 4294967295",
-             "default 19800518"})
+             "Examples:", "geoweave --out planet", "Formats (--formats):", "index.html (web page)", "mollweide",
+             "equal-earth", "robinson", "winkel-tripel", "orthographic:LAT,LON", "PROJ string",
+             "Mercator latitudes -85.0511..85.0511", "0 to 4294967295", "default 19800518"})
         EXPECT_NE(help.out.find(text), std::string::npos) << text;
     // Plain words only: none of the parser's type names and validator labels.
     for (const char* noise : {"INT", "FLOAT", "TEXT", " in [", "POSITIVE", "FINITE", "{console", "=512"})

@@ -1,10 +1,15 @@
 // The run service: progress, failures that leave no partial file, and the
 // same files for any thread count.
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <new>
 #include <stdexcept>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -155,6 +160,81 @@ TEST(PlanetRunTest, ProgressCoversEveryPhaseAndNeverFalls)
     EXPECT_TRUE(seen[0] && seen[1] && seen[2]);
     EXPECT_EQ(reports.back().overall, 1.0f);
     EXPECT_EQ(filesIn(folder.path), (std::vector<std::string>{"composite.png", "ground.png", "layers.tif"}));
+}
+
+// Two files written at once. slow.dat completes only after fast.dat and
+// after a report has named it, so when the reporting thread finishes
+// fast.dat first, it must go on to name the file the other still writes.
+// (The wait has a bound, so a run that never names it fails instead of
+// hanging.)
+struct Meeting {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int started = 0;
+    bool fastDone = false;
+    bool slowNamed = false;
+};
+
+class MeetingWriter : public OutputWriter {
+public:
+    MeetingWriter(bool isSlow, Meeting& shared)
+        : slow(isSlow)
+        , meeting(shared)
+    {
+    }
+    std::string fileName() const override { return slow ? "slow.dat" : "fast.dat"; }
+    bool write(const std::string& path, const RunProducts&, std::string&) const override
+    {
+        std::unique_lock<std::mutex> lock(meeting.mutex);
+        ++meeting.started;
+        meeting.changed.notify_all();
+        meeting.changed.wait_for(lock, std::chrono::seconds(10),
+            [this] { return meeting.started == 2 && (!slow || (meeting.fastDone && meeting.slowNamed)); });
+        if (!slow)
+            meeting.fastDone = true;
+        meeting.changed.notify_all();
+        std::ofstream(path) << fileName();
+        return true;
+    }
+    nlohmann::ordered_json description(const RunProducts&) const override { return {}; }
+    double bytesNeeded(const MapRequest&, int) const override { return 0.0; }
+
+private:
+    bool slow;
+    Meeting& meeting;
+};
+
+TEST(PlanetRunTest, WritingReportsNameTheFileStillBeingWritten)
+{
+    // Either thread may take either file; a few runs see both orders.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        TempFolder folder;
+        Meeting meeting;
+        RunRequest request = smallRequest(folder.path, {});
+        request.threads = 2;
+        // The reporting thread mostly takes the first file.
+        request.writers
+            = {std::make_shared<MeetingWriter>(false, meeting), std::make_shared<MeetingWriter>(true, meeting)};
+        PlanetRun run(request);
+        // A report's message lives as long as the call.
+        std::vector<std::pair<std::string, float>> writing;
+        ASSERT_TRUE(run.execute([&](const RunProgress& report) {
+            if (report.phase != RunProgress::Phase::Write)
+                return;
+            writing.emplace_back(report.message, report.overall);
+            if (writing.back().first == "Writing slow.dat") {
+                const std::lock_guard<std::mutex> lock(meeting.mutex);
+                meeting.slowNamed = true;
+                meeting.changed.notify_all();
+            }
+        }));
+        ASSERT_GE(writing.size(), 2u);
+        EXPECT_EQ(writing.back(), std::make_pair(std::string("Files written"), 1.0f));
+        // slow.dat was named while it was written, whichever thread wrote it.
+        EXPECT_TRUE(std::any_of(writing.begin(), writing.end() - 1, [](const auto& report) {
+            return report.first == "Writing slow.dat" && report.second < 1.0f;
+        })) << attempt;
+    }
 }
 
 TEST(PlanetRunTest, SameFilesForAnyThreadCount)
