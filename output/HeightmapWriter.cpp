@@ -56,12 +56,12 @@ bool HeightmapWriter::write(const std::string& path, const RunProducts& products
             {"ElevationLow", decimal(low)},
             {"ElevationHigh", decimal(high)},
         });
-    return writePng(path, png, reason);
+    return writePng(path, png, reason, products.threads);
 }
 
-double HeightmapWriter::bytesNeeded(const MapRequest& request, int) const
+double HeightmapWriter::bytesNeeded(const MapRequest& request, int, int threads) const
 {
-    return pngWritingBytes(request.mapWidth, PngPicture::Kind::Grey16);
+    return pngWritingBytes(request.mapWidth, request.mapHeight, PngPicture::Kind::Grey16, threads);
 }
 
 nlohmann::ordered_json HeightmapWriter::description(const RunProducts& products) const

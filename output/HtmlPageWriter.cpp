@@ -8,13 +8,13 @@
 #include <stdexcept>
 #include <vector>
 
+#include "BandedDeflate.h"
 #include "ColourMapWriters.h"
 #include "DataLayers.h"
 #include "DirectionTable.h"
 #include "GeoCoordinates.h"
 #include "JsonFile.h"
 #include "MapImages.h"
-#include "MapRenderer.h"
 #include "PageBlobs.h"
 #include "PageTemplate.h"
 #include "PlanetJsonWriter.h"
@@ -23,9 +23,10 @@
 
 namespace {
 
-// zlib's level for the pictures and layers: the page's size counts more than
-// the second its writing takes.
-constexpr int CompressionLevel = 6;
+// zlib's level for the value layers and the rivers, the pictures' own.
+constexpr int CompressionLevel = PngCompressionLevel;
+// Rows of a value layer deflated as one band (BandedDeflate.h).
+constexpr int ValueRowsPerBand = 64;
 
 // Where the stored cells of a W x H picture or layer lie: column x at
 // longitude lon0 + x dLon, stored row r (north first) at latitude
@@ -117,7 +118,7 @@ private:
     JsonFileStream& file;
 };
 
-void writePicture(Base64Text& text, const Image& image)
+void writePicture(Base64Text& text, const Image& image, int threads)
 {
     PngPicture png;
     describeRgbRows(png, image);
@@ -126,30 +127,40 @@ void writePicture(Base64Text& text, const Image& image)
         text.add(bytes, length);
         return true;
     };
-    if (!encodePng(png, CompressionLevel, sink, reason))
+    if (!encodePng(png, PngCompressionLevel, sink, reason, threads))
         throw std::runtime_error(reason);
 }
 
 void writeValues(Base64Text& text, const DataLayers& layers, const PageValue& value, double seaLevel,
-    const Quantisation& quantisation)
+    const Quantisation& quantisation, int threads)
 {
-    DeflatedBytes deflated(text, CompressionLevel);
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(layers.width));
-    for (int r = 0; r < layers.height; ++r) {
-        const int y = layers.height - 1 - r;
-        int before = 0;
-        for (int x = 0; x < layers.width; ++x) {
-            int q = 0;
-            if (quantisation.step > 0.0) {
-                const double steps = (valueAt(layers, value, seaLevel, x, y) - quantisation.offset) / quantisation.step;
-                q = std::clamp(static_cast<int>(std::lround(steps)), 0, HtmlPageWriter::ValueSteps);
+    const int bands = (layers.height + ValueRowsPerBand - 1) / ValueRowsPerBand;
+    const BandMaker makeBand = [&](int band, int, std::vector<std::uint8_t>& data) {
+        const int first = band * ValueRowsPerBand;
+        const int end = std::min(layers.height, first + ValueRowsPerBand);
+        data.reserve(static_cast<std::size_t>(end - first) * static_cast<std::size_t>(layers.width));
+        for (int r = first; r < end; ++r) {
+            const int y = layers.height - 1 - r;
+            int before = 0;
+            for (int x = 0; x < layers.width; ++x) {
+                int q = 0;
+                if (quantisation.step > 0.0) {
+                    const double steps
+                        = (valueAt(layers, value, seaLevel, x, y) - quantisation.offset) / quantisation.step;
+                    q = std::clamp(static_cast<int>(std::lround(steps)), 0, HtmlPageWriter::ValueSteps);
+                }
+                data.push_back(static_cast<std::uint8_t>((q - before) & 0xFF));
+                before = q;
             }
-            row[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>((q - before) & 0xFF);
-            before = q;
         }
-        deflated.add(row.data(), row.size());
-    }
-    deflated.finish();
+    };
+    const StreamSink sink = [&text](const std::uint8_t* bytes, std::size_t length) {
+        text.add(bytes, length);
+        return true;
+    };
+    std::string reason;
+    if (!BandedDeflate::compress(bands, CompressionLevel, threads, makeBand, sink, reason))
+        throw std::runtime_error(reason);
 }
 
 std::uint16_t sixteenBits(double fraction)
@@ -175,26 +186,6 @@ void writeRivers(Base64Text& text, const GrowList<RiverVertex>& rivers)
     deflated.finish();
 }
 
-// The equirectangular maps at the run's width: the run's own when it drew
-// them so, else drawn here.
-const MapImages& equirectangularMaps(const RunProducts& products, MapImages& own)
-{
-    if (products.maps && products.projection.isEquirectangular())
-        return *products.maps;
-    // The whole map at the run's width, whatever the colour maps' region.
-    const MapRequest& map = products.request;
-    if (!MapRenderer().drawMaps(own, map.mapWidth, map.mapHeight, map.altShadeMul, products.planet))
-        throw std::bad_alloc();
-    return own;
-}
-
-bool drawsOwnMaps(const MapRequest& request)
-{
-    // The built-in map's names, whole; anything else (a region, or even a
-    // CRS that is the equirectangular map) is counted as drawn again.
-    return request.bounds.has_value() || (!request.projection.empty() && request.projection != "equirectangular");
-}
-
 } // namespace
 
 std::string scriptSafeJson(const nlohmann::ordered_json& document)
@@ -215,12 +206,19 @@ bool HtmlPageWriter::write(const std::string& path, const RunProducts& products,
 {
     const std::string_view page = pageTemplate();
     const std::size_t marker = page.find(PageDataMarker);
-    if (marker == std::string_view::npos || !products.layers) {
+    if (marker == std::string_view::npos || !products.layers || !products.equirectangularMaps) {
         reason = "the page template has no place for the data";
         return false;
     }
-    MapImages own;
-    const MapImages& maps = equirectangularMaps(products, own);
+    const MapImages& maps = *products.equirectangularMaps;
+    // The ground map is ground.png's very bytes when that file is made of
+    // the same pixels.
+    const SharedBytes::Bytes* groundPng = nullptr;
+    if (products.maps == products.equirectangularMaps) {
+        groundPng = sharedGroundPng(products, reason);
+        if (!groundPng && !reason.empty())
+            return false;
+    }
     const DataLayers& layers = *products.layers;
     const double seaLevel = products.params.seaLevel;
 
@@ -263,10 +261,15 @@ bool HtmlPageWriter::write(const std::string& path, const RunProducts& products,
     file.write("</script>\n");
     PageText text(file);
     for (const PagePicture& picture : Pictures)
-        text.blob(std::string("map-") + picture.id, [&](Base64Text& out) { writePicture(out, maps.*picture.image); });
+        text.blob(std::string("map-") + picture.id, [&](Base64Text& out) {
+            if (groundPng && picture.image == &MapImages::ground)
+                out.add(groundPng->data(), groundPng->size());
+            else
+                writePicture(out, maps.*picture.image, products.threads);
+        });
     for (std::size_t i = 0; i < std::size(Values); ++i)
         text.blob(std::string("value-") + Values[i].id,
-            [&](Base64Text& out) { writeValues(out, layers, Values[i], seaLevel, quantisations[i]); });
+            [&](Base64Text& out) { writeValues(out, layers, Values[i], seaLevel, quantisations[i], products.threads); });
     text.blob("river-segments", [&](Base64Text& out) { writeRivers(out, products.params.riverList); });
     file.write(page.substr(marker + PageDataMarker.size()));
     return file.finish(reason);
@@ -282,12 +285,16 @@ nlohmann::ordered_json HtmlPageWriter::description(const RunProducts&) const
     };
 }
 
-double HtmlPageWriter::bytesNeeded(const MapRequest& request, int) const
+double HtmlPageWriter::bytesNeeded(const MapRequest& request, int, int threads) const
 {
     const int width = request.mapWidth;
-    const double own = drawsOwnMaps(request) ? MapRenderer::bytesNeeded(width, request.mapHeight) : 0.0;
-    // One encoder at a time: a picture's PNG or a layer's deflate, with the
-    // text's buffer, a row of values and the description (a few kilobytes).
-    const double encoder = std::max(pngWritingBytes(width, PngPicture::Kind::Rgb8), DeflatedBytes::bytesNeeded());
-    return own + encoder + Base64Text::BufferBytes + static_cast<double>(width) + 64 * 1024;
+    // One encoder at a time: a picture's PNG, a layer's bands or the rivers'
+    // deflate, with the text's buffer and the description (a few kilobytes).
+    const int height = request.mapHeight;
+    const int bands = (height + ValueRowsPerBand - 1) / ValueRowsPerBand;
+    const double layerBands
+        = BandedDeflate::bytesNeeded(bands, static_cast<double>(width) * ValueRowsPerBand, threads);
+    const double encoder = std::max(
+        {pngWritingBytes(width, height, PngPicture::Kind::Rgb8, threads), layerBands, DeflatedBytes::bytesNeeded()});
+    return encoder + Base64Text::BufferBytes + 64 * 1024;
 }

@@ -1,18 +1,34 @@
-// libpng reports errors by longjmp back into the function that called
-// setjmp. Everything with a destructor is made before setjmp, and nothing
-// that changes after it is read again once an error has jumped back, so no
-// C++ object is skipped or read stale.
+// A PNG file is the signature, the IHDR chunk, text chunks, the IDAT chunks
+// that hold one zlib stream of the filtered rows, and IEND; every chunk is
+// its length, its type, its data and the CRC-32 of type and data.
+//
+// Each row is filtered (PNG filter types 0..4: none, sub, up, average,
+// Paeth) with the filter whose output has the smallest sum of absolute
+// values as signed bytes, the heuristic libpng uses; a row's filter reads
+// only its own and the row above, so rows are filtered on any thread. The
+// filtered rows are compressed in bands of about BandBytes (BandedDeflate.h),
+// so the file is the same for any number of threads. Example: a 4096-pixel
+// RGB row is 12,289 filtered bytes with its filter byte, so a band holds 21
+// rows and a 2048-row picture is 98 bands.
 #include "PngFile.h"
 
+#include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cerrno>
-#include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 
-#include <png.h>
+#include <zlib.h>
+
+#include "BandedDeflate.h"
 
 namespace {
+
+constexpr std::size_t BandBytes = 256 * 1024; // filtered bytes a band holds, about
+constexpr std::size_t ChunkBytes = 256 * 1024; // the data of a full IDAT chunk
 
 int bytesPerPixel(PngPicture::Kind kind)
 {
@@ -27,119 +43,249 @@ int bytesPerPixel(PngPicture::Kind kind)
     return 3;
 }
 
-struct ErrorText {
-    char text[200] = "";
-    std::FILE* file = nullptr;
-    const PngSink* sink = nullptr; // takes the bytes instead of file when set
-    int systemError = 0;           // errno of the write that failed, 0 when none did
+std::size_t rowBytesOf(const PngPicture& picture)
+{
+    return static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(bytesPerPixel(picture.kind));
+}
+
+int rowsPerBand(std::size_t rowBytes)
+{
+    return static_cast<int>(std::max<std::size_t>(1, BandBytes / (rowBytes + 1)));
+}
+
+void putBigEndian(std::uint8_t* at, std::uint32_t value)
+{
+    at[0] = static_cast<std::uint8_t>(value >> 24);
+    at[1] = static_cast<std::uint8_t>(value >> 16);
+    at[2] = static_cast<std::uint8_t>(value >> 8);
+    at[3] = static_cast<std::uint8_t>(value);
+}
+
+bool putChunk(const PngSink& sink, const char type[4], const std::uint8_t* data, std::size_t length)
+{
+    std::uint8_t head[8];
+    putBigEndian(head, static_cast<std::uint32_t>(length));
+    std::memcpy(head + 4, type, 4);
+    uLong crc = crc32(0, head + 4, 4);
+    if (length > 0)
+        crc = crc32(crc, data, static_cast<uInt>(length));
+    std::uint8_t tail[4];
+    putBigEndian(tail, static_cast<std::uint32_t>(crc));
+    return sink(head, sizeof head) && (length == 0 || sink(data, length)) && sink(tail, sizeof tail);
+}
+
+// One thread's rows: the row above and this one, unfiltered, and the five
+// filtered versions of this one.
+struct RowScratch {
+    std::vector<std::uint8_t> above;
+    std::vector<std::uint8_t> row;
+    std::vector<std::uint8_t> filtered[5];
 };
 
-void onError(png_structp png, png_const_charp message)
+// Fills row r and puts its samples in the file's order (16-bit samples
+// big-endian; the rows hold them natively).
+void fillFileRow(const PngPicture& picture, int r, std::vector<std::uint8_t>& bytes)
 {
-    auto* error = static_cast<ErrorText*>(png_get_error_ptr(png));
-    std::snprintf(error->text, sizeof error->text, "%s", message);
-    png_longjmp(png, 1);
+    picture.fillRow(r, bytes.data());
+    if (picture.kind == PngPicture::Kind::Grey16 && std::endian::native == std::endian::little)
+        for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+            std::swap(bytes[i], bytes[i + 1]);
 }
 
-void onWarning(png_structp, png_const_charp) { }
-
-// libpng's own writer says only "Write Error"; this one keeps the system's
-// reason ("No space left on device") for the message.
-void writeData(png_structp png, png_bytep data, png_size_t length)
+int paeth(int a, int b, int c)
 {
-    auto* error = static_cast<ErrorText*>(png_get_error_ptr(png));
-    if (error->sink) {
-        if (!(*error->sink)(data, length))
-            png_error(png, "Write Error");
-        return;
-    }
-    errno = 0;
-    if (std::fwrite(data, 1, length, error->file) != length) {
-        error->systemError = errno != 0 ? errno : EIO;
-        png_error(png, "Write Error");
-    }
+    const int p = a + b - c;
+    const int pa = std::abs(p - a);
+    const int pb = std::abs(p - b);
+    const int pc = std::abs(p - c);
+    return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
 }
 
-void flushData(png_structp png)
+// Appends the filter byte and the filtered row; above is all zeros for the
+// top row.
+void appendFiltered(RowScratch& s, int bpp, std::vector<std::uint8_t>& out)
 {
-    auto* error = static_cast<ErrorText*>(png_get_error_ptr(png));
-    if (error->sink)
-        return;
-    errno = 0;
-    if (std::fflush(error->file) != 0) {
-        error->systemError = errno != 0 ? errno : EIO;
-        png_error(png, "Write Error");
+    const std::size_t n = s.row.size();
+    const std::uint8_t* x = s.row.data();
+    const std::uint8_t* b = s.above.data();
+    std::uint8_t* f0 = s.filtered[0].data();
+    std::uint8_t* f1 = s.filtered[1].data();
+    std::uint8_t* f2 = s.filtered[2].data();
+    std::uint8_t* f3 = s.filtered[3].data();
+    std::uint8_t* f4 = s.filtered[4].data();
+    const auto cost = [](std::uint8_t v) { return v < 128 ? v : 256 - v; };
+    long sums[5] = {0, 0, 0, 0, 0};
+    for (std::size_t i = 0; i < n; ++i) {
+        const int a = i >= static_cast<std::size_t>(bpp) ? x[i - bpp] : 0;
+        const int c = i >= static_cast<std::size_t>(bpp) ? b[i - bpp] : 0;
+        f0[i] = x[i];
+        f1[i] = static_cast<std::uint8_t>(x[i] - a);
+        f2[i] = static_cast<std::uint8_t>(x[i] - b[i]);
+        f3[i] = static_cast<std::uint8_t>(x[i] - ((a + b[i]) >> 1));
+        f4[i] = static_cast<std::uint8_t>(x[i] - paeth(a, b[i], c));
+        sums[0] += cost(f0[i]);
+        sums[1] += cost(f1[i]);
+        sums[2] += cost(f2[i]);
+        sums[3] += cost(f3[i]);
+        sums[4] += cost(f4[i]);
     }
+    int best = 0;
+    for (int t = 1; t < 5; ++t)
+        if (sums[t] < sums[best])
+            best = t;
+    out.push_back(static_cast<std::uint8_t>(best));
+    out.insert(out.end(), s.filtered[best].begin(), s.filtered[best].end());
 }
 
-// The libpng part; true when every row went out.
-bool encode(const PngPicture& picture, std::vector<std::uint8_t>& row, std::vector<png_text>& texts, ErrorText& error,
-    int compressionLevel = 1)
+// The encoded file, handed to sink in order.
+bool encode(const PngPicture& picture, int level, int threads, const PngSink& sink, std::string& reason)
 {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, onError, onWarning);
-    if (!png) {
-        std::snprintf(error.text, sizeof error.text, "out of memory");
+    if (picture.width < 1 || picture.height < 1) {
+        reason = "a PNG picture needs at least one row and one column";
         return false;
     }
-    png_infop info = png_create_info_struct(png);
-    if (!info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
+    static constexpr std::uint8_t Signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::uint8_t header[13];
+    putBigEndian(header, static_cast<std::uint32_t>(picture.width));
+    putBigEndian(header + 4, static_cast<std::uint32_t>(picture.height));
+    header[8] = picture.kind == PngPicture::Kind::Grey16 ? 16 : 8; // bit depth
+    header[9] = picture.kind == PngPicture::Kind::Rgb8 ? 2 : picture.kind == PngPicture::Kind::Rgba8 ? 6 : 0;
+    header[10] = 0; // deflate
+    header[11] = 0; // adaptive filtering
+    header[12] = 0; // not interlaced
+    if (!sink(Signature, sizeof Signature) || !putChunk(sink, "IHDR", header, sizeof header)) {
+        reason = "write failed";
         return false;
     }
-    png_set_write_fn(png, &error, writeData, flushData);
-    // The fastest deflate level: maps of millions of pixels compress in a
-    // fraction of the default's time, the files only slightly larger.
-    png_set_compression_level(png, compressionLevel);
-    const int colourType = picture.kind == PngPicture::Kind::Rgb8 ? PNG_COLOR_TYPE_RGB
-        : picture.kind == PngPicture::Kind::Rgba8                 ? PNG_COLOR_TYPE_RGB_ALPHA
-                                                                  : PNG_COLOR_TYPE_GRAY;
-    const int bitDepth = picture.kind == PngPicture::Kind::Grey16 ? 16 : 8;
-    png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width), static_cast<png_uint_32>(picture.height), bitDepth,
-        colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    if (!texts.empty())
-        png_set_text(png, info, texts.data(), static_cast<int>(texts.size()));
-    png_write_info(png, info);
-    // PNG stores 16-bit samples big-endian; the rows hold them natively.
-    if (bitDepth == 16 && std::endian::native == std::endian::little)
-        png_set_swap(png);
-    for (int r = 0; r < picture.height; ++r) {
-        picture.fillRow(r, row.data());
-        png_write_row(png, row.data());
+    for (const auto& [keyword, text] : picture.texts) {
+        std::vector<std::uint8_t> data(keyword.begin(), keyword.end());
+        data.push_back(0);
+        data.insert(data.end(), text.begin(), text.end());
+        if (!putChunk(sink, "tEXt", data.data(), data.size())) {
+            reason = "write failed";
+            return false;
+        }
     }
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    return true;
+
+    const std::size_t rowBytes = rowBytesOf(picture);
+    const int bpp = bytesPerPixel(picture.kind);
+    const int bandRows = rowsPerBand(rowBytes);
+    const int bands = (picture.height + bandRows - 1) / bandRows;
+    std::vector<std::unique_ptr<RowScratch>> scratch(
+        static_cast<std::size_t>(BandedDeflate::workersFor(bands, threads)));
+    const BandMaker makeBand = [&](int band, int worker, std::vector<std::uint8_t>& data) {
+        auto& s = scratch[static_cast<std::size_t>(worker)];
+        if (!s) {
+            s = std::make_unique<RowScratch>();
+            s->above.resize(rowBytes);
+            s->row.resize(rowBytes);
+            for (auto& f : s->filtered)
+                f.resize(rowBytes);
+        }
+        const int first = band * bandRows;
+        const int end = std::min(picture.height, first + bandRows);
+        data.reserve(static_cast<std::size_t>(end - first) * (rowBytes + 1));
+        if (first > 0)
+            fillFileRow(picture, first - 1, s->above);
+        else
+            std::fill(s->above.begin(), s->above.end(), std::uint8_t{0});
+        for (int r = first; r < end; ++r) {
+            fillFileRow(picture, r, s->row);
+            appendFiltered(*s, bpp, data);
+            std::swap(s->above, s->row);
+        }
+    };
+    // The stream goes out in IDAT chunks of ChunkBytes, the last one shorter.
+    std::vector<std::uint8_t> chunk;
+    chunk.reserve(ChunkBytes);
+    bool written = true;
+    const StreamSink toChunks = [&](const std::uint8_t* bytes, std::size_t length) {
+        while (length > 0) {
+            const std::size_t piece = std::min(length, ChunkBytes - chunk.size());
+            chunk.insert(chunk.end(), bytes, bytes + piece);
+            bytes += piece;
+            length -= piece;
+            if (chunk.size() == ChunkBytes) {
+                if (!putChunk(sink, "IDAT", chunk.data(), chunk.size()))
+                    return written = false;
+                chunk.clear();
+            }
+        }
+        return true;
+    };
+    if (!BandedDeflate::compress(bands, level, threads, makeBand, toChunks, reason))
+        return false;
+    if ((!chunk.empty() && !putChunk(sink, "IDAT", chunk.data(), chunk.size()))
+        || !putChunk(sink, "IEND", nullptr, 0)) {
+        reason = "write failed";
+        return false;
+    }
+    return written;
 }
 
 } // namespace
 
-double pngWritingBytes(int width, PngPicture::Kind kind)
+namespace {
+
+struct BandShape {
+    double rowBytes = 0.0; // filtered, with the filter byte
+    int rows = 1;          // a band's
+    int bands = 0;
+};
+
+BandShape bandShapeOf(int width, int height, PngPicture::Kind kind)
 {
-    constexpr double DeflateState = (1 << 17) + (1 << 17) + 6 * 1024; // window, hash chains, pending literals
-    constexpr double OutputBuffer = PNG_ZBUF_SIZE;
-    const double row = static_cast<double>(width) * bytesPerPixel(kind) + 1.0;
-    return DeflateState + OutputBuffer + 3.0 * row;
+    PngPicture picture;
+    picture.kind = kind;
+    picture.width = width;
+    BandShape shape;
+    shape.rowBytes = static_cast<double>(rowBytesOf(picture)) + 1.0;
+    shape.rows = rowsPerBand(rowBytesOf(picture));
+    shape.bands = (std::max(height, 0) + shape.rows - 1) / shape.rows;
+    return shape;
 }
 
-bool writePng(const std::string& path, const PngPicture& picture, std::string& reason)
+} // namespace
+
+double pngWritingBytes(int width, int height, PngPicture::Kind kind, int threads)
 {
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(picture.width) * bytesPerPixel(picture.kind));
-    std::vector<png_text> texts(picture.texts.size());
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        texts[i] = {};
-        texts[i].compression = PNG_TEXT_COMPRESSION_NONE;
-        texts[i].key = const_cast<char*>(picture.texts[i].first.c_str());
-        texts[i].text = const_cast<char*>(picture.texts[i].second.c_str());
-        texts[i].text_length = picture.texts[i].second.size();
-    }
+    const BandShape shape = bandShapeOf(width, height, kind);
+    const int workers = BandedDeflate::workersFor(shape.bands, threads);
+    // A thread's rows: the two unfiltered and the five filtered.
+    return BandedDeflate::bytesNeeded(shape.bands, shape.rowBytes * shape.rows, threads)
+        + workers * 7.0 * shape.rowBytes + ChunkBytes;
+}
+
+double pngFileBytesAtMost(int width, int height, PngPicture::Kind kind, double textBytes)
+{
+    const BandShape shape = bandShapeOf(width, height, kind);
+    const double stream = BandedDeflate::streamBytesAtMost(shape.bands, shape.rowBytes * shape.rows);
+    // Signature, IHDR and IEND; each chunk's length, type and CRC.
+    const double chunks = std::ceil(stream / ChunkBytes) * 12.0;
+    return 8.0 + 25.0 + 12.0 + stream + chunks + textBytes;
+}
+
+bool encodePng(const PngPicture& picture, int compressionLevel, const PngSink& sink, std::string& reason, int threads)
+{
+    return encode(picture, compressionLevel, threads, sink, reason);
+}
+
+bool writePng(const std::string& path, const PngPicture& picture, std::string& reason, int threads)
+{
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) {
         reason = std::strerror(errno);
         return false;
     }
-    ErrorText error;
-    error.file = file;
-    const bool encoded = encode(picture, row, texts, error);
+    int writeError = 0;
+    const PngSink toFile = [&](const std::uint8_t* bytes, std::size_t length) {
+        errno = 0;
+        if (std::fwrite(bytes, 1, length, file) == length)
+            return true;
+        writeError = errno != 0 ? errno : EIO;
+        return false;
+    };
+    const bool encoded = encode(picture, PngCompressionLevel, threads, toFile, reason);
     errno = 0;
     const bool flushed = std::fflush(file) == 0 && !std::ferror(file);
     int systemError = errno;
@@ -148,9 +294,8 @@ bool writePng(const std::string& path, const PngPicture& picture, std::string& r
     if (!closed && systemError == 0)
         systemError = errno;
     if (!encoded) {
-        reason = error.systemError ? std::strerror(error.systemError)
-            : error.text[0]        ? error.text
-                                   : "PNG encoding failed";
+        if (writeError)
+            reason = std::strerror(writeError);
         return false;
     }
     if (!flushed || !closed) {
@@ -160,15 +305,23 @@ bool writePng(const std::string& path, const PngPicture& picture, std::string& r
     return true;
 }
 
-bool encodePng(const PngPicture& picture, int compressionLevel, const PngSink& sink, std::string& reason)
+bool writeFileBytes(const std::string& path, const std::uint8_t* bytes, std::size_t length, std::string& reason)
 {
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(picture.width) * bytesPerPixel(picture.kind));
-    std::vector<png_text> texts;
-    ErrorText error;
-    error.sink = &sink;
-    if (!encode(picture, row, texts, error, compressionLevel)) {
-        reason = error.text[0] ? error.text : "PNG encoding failed";
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) {
+        reason = std::strerror(errno);
         return false;
     }
-    return true;
+    errno = 0;
+    const bool written = std::fwrite(bytes, 1, length, file) == length;
+    const bool flushed = std::fflush(file) == 0 && !std::ferror(file);
+    int systemError = errno;
+    errno = 0;
+    const bool closed = std::fclose(file) == 0;
+    if (!closed && systemError == 0)
+        systemError = errno;
+    if (written && flushed && closed)
+        return true;
+    reason = systemError ? std::strerror(systemError) : "write failed";
+    return false;
 }

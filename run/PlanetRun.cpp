@@ -23,6 +23,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "ColourMapWriters.h"
 #include "DataLayers.h"
 #include "FileWriting.h"
 #include "HeapArenas.h"
@@ -162,6 +163,24 @@ bool PlanetRun::needsMaps() const
     return false;
 }
 
+bool PlanetRun::needsEquirectangularMaps() const
+{
+    for (const auto& writer : asked.writers)
+        if (writer->needsEquirectangularMaps())
+            return true;
+    return false;
+}
+
+bool PlanetRun::drawsColourMaps() const
+{
+    return needsMaps() || (needsEquirectangularMaps() && drawsBuiltInMap());
+}
+
+bool PlanetRun::drawsBuiltInMap() const
+{
+    return !projection || projection->isEquirectangular();
+}
+
 bool PlanetRun::needsLayers() const
 {
     for (const auto& writer : asked.writers)
@@ -172,7 +191,7 @@ bool PlanetRun::needsLayers() const
 
 int PlanetRun::colourMapHeight() const
 {
-    if (!projection || projection->isEquirectangular())
+    if (drawsBuiltInMap())
         return asked.map.mapHeight;
     return projection->mapHeight(asked.map.mapWidth);
 }
@@ -180,21 +199,34 @@ int PlanetRun::colourMapHeight() const
 double PlanetRun::bytesAfterFinishing() const
 {
     const int width = asked.map.mapWidth;
-    const double maps = needsMaps()
-        ? MapRenderer::bytesNeeded(width, colourMapHeight(), projection && !projection->isEquirectangular())
-        : 0.0;
+    double maps = drawsColourMaps() ? MapRenderer::bytesNeeded(width, colourMapHeight(), !drawsBuiltInMap()) : 0.0;
+    // The page's equirectangular maps, when the colour maps are not those.
+    if (needsEquirectangularMaps() && !drawsBuiltInMap())
+        maps += MapRenderer::bytesNeeded(width, asked.map.mapHeight);
     const double layers = needsLayers() ? DataLayers::bytesNeeded(width, asked.map.mapHeight) : 0.0;
     // The files are written on up to two threads at once (FileWriting.h):
     // the two largest working sets, or the largest alone in order.
     std::vector<double> writing;
     for (const auto& writer : asked.writers)
-        writing.push_back(writer->bytesNeeded(asked.map, colourMapHeight()));
+        writing.push_back(writer->bytesNeeded(asked.map, colourMapHeight(), asked.threads));
     std::sort(writing.begin(), writing.end(), std::greater<>());
     const std::size_t atOnce = asked.writeInOrder || asked.threads == 1 ? 1 : 2;
     double writers = 0.0;
     for (std::size_t i = 0; i < writing.size() && i < atOnce; ++i)
         writers += writing[i];
-    return maps + layers + writers;
+    const double shared = sharesGroundPng() ? sharedGroundPngBytes(asked.map) : 0.0;
+    return maps + layers + writers + shared;
+}
+
+bool PlanetRun::sharesGroundPng() const
+{
+    // The page's maps are the colour maps only for the built-in map.
+    if (!drawsBuiltInMap())
+        return false;
+    int sharing = 0;
+    for (const auto& writer : asked.writers)
+        sharing += writer->sharesGroundPng() ? 1 : 0;
+    return sharing > 1;
 }
 
 double PlanetRun::bytesNeeded() const
@@ -305,7 +337,7 @@ RunOutcome PlanetRun::run(const RunProgressCallback& progress)
             return outcome;
         }
     }
-    const bool drawsMaps = needsMaps();
+    const bool drawsMaps = drawsColourMaps();
     const bool samplesLayers = needsLayers();
     ProgressRelay relay(progress, (drawsMaps ? 3 : 0) + (samplesLayers ? 1 : 0), !madeFromFinished);
     if (!madeFromFinished) {
@@ -323,6 +355,17 @@ RunOutcome PlanetRun::run(const RunProgressCallback& progress)
             return failed(
                 RunOutcome::Failure::OutOfMemory, RunOutcome::Step::Draw, "Not enough memory to draw the maps");
     }
+    // The page shows the built-in map whatever the colour maps' projection:
+    // drawn once more, unreported, only when the colour maps are another.
+    MapImages equirectangular;
+    const bool drawsEquirectangular = needsEquirectangularMaps() && !drawsBuiltInMap();
+    if (drawsEquirectangular) {
+        RenderOptions options;
+        options.threads = asked.threads;
+        if (!MapRenderer(options).drawMaps(equirectangular, map.mapWidth, map.mapHeight, map.altShadeMul, planet))
+            return failed(
+                RunOutcome::Failure::OutOfMemory, RunOutcome::Step::Draw, "Not enough memory to draw the maps");
+    }
     DataLayers layers;
     if (samplesLayers) {
         relay.draw(0.0f, SamplingMessage);
@@ -334,6 +377,12 @@ RunOutcome PlanetRun::run(const RunProgressCallback& progress)
 
     RunProducts products{
         map, planet, planet.params(), *projection, drawsMaps ? &drawn : nullptr, samplesLayers ? &layers : nullptr, {}};
+    if (needsEquirectangularMaps())
+        products.equirectangularMaps = drawsEquirectangular ? &equirectangular : &drawn;
+    SharedBytes groundPng;
+    if (sharesGroundPng())
+        products.groundPng = &groundPng;
+    products.threads = asked.threads;
     products.files = nlohmann::ordered_json::object();
     for (const auto& writer : asked.writers)
         products.files[writer->fileName()] = writer->description(products);

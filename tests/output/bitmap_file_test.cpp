@@ -123,7 +123,7 @@ TEST(Image, AViewIsARectangleOfTheWholePicture)
 
     TempFolder folder;
     const std::string name = folder.file("view.bmp");
-    ASSERT_TRUE(view.save(name.c_str()));
+    ASSERT_TRUE(saveBitmap(view, name.c_str()));
     const std::vector<std::uint8_t> file = readAll(name);
     // 54-byte header, then two rows of two pixels padded to 8 bytes.
     const std::vector<std::uint8_t> rows(file.begin() + 54, file.end());
@@ -165,7 +165,7 @@ TEST(BitmapFile, LayoutByteForByte)
                 image.setPixel(x, y, patternAt(x, y));
         const std::string name = folder.file("layout.bmp");
         int error = -1;
-        ASSERT_TRUE(image.save(name.c_str(), c.layout, &error));
+        ASSERT_TRUE(saveBitmap(image, name.c_str(), c.layout, &error));
         EXPECT_EQ(error, 0);
 
         const std::vector<std::uint8_t> b = readAll(name);
@@ -225,7 +225,7 @@ TEST(BitmapFile, ReportsFilesThatCannotBeWritten)
     };
     for (const Case& c : cases) {
         int error = 0;
-        EXPECT_FALSE(small.save(c.name.c_str(), BitmapLayout::Console, &error)) << c.name;
+        EXPECT_FALSE(saveBitmap(small, c.name.c_str(), BitmapLayout::Console, &error)) << c.name;
         EXPECT_EQ(error, c.error) << c.name;
     }
 }
@@ -287,7 +287,7 @@ TEST(BitmapFile, FailedWriteLeavesTheOldFileAndNothingElse)
                 limit = std::make_unique<FileSizeLimit>(c.fileSizeLimit);
                 ASSERT_TRUE(limit->active);
             }
-            EXPECT_FALSE(c.image->save(name.c_str(), BitmapLayout::Console, &error)) << c.what;
+            EXPECT_FALSE(saveBitmap(*c.image, name.c_str(), BitmapLayout::Console, &error)) << c.what;
         }
         EXPECT_EQ(error, c.error) << c.what;
         const std::vector<std::uint8_t> old = {'o', 'l', 'd'};
@@ -295,7 +295,7 @@ TEST(BitmapFile, FailedWriteLeavesTheOldFileAndNothingElse)
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path), {}), 1) << c.what;
     }
     // A new name that fails is not created at all.
-    EXPECT_FALSE(withoutStorage.save(folder.file("new.bmp").c_str()));
+    EXPECT_FALSE(saveBitmap(withoutStorage, folder.file("new.bmp").c_str()));
     EXPECT_FALSE(std::filesystem::exists(folder.file("new.bmp")));
 }
 
@@ -313,7 +313,7 @@ TEST(BitmapFile, ReplacesTheLinkedFileAndKeepsItsMode)
     std::filesystem::create_symlink(real, link);
     Image image(3, 1);
     image.setPixel(2, 0, patternAt(2, 0));
-    ASSERT_TRUE(image.save(link.c_str()));
+    ASSERT_TRUE(saveBitmap(image, link.c_str()));
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(readAll(real).size(), 54u + 12u);
     struct stat info { };
