@@ -17,8 +17,8 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchPlanet.h"
-#include "MapImages.h"
 #include "MapFiles.h"
+#include "MapImages.h"
 #include "MapRenderer.h"
 #include "Projection.h"
 

@@ -9,31 +9,90 @@
 // chosen so that CMF * 256 + FLG is a multiple of 31, with the level's
 // hint: 0x78 0x01 for level 1, 0x78 0x5E for 2..5, 0x78 0x9C for 6, 0x78 0xDA
 // for 7..9, as zlib itself writes them.
+//
+// zlib takes its state through the stream's allocator: here from the
+// thread's part of one large block, in the order deflateInit2 asks (the
+// state record, the window, the chain links, the hash heads, the pending
+// buffer), so the block's size is the sum of those requests, each rounded
+// to 64 bytes.
 #include "BandedDeflate.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <exception>
 #include <memory>
+#include <vector>
 
 #include <zlib.h>
 
+#include "LargeBlock.h"
 #include "RowWorkers.h"
 
 namespace {
 
-struct Band {
-    std::vector<std::uint8_t> data;
-    std::vector<std::uint8_t> output;
-    uLong adler = 1;
-    bool failed = false;
+constexpr int WindowBits = 15;
+constexpr int MemoryLevel = 8;
+
+// deflateInit2's requests at memory level 8 and a 32 KB window: the state
+// record (under 6 KB in every zlib of the last decade), the window (twice
+// 32 KB), the chain links and the 64 K hash heads (2 bytes each), and the
+// pending buffer of 16 K symbols (at most 5 bytes each).
+constexpr std::size_t DeflateStateBytes = 8192 + 2 * 32768 + 2 * 32768 + 2 * 65536 + 5 * 16384;
+
+std::size_t roundedUp(std::size_t bytes)
+{
+    return (bytes + 63) / 64 * 64;
+}
+
+// zlib's bound on one band's deflate output, with the flush's empty block.
+std::size_t bandOutputAtMost(std::size_t bandBytes)
+{
+    return static_cast<std::size_t>(compressBound(static_cast<uLong>(bandBytes))) + 16;
+}
+
+// Hands out a thread's part of the state block; past its end (a zlib that
+// asks for more than counted) it falls back to the heap.
+struct StateArena {
+    std::uint8_t* next = nullptr;
+    std::uint8_t* end = nullptr;
+    std::vector<void*> heap;
+
+    static voidpf allocate(voidpf opaque, uInt items, uInt size)
+    {
+        auto* arena = static_cast<StateArena*>(opaque);
+        const std::size_t bytes = roundedUp(static_cast<std::size_t>(items) * size);
+        if (arena->next && static_cast<std::size_t>(arena->end - arena->next) >= bytes) {
+            void* block = arena->next;
+            arena->next += bytes;
+            return block;
+        }
+        void* block = std::calloc(items, size);
+        if (block)
+            arena->heap.push_back(block);
+        return block;
+    }
+    static void release(voidpf opaque, voidpf address)
+    {
+        auto* arena = static_cast<StateArena*>(opaque);
+        const auto found = std::find(arena->heap.begin(), arena->heap.end(), address);
+        if (found != arena->heap.end()) {
+            std::free(*found);
+            arena->heap.erase(found);
+        }
+    }
 };
 
 // One thread's deflate state, reset for every band.
 class Deflater {
 public:
-    explicit Deflater(int level)
+    Deflater(int level, std::uint8_t* state)
     {
-        ready = deflateInit2(&stream, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+        arena.next = state;
+        arena.end = state + DeflateStateBytes;
+        stream.zalloc = StateArena::allocate;
+        stream.zfree = StateArena::release;
+        stream.opaque = &arena;
+        ready = deflateInit2(&stream, level, Z_DEFLATED, -WindowBits, MemoryLevel, Z_DEFAULT_STRATEGY) == Z_OK;
     }
     ~Deflater()
     {
@@ -43,27 +102,25 @@ public:
     Deflater(const Deflater&) = delete;
     Deflater& operator=(const Deflater&) = delete;
 
-    bool deflateBand(Band& band, bool last)
+    // The deflate output of length bytes at data into out (room for
+    // bandOutputAtMost), or 0 on failure.
+    std::size_t deflateBand(
+        const std::uint8_t* data, std::size_t length, std::uint8_t* out, std::size_t room, bool last)
     {
         if (!ready || deflateReset(&stream) != Z_OK)
-            return false;
-        // A band's worst case is its data and a few bytes a stored block, and
-        // the flush's empty block.
-        const std::size_t bound = deflateBound(&stream, static_cast<uLong>(band.data.size())) + 16;
-        band.output.resize(bound);
-        stream.next_in = band.data.data();
-        stream.avail_in = static_cast<uInt>(band.data.size());
-        stream.next_out = band.output.data();
-        stream.avail_out = static_cast<uInt>(bound);
+            return 0;
+        stream.next_in = const_cast<std::uint8_t*>(data);
+        stream.avail_in = static_cast<uInt>(length);
+        stream.next_out = out;
+        stream.avail_out = static_cast<uInt>(room);
         const int status = deflate(&stream, last ? Z_FINISH : Z_SYNC_FLUSH);
-        if (last ? status != Z_STREAM_END : (status != Z_OK || stream.avail_in != 0))
-            return false;
-        band.output.resize(bound - stream.avail_out);
-        band.adler = adler32(1, band.data.data(), static_cast<uInt>(band.data.size()));
-        return true;
+        if (last ? status != Z_STREAM_END : (status != Z_OK || stream.avail_in != 0 || stream.avail_out == 0))
+            return 0;
+        return room - stream.avail_out;
     }
 
 private:
+    StateArena arena;
     z_stream stream{};
     bool ready = false;
 };
@@ -75,55 +132,102 @@ std::uint8_t headerFlags(int level)
     return static_cast<std::uint8_t>(flags + (31 - (0x78 * 256 + flags) % 31) % 31);
 }
 
+struct Layout {
+    int workers = 1;
+    int inFlight = 0;
+    std::size_t slotBytes = 0;   // a band's data and output
+    std::size_t workerBytes = 0; // a thread's deflate state and scratch
+};
+
+// Data a thread must have to be worth its state and window: zlib's fastest
+// level deflates it in some tens of milliseconds, and small pictures, which
+// take little time anyway, hold little memory.
+constexpr double BytesPerThread = 8.0 * 1024 * 1024;
+
+Layout layoutOf(int bands, std::size_t bandBytes, std::size_t scratchBytes, int threads)
+{
+    Layout layout;
+    const double bytes = static_cast<double>(bands) * static_cast<double>(bandBytes);
+    const int worthwhile = std::max(1, static_cast<int>(bytes / BytesPerThread));
+    layout.workers = rowThreadCount(std::min(bands, worthwhile), threads);
+    // Two bands a thread keep every thread busy while the slowest band of
+    // the window finishes; a single thread needs only its own.
+    layout.inFlight = std::min(bands, layout.workers > 1 ? 2 * layout.workers : 1);
+    layout.slotBytes = roundedUp(bandBytes) + roundedUp(bandOutputAtMost(bandBytes));
+    layout.workerBytes = DeflateStateBytes + roundedUp(scratchBytes);
+    return layout;
+}
+
+struct BandResult {
+    std::size_t length = 0; // of the data
+    std::size_t output = 0; // deflate output, 0 when it failed
+    uLong adler = 1;
+};
+
 } // namespace
 
-bool BandedDeflate::compress(
-    int bands, int level, int threads, const BandMaker& makeBand, const StreamSink& sink, std::string& reason)
+bool BandedDeflate::compress(int bands, std::size_t bandBytes, std::size_t scratchBytes, int level, int threads,
+    const BandMaker& makeBand, const StreamSink& sink, std::string& reason)
 {
     const std::uint8_t header[2] = {0x78, headerFlags(level)};
     if (!sink(header, sizeof header)) {
         reason = "write failed";
         return false;
     }
-    const int workers = workersFor(bands, threads);
-    std::vector<std::unique_ptr<Deflater>> deflaters(static_cast<std::size_t>(workers));
-    const int inFlight = std::min(bands, 2 * workers);
-    std::vector<Band> window(static_cast<std::size_t>(inFlight));
     uLong adler = 1;
-    for (int first = 0; first < bands; first += inFlight) {
-        const int count = std::min(inFlight, bands - first);
-        forEachRowOnWorkers(
-            count, workers,
-            [&](int i, int worker) {
-                Band& band = window[static_cast<std::size_t>(i)];
-                band.failed = true;
-                try {
-                    auto& deflater = deflaters[static_cast<std::size_t>(worker)];
-                    if (!deflater)
-                        deflater = std::make_unique<Deflater>(level);
-                    band.data.clear();
-                    makeBand(first + i, worker, band.data);
-                    band.failed = !deflater->deflateBand(band, first + i == bands - 1);
-                } catch (const std::exception&) {
-                    // Memory for the band: counted as zlib's failure below.
-                }
-            },
-            nullptr, nullptr);
-        for (int i = 0; i < count; ++i) {
-            const Band& band = window[static_cast<std::size_t>(i)];
-            if (band.failed) {
-                reason = "deflate failed";
-                return false;
-            }
-            if (!sink(band.output.data(), band.output.size())) {
-                reason = "write failed";
-                return false;
-            }
-            adler = adler32_combine(adler, band.adler, static_cast<z_off_t>(band.data.size()));
+    if (bands > 0) {
+        const Layout layout = layoutOf(bands, bandBytes, scratchBytes, threads);
+        LargeTable<std::uint8_t> window;
+        LargeTable<std::uint8_t> workerSpace;
+        std::vector<std::unique_ptr<Deflater>> deflaters(static_cast<std::size_t>(layout.workers));
+        std::vector<BandResult> results(static_cast<std::size_t>(layout.inFlight));
+        try {
+            window.resize(static_cast<std::size_t>(layout.inFlight) * layout.slotBytes);
+            workerSpace.resize(static_cast<std::size_t>(layout.workers) * layout.workerBytes);
+        } catch (const std::bad_alloc&) {
+            reason = "out of memory";
+            return false;
         }
-    }
-    if (bands == 0) {
-        // An empty stream still needs its final block.
+        const std::size_t room = bandOutputAtMost(bandBytes);
+        for (int first = 0; first < bands; first += layout.inFlight) {
+            const int count = std::min(layout.inFlight, bands - first);
+            forEachRowOnWorkers(
+                count, layout.workers,
+                [&](int i, int worker) {
+                    BandResult& result = results[static_cast<std::size_t>(i)];
+                    result = {};
+                    std::uint8_t* own = workerSpace.data() + static_cast<std::size_t>(worker) * layout.workerBytes;
+                    std::uint8_t* data = window.data() + static_cast<std::size_t>(i) * layout.slotBytes;
+                    std::uint8_t* out = data + roundedUp(bandBytes);
+                    try {
+                        auto& deflater = deflaters[static_cast<std::size_t>(worker)];
+                        if (!deflater)
+                            deflater = std::make_unique<Deflater>(level, own);
+                        result.length = std::min(makeBand(first + i, data, own + DeflateStateBytes), bandBytes);
+                        result.output = deflater->deflateBand(data, result.length, out, room, first + i == bands - 1);
+                        result.adler = adler32(1, data, static_cast<uInt>(result.length));
+                    } catch (const std::exception&) {
+                        result.output = 0; // memory for the band maker: counted as the band's failure
+                    }
+                },
+                nullptr, nullptr);
+            for (int i = 0; i < count; ++i) {
+                const BandResult& result = results[static_cast<std::size_t>(i)];
+                if (result.output == 0) {
+                    reason = "deflate failed";
+                    return false;
+                }
+                const std::uint8_t* out
+                    = window.data() + static_cast<std::size_t>(i) * layout.slotBytes + roundedUp(bandBytes);
+                if (!sink(out, result.output)) {
+                    reason = "write failed";
+                    return false;
+                }
+                adler = adler32_combine(adler, result.adler, static_cast<z_off_t>(result.length));
+            }
+        }
+    } else {
+        // An empty stream still needs its final block: an empty fixed block.
         static constexpr std::uint8_t Empty[] = {0x03, 0x00};
         if (!sink(Empty, sizeof Empty)) {
             reason = "write failed";
@@ -139,33 +243,16 @@ bool BandedDeflate::compress(
     return true;
 }
 
-int BandedDeflate::workersFor(int bands, int threads)
+double BandedDeflate::bytesNeeded(int bands, std::size_t bandBytes, std::size_t scratchBytes, int threads)
 {
-    return rowThreadCount(bands, threads);
+    if (bands <= 0)
+        return 0.0;
+    const Layout layout = layoutOf(bands, bandBytes, scratchBytes, threads);
+    return largeBlockBytes(static_cast<double>(layout.inFlight) * static_cast<double>(layout.slotBytes))
+        + largeBlockBytes(static_cast<double>(layout.workers) * static_cast<double>(layout.workerBytes));
 }
 
-namespace {
-
-// zlib's bound on one band's deflate output, with the flush's empty block.
-double bandBytesAtMost(double bandBytes)
+double BandedDeflate::streamBytesAtMost(int bands, std::size_t bandBytes)
 {
-    return static_cast<double>(compressBound(static_cast<uLong>(bandBytes))) + 16.0;
-}
-
-} // namespace
-
-double BandedDeflate::bytesNeeded(int bands, double bandBytes, int threads)
-{
-    // deflateInit2's state at memory level 8: the 32 KB window twice, the
-    // chain links and 64 K hash heads (2 bytes each), and 16 K pending
-    // symbols (4 bytes each).
-    constexpr double DeflateState = 2.0 * 32768 + 2.0 * 32768 + 2.0 * 65536 + 4.0 * 16384;
-    const int workers = workersFor(bands, threads);
-    const int inFlight = std::min(bands, 2 * workers);
-    return inFlight * (bandBytes + bandBytesAtMost(bandBytes)) + workers * DeflateState;
-}
-
-double BandedDeflate::streamBytesAtMost(int bands, double bandBytes)
-{
-    return 2.0 + bands * bandBytesAtMost(bandBytes) + 2.0 + 4.0;
+    return 2.0 + static_cast<double>(bands) * static_cast<double>(bandOutputAtMost(bandBytes)) + 2.0 + 4.0;
 }

@@ -9,39 +9,39 @@
 //
 // The bands are fixed by the caller, never by the thread count, so the
 // stream has the same bytes on any number of threads. They are compressed a
-// window of two bands a thread at a time and handed on in order, so the
-// memory held is a window's data and output, whatever the size of the whole.
+// window of two bands a thread at a time (one thread for every 8 MB of data
+// at most) and handed on in order, so the memory held is a window's data and
+// output, whatever the size of the whole.
+// That memory, and each thread's deflate state and scratch space, is taken
+// as two large blocks (LargeBlock.h) of the sizes bytesNeeded gives, so the
+// memory figures count them exactly.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <vector>
 
-// Appends the bytes of band b to data; called on any thread, so it must
-// read only what no thread changes. worker (below the thread count) tells
-// the threads apart, for callers that keep scratch space per thread.
-using BandMaker = std::function<void(int band, int worker, std::vector<std::uint8_t>& data)>;
+// Writes the bytes of band b at data, at most the band size given to
+// compress, and returns how many; called on any thread, so it must read only
+// what no thread changes. scratch is the calling thread's own scratch space
+// (scratchBytes of compress, zero the first time).
+using BandMaker = std::function<std::size_t(int band, std::uint8_t* data, std::uint8_t* scratch)>;
 
 // Takes the stream's bytes in order; false stops the compression.
 using StreamSink = std::function<bool(const std::uint8_t* bytes, std::size_t length)>;
 
 class BandedDeflate {
 public:
-    // Compresses bands 0..bands-1 at a zlib level 1..9 on up to `threads`
-    // threads (0: every core) into sink. False with a reason when zlib
-    // cannot have its state or the sink refuses.
-    static bool compress(int bands, int level, int threads, const BandMaker& makeBand, const StreamSink& sink,
-        std::string& reason);
+    // Compresses bands 0..bands-1 of at most bandBytes each at a zlib level
+    // 1..9 on up to `threads` threads (0: every core) into sink. False with
+    // a reason when memory runs out, zlib fails or the sink refuses.
+    static bool compress(int bands, std::size_t bandBytes, std::size_t scratchBytes, int level, int threads,
+        const BandMaker& makeBand, const StreamSink& sink, std::string& reason);
 
-    // The threads compress runs on for this many bands, and so the bound on
-    // the worker numbers the band maker hears.
-    static int workersFor(int bands, int threads);
-
-    // Bytes compress holds for this many bands of at most bandBytes each:
-    // the window's data and output, and a deflate state per thread.
-    static double bytesNeeded(int bands, double bandBytes, int threads);
+    // Bytes compress holds for these arguments: the window's data and
+    // output, and each thread's deflate state and scratch space.
+    static double bytesNeeded(int bands, std::size_t bandBytes, std::size_t scratchBytes, int threads);
 
     // The most bytes the stream of this many bands of at most bandBytes
     // each can take, incompressible data included.
-    static double streamBytesAtMost(int bands, double bandBytes);
+    static double streamBytesAtMost(int bands, std::size_t bandBytes);
 };

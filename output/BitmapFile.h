@@ -29,8 +29,8 @@ bool encodeBitmap(const Image& image, BitmapLayout layout, const BitmapSink& sin
 // or it is too large for the format's 32-bit size fields. systemError (when
 // given) receives the errno of the failure, -1 for a name that is not a
 // regular file, or 0 when there is none to give.
-bool saveBitmap(const Image& image, const char* fileName, BitmapLayout layout = BitmapLayout::Console,
-    int* systemError = nullptr);
+bool saveBitmap(
+    const Image& image, const char* fileName, BitmapLayout layout = BitmapLayout::Console, int* systemError = nullptr);
 
 // Writes the file to an open stream. Writes nothing and returns false when
 // the stream has already failed or the picture has no storage.

@@ -116,8 +116,8 @@ const SharedBytes::Bytes* sharedGroundPng(const RunProducts& products, std::stri
                 bytes.insert(bytes.end(), data, data + length);
                 return true;
             };
-            return encodePng(colourPng(products, MapPicture::Ground), PngCompressionLevel, append, why,
-                products.threads);
+            return encodePng(
+                colourPng(products, MapPicture::Ground), PngCompressionLevel, append, why, products.threads);
         },
         reason);
 }
@@ -131,13 +131,14 @@ bool ColourPngWriter::write(const std::string& path, const RunProducts& products
     return writePng(path, colourPng(products, picture), reason, products.threads);
 }
 
-double ColourPngWriter::bytesNeeded(const MapRequest& request, int colourMapHeight, int threads) const
+double ColourPngWriter::bytesNeeded(const MapRequest& request, const WritingPlan& plan) const
 {
-    // Four bytes a pixel at most (RGBA, when the map has pixels off the planet).
+    // Four bytes a pixel when the map has pixels off the planet, else three.
     const bool composite = picture == MapPicture::Composite;
     const int width = composite ? 2 * request.mapWidth : request.mapWidth;
-    const int height = composite ? 3 * colourMapHeight : colourMapHeight;
-    return pngWritingBytes(width, height, PngPicture::Kind::Rgba8, threads);
+    const int height = composite ? 3 * plan.colourMapHeight : plan.colourMapHeight;
+    return pngWritingBytes(
+        width, height, plan.projected ? PngPicture::Kind::Rgba8 : PngPicture::Kind::Rgb8, plan.threads);
 }
 
 nlohmann::ordered_json ColourPngWriter::description(const RunProducts& products) const
@@ -164,7 +165,7 @@ nlohmann::ordered_json BitmapWriter::description(const RunProducts& products) co
     return description;
 }
 
-double BitmapWriter::bytesNeeded(const MapRequest&, int, int) const
+double BitmapWriter::bytesNeeded(const MapRequest&, const WritingPlan&) const
 {
     return 0.0; // the rows go out straight from the picture
 }

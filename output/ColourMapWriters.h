@@ -60,7 +60,7 @@ public:
     using PictureWriter::PictureWriter;
     bool write(const std::string& path, const RunProducts& products, std::string& reason) const override;
     nlohmann::ordered_json description(const RunProducts& products) const override;
-    double bytesNeeded(const MapRequest& request, int colourMapHeight, int threads) const override;
+    double bytesNeeded(const MapRequest& request, const WritingPlan& plan) const override;
 };
 
 class BitmapWriter : public PictureWriter {
@@ -68,5 +68,5 @@ public:
     using PictureWriter::PictureWriter;
     bool write(const std::string& path, const RunProducts& products, std::string& reason) const override;
     nlohmann::ordered_json description(const RunProducts& products) const override;
-    double bytesNeeded(const MapRequest& request, int colourMapHeight, int threads) const override;
+    double bytesNeeded(const MapRequest& request, const WritingPlan& plan) const override;
 };

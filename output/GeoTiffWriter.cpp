@@ -16,6 +16,7 @@
 // same for any number of threads.
 #include "GeoTiffWriter.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -109,13 +110,13 @@ bool registerGdalMetadataTag(TIFF* tif)
 constexpr int DeflateLevel = 1;
 constexpr tmsize_t TileBytes = TilePixels * sizeof(float);
 
-// One thread's tile encoder: the predictor's copy of the tile and
-// libdeflate's state.
+// One thread's tile encoder: libdeflate's state, and the predictor's copy of
+// the tile at `copy` (TileBytes, the caller's).
 class TileEncoder {
 public:
-    TileEncoder()
+    explicit TileEncoder(std::uint8_t* copy)
         : compressor(libdeflate_alloc_compressor(DeflateLevel))
-        , predicted(static_cast<std::size_t>(TileBytes))
+        , predicted(copy)
     {
         if (!compressor)
             throw std::bad_alloc();
@@ -130,7 +131,7 @@ public:
     {
         for (int r = 0; r < TileSize; ++r) {
             const float* values = tile + static_cast<std::size_t>(r) * TileSize;
-            std::uint8_t* row = predicted.data() + static_cast<std::size_t>(r) * TileSize * sizeof(float);
+            std::uint8_t* row = predicted + static_cast<std::size_t>(r) * TileSize * sizeof(float);
             for (int x = 0; x < TileSize; ++x) {
                 std::uint32_t bits;
                 std::memcpy(&bits, values + x, sizeof bits);
@@ -142,7 +143,7 @@ public:
             for (int i = 4 * TileSize - 1; i > 0; --i)
                 row[i] = static_cast<std::uint8_t>(row[i] - row[i - 1]);
         }
-        return libdeflate_zlib_compress(compressor, predicted.data(), predicted.size(), out, room);
+        return libdeflate_zlib_compress(compressor, predicted, static_cast<std::size_t>(TileBytes), out, room);
     }
 
     static std::size_t encodedTileBytesAtMost()
@@ -152,7 +153,7 @@ public:
 
 private:
     libdeflate_compressor* compressor;
-    std::vector<std::uint8_t> predicted;
+    std::uint8_t* predicted;
 };
 
 // The tags of one level's directory; the full-size level also carries the
@@ -196,10 +197,11 @@ bool writeDirectories(TIFF* tif, const std::vector<PyramidLevel>& levels)
 }
 
 // What the tiles of one row are encoded with: the row's encoded tiles one
-// after the other, each in room of encodedTileBytesAtMost(), and the
-// threads' encoders.
+// after the other, each in room of encodedTileBytesAtMost(), then each
+// thread's predictor copy; and the threads' encoders.
 struct RowEncoding {
     LargeTable<std::uint8_t> encoded;
+    std::size_t copiesAt = 0;
     std::vector<std::size_t> lengths;
     std::vector<std::unique_ptr<TileEncoder>> encoders;
     int threads = 0;
@@ -224,7 +226,8 @@ bool writeLevelTiles(TIFF* tif, const DataLayers& layers, const std::vector<Pyra
                 [&](int tx, int worker) {
                     auto& encoder = encoding.encoders[static_cast<std::size_t>(worker)];
                     if (!encoder)
-                        encoder = std::make_unique<TileEncoder>();
+                        encoder = std::make_unique<TileEncoder>(encoding.encoded.data() + encoding.copiesAt
+                            + static_cast<std::size_t>(worker) * static_cast<std::size_t>(TileBytes));
                     encoding.lengths[static_cast<std::size_t>(tx)]
                         = encoder->encode(tileRow.data() + static_cast<std::size_t>(tx) * TilePixels,
                             encoding.encoded.data() + static_cast<std::size_t>(tx) * room, room);
@@ -247,10 +250,14 @@ bool writeLevelTiles(TIFF* tif, const DataLayers& layers, const std::vector<Pyra
     return TIFFForceStrileArrayWriting(tif) != 0;
 }
 
-// Threads that encode a row of tiles of the full-size level, the widest.
+// Threads that encode a row of tiles, each of at least TilesPerThread tiles
+// of the full-size level's rows, the widest: fewer tiles are done before
+// another thread's state is worth having.
+constexpr int TilesPerThread = 4;
+
 int tileThreads(const PyramidLevel& full, int threads)
 {
-    return rowThreadCount(full.tilesAcross(), threads);
+    return rowThreadCount(std::max(1, full.tilesAcross() / TilesPerThread), threads);
 }
 
 // Bytes of one row of the full-size level's tiles, the widest of any level.
@@ -269,9 +276,11 @@ bool writeLayers(TIFF* tif, const DataLayers& layers, int threads)
     try {
         const auto across = static_cast<std::size_t>(levels.front().tilesAcross());
         tileRow.resize(across * TilePixels);
-        encoding.encoded.resize(across * TileEncoder::encodedTileBytesAtMost());
-        encoding.lengths.resize(across);
         encoding.threads = tileThreads(levels.front(), threads);
+        encoding.copiesAt = across * TileEncoder::encodedTileBytesAtMost();
+        encoding.encoded.resize(
+            encoding.copiesAt + static_cast<std::size_t>(encoding.threads) * static_cast<std::size_t>(TileBytes));
+        encoding.lengths.resize(across);
         encoding.encoders.resize(static_cast<std::size_t>(encoding.threads));
     } catch (const std::bad_alloc&) {
         std::snprintf(lastTiffError, sizeof lastTiffError, "out of memory");
@@ -341,22 +350,24 @@ bool GeoTiffWriter::write(const std::string& path, const RunProducts& products, 
     return true;
 }
 
-double GeoTiffWriter::bytesNeeded(const MapRequest& request, int, int threads) const
+double GeoTiffWriter::bytesNeeded(const MapRequest& request, const WritingPlan& plan) const
 {
-    // The row of tiles being written and their encoded copies; each
-    // thread's encoder (libdeflate's state at its fastest level, about
-    // 200 KB, and the predictor's copy of a tile); libtiff's offset and
+    // The row of tiles being written and their encoded copies with each
+    // thread's predictor copy of a tile; each thread's libdeflate state at
+    // its fastest level (about 200 KB); libtiff's offset and
     // byte count (8 bytes each) of every tile of the level being written,
     // the largest level's at most, and the copy it makes of one array to
     // write it; the tags and directories.
-    constexpr double EncoderState = 208 * 1024 + static_cast<double>(TileBytes);
+    constexpr double EncoderState = 208 * 1024;
     constexpr double TagsAndDirectories = 16 * 1024;
     const PyramidLevel full = pyramidLevels(request.mapWidth, request.mapHeight).front();
     const double tiles = static_cast<double>(full.tilesAcross()) * full.tilesDown() * LayerCount;
+    const int encoders = tileThreads(full, plan.threads);
     const double encoded
-        = static_cast<double>(full.tilesAcross()) * static_cast<double>(TileEncoder::encodedTileBytesAtMost());
-    return largeBlockBytes(tileRowBytes(full)) + largeBlockBytes(encoded) + tileThreads(full, threads) * EncoderState
-        + 24.0 * tiles + TagsAndDirectories;
+        = static_cast<double>(full.tilesAcross()) * static_cast<double>(TileEncoder::encodedTileBytesAtMost())
+        + encoders * static_cast<double>(TileBytes);
+    return largeBlockBytes(tileRowBytes(full)) + largeBlockBytes(encoded) + encoders * EncoderState + 24.0 * tiles
+        + TagsAndDirectories;
 }
 
 nlohmann::ordered_json GeoTiffWriter::description(const RunProducts& products) const

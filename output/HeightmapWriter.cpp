@@ -59,9 +59,9 @@ bool HeightmapWriter::write(const std::string& path, const RunProducts& products
     return writePng(path, png, reason, products.threads);
 }
 
-double HeightmapWriter::bytesNeeded(const MapRequest& request, int, int threads) const
+double HeightmapWriter::bytesNeeded(const MapRequest& request, const WritingPlan& plan) const
 {
-    return pngWritingBytes(request.mapWidth, request.mapHeight, PngPicture::Kind::Grey16, threads);
+    return pngWritingBytes(request.mapWidth, request.mapHeight, PngPicture::Kind::Grey16, plan.threads);
 }
 
 nlohmann::ordered_json HeightmapWriter::description(const RunProducts& products) const

@@ -17,6 +17,7 @@
 #include "MapImages.h"
 #include "PageBlobs.h"
 #include "PageTemplate.h"
+#include "PictureTexts.h"
 #include "PlanetJsonWriter.h"
 #include "PngFile.h"
 #include "Projection.h"
@@ -118,16 +119,18 @@ private:
     JsonFileStream& file;
 };
 
-void writePicture(Base64Text& text, const Image& image, int threads)
+void writePicture(Base64Text& text, const Image& image, const RunProducts& products, bool withTexts)
 {
     PngPicture png;
     describeRgbRows(png, image);
+    if (withTexts)
+        png.texts = pictureTexts(products);
     std::string reason;
     const PngSink sink = [&text](const std::uint8_t* bytes, std::size_t length) {
         text.add(bytes, length);
         return true;
     };
-    if (!encodePng(png, PngCompressionLevel, sink, reason, threads))
+    if (!encodePng(png, PngCompressionLevel, sink, reason, products.threads))
         throw std::runtime_error(reason);
 }
 
@@ -135,10 +138,10 @@ void writeValues(Base64Text& text, const DataLayers& layers, const PageValue& va
     const Quantisation& quantisation, int threads)
 {
     const int bands = (layers.height + ValueRowsPerBand - 1) / ValueRowsPerBand;
-    const BandMaker makeBand = [&](int band, int, std::vector<std::uint8_t>& data) {
+    const BandMaker makeBand = [&](int band, std::uint8_t* data, std::uint8_t*) {
         const int first = band * ValueRowsPerBand;
         const int end = std::min(layers.height, first + ValueRowsPerBand);
-        data.reserve(static_cast<std::size_t>(end - first) * static_cast<std::size_t>(layers.width));
+        std::uint8_t* out = data;
         for (int r = first; r < end; ++r) {
             const int y = layers.height - 1 - r;
             int before = 0;
@@ -149,17 +152,19 @@ void writeValues(Base64Text& text, const DataLayers& layers, const PageValue& va
                         = (valueAt(layers, value, seaLevel, x, y) - quantisation.offset) / quantisation.step;
                     q = std::clamp(static_cast<int>(std::lround(steps)), 0, HtmlPageWriter::ValueSteps);
                 }
-                data.push_back(static_cast<std::uint8_t>((q - before) & 0xFF));
+                *out++ = static_cast<std::uint8_t>((q - before) & 0xFF);
                 before = q;
             }
         }
+        return static_cast<std::size_t>(out - data);
     };
     const StreamSink sink = [&text](const std::uint8_t* bytes, std::size_t length) {
         text.add(bytes, length);
         return true;
     };
     std::string reason;
-    if (!BandedDeflate::compress(bands, CompressionLevel, threads, makeBand, sink, reason))
+    const std::size_t bandBytes = static_cast<std::size_t>(layers.width) * ValueRowsPerBand;
+    if (!BandedDeflate::compress(bands, bandBytes, 0, CompressionLevel, threads, makeBand, sink, reason))
         throw std::runtime_error(reason);
 }
 
@@ -262,14 +267,18 @@ bool HtmlPageWriter::write(const std::string& path, const RunProducts& products,
     PageText text(file);
     for (const PagePicture& picture : Pictures)
         text.blob(std::string("map-") + picture.id, [&](Base64Text& out) {
-            if (groundPng && picture.image == &MapImages::ground)
+            // The ground map is the same file as ground.png, texts and all,
+            // whether or not the run shares its bytes.
+            const bool ground = picture.image == &MapImages::ground;
+            if (groundPng && ground)
                 out.add(groundPng->data(), groundPng->size());
             else
-                writePicture(out, maps.*picture.image, products.threads);
+                writePicture(out, maps.*picture.image, products, ground);
         });
     for (std::size_t i = 0; i < std::size(Values); ++i)
-        text.blob(std::string("value-") + Values[i].id,
-            [&](Base64Text& out) { writeValues(out, layers, Values[i], seaLevel, quantisations[i], products.threads); });
+        text.blob(std::string("value-") + Values[i].id, [&](Base64Text& out) {
+            writeValues(out, layers, Values[i], seaLevel, quantisations[i], products.threads);
+        });
     text.blob("river-segments", [&](Base64Text& out) { writeRivers(out, products.params.riverList); });
     file.write(page.substr(marker + PageDataMarker.size()));
     return file.finish(reason);
@@ -285,7 +294,7 @@ nlohmann::ordered_json HtmlPageWriter::description(const RunProducts&) const
     };
 }
 
-double HtmlPageWriter::bytesNeeded(const MapRequest& request, int, int threads) const
+double HtmlPageWriter::bytesNeeded(const MapRequest& request, const WritingPlan& plan) const
 {
     const int width = request.mapWidth;
     // One encoder at a time: a picture's PNG, a layer's bands or the rivers'
@@ -293,8 +302,8 @@ double HtmlPageWriter::bytesNeeded(const MapRequest& request, int, int threads) 
     const int height = request.mapHeight;
     const int bands = (height + ValueRowsPerBand - 1) / ValueRowsPerBand;
     const double layerBands
-        = BandedDeflate::bytesNeeded(bands, static_cast<double>(width) * ValueRowsPerBand, threads);
-    const double encoder = std::max(
-        {pngWritingBytes(width, height, PngPicture::Kind::Rgb8, threads), layerBands, DeflatedBytes::bytesNeeded()});
+        = BandedDeflate::bytesNeeded(bands, static_cast<std::size_t>(width) * ValueRowsPerBand, 0, plan.threads);
+    const double encoder = std::max({pngWritingBytes(width, height, PngPicture::Kind::Rgb8, plan.threads), layerBands,
+        DeflatedBytes::bytesNeeded()});
     return encoder + Base64Text::BufferBytes + 64 * 1024;
 }

@@ -33,7 +33,7 @@ public:
     bool sharesGroundPng() const override { return true; }
     bool write(const std::string& path, const RunProducts& products, std::string& reason) const override;
     nlohmann::ordered_json description(const RunProducts& products) const override;
-    double bytesNeeded(const MapRequest& request, int colourMapHeight, int threads) const override;
+    double bytesNeeded(const MapRequest& request, const WritingPlan& plan) const override;
 
     // Levels of a quantised value layer: one byte a cell.
     static constexpr int ValueSteps = 255;

@@ -35,8 +35,8 @@ public:
     // with room for capacity bytes, taken at once as one block so that the
     // memory figures can count it; null with encode's reason when it failed
     // (and on every later call).
-    const Bytes* get(std::size_t capacity, const std::function<bool(Bytes& bytes, std::string& reason)>& encode,
-        std::string& reason)
+    const Bytes* get(
+        std::size_t capacity, const std::function<bool(Bytes& bytes, std::string& reason)>& encode, std::string& reason)
     {
         std::call_once(once, [&] {
             bytes.reserve(capacity);
@@ -74,6 +74,13 @@ struct RunProducts {
     int threads = 0; // encoding threads, 0 = every core; the files are the same for any count
 };
 
+// How a run's files are written, for the writers' memory figures.
+struct WritingPlan {
+    int colourMapHeight = 0; // rows of the colour maps
+    bool projected = false;  // the colour maps are in a projection other than the built-in one (and have alpha)
+    int threads = 0;         // encoding threads, 0 = every core
+};
+
 class OutputWriter {
 public:
     virtual ~OutputWriter() = default;
@@ -97,7 +104,7 @@ public:
     virtual nlohmann::ordered_json description(const RunProducts& products) const = 0;
 
     // Bytes the writer holds of its own while it writes the file for this
-    // request (colour maps colourMapHeight rows high): encoder state, row
-    // buffers, documents. The maps and layers it reads are not counted.
-    virtual double bytesNeeded(const MapRequest& request, int colourMapHeight, int threads) const = 0;
+    // request as planned: encoder state, row buffers, documents. The maps
+    // and layers it reads are not counted.
+    virtual double bytesNeeded(const MapRequest& request, const WritingPlan& plan) const = 0;
 };

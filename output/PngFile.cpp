@@ -6,7 +6,7 @@
 // Paeth) with the filter whose output has the smallest sum of absolute
 // values as signed bytes, the heuristic libpng uses; a row's filter reads
 // only its own and the row above, so rows are filtered on any thread. The
-// filtered rows are compressed in bands of about BandBytes (BandedDeflate.h),
+// filtered rows are compressed in bands of up to 256 KB (BandedDeflate.h),
 // so the file is the same for any number of threads. Example: a 4096-pixel
 // RGB row is 12,289 filtered bytes with its filter byte, so a band holds 21
 // rows and a 2048-row picture is 98 bands.
@@ -14,8 +14,8 @@
 
 #include <algorithm>
 #include <bit>
-#include <cmath>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,8 +27,11 @@
 
 namespace {
 
-constexpr std::size_t BandBytes = 256 * 1024; // filtered bytes a band holds, about
-constexpr std::size_t ChunkBytes = 256 * 1024; // the data of a full IDAT chunk
+// Filtered bytes a band holds, about: a sixteenth of the picture, between
+// 64 KB and 256 KB, so that small pictures hold little.
+constexpr std::size_t SmallestBand = 64 * 1024;
+constexpr std::size_t LargestBand = 256 * 1024;
+constexpr std::size_t ChunkBytes = 32 * 1024; // the data of a full IDAT chunk
 
 int bytesPerPixel(PngPicture::Kind kind)
 {
@@ -48,9 +51,11 @@ std::size_t rowBytesOf(const PngPicture& picture)
     return static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(bytesPerPixel(picture.kind));
 }
 
-int rowsPerBand(std::size_t rowBytes)
+int rowsPerBand(std::size_t rowBytes, int height)
 {
-    return static_cast<int>(std::max<std::size_t>(1, BandBytes / (rowBytes + 1)));
+    const std::size_t picture = (rowBytes + 1) * static_cast<std::size_t>(std::max(height, 0));
+    const std::size_t band = std::clamp(picture / 16, SmallestBand, LargestBand);
+    return static_cast<int>(std::max<std::size_t>(1, band / (rowBytes + 1)));
 }
 
 void putBigEndian(std::uint8_t* at, std::uint32_t value)
@@ -74,21 +79,30 @@ bool putChunk(const PngSink& sink, const char type[4], const std::uint8_t* data,
     return sink(head, sizeof head) && (length == 0 || sink(data, length)) && sink(tail, sizeof tail);
 }
 
-// One thread's rows: the row above and this one, unfiltered, and the five
-// filtered versions of this one.
+// One thread's rows, in its scratch space: the row above and this one,
+// unfiltered, and the five filtered versions of this one.
 struct RowScratch {
-    std::vector<std::uint8_t> above;
-    std::vector<std::uint8_t> row;
-    std::vector<std::uint8_t> filtered[5];
+    std::uint8_t* above;
+    std::uint8_t* row;
+    std::uint8_t* filtered[5];
+
+    RowScratch(std::uint8_t* scratch, std::size_t rowBytes)
+        : above(scratch)
+        , row(scratch + rowBytes)
+        , filtered{scratch + 2 * rowBytes, scratch + 3 * rowBytes, scratch + 4 * rowBytes, scratch + 5 * rowBytes,
+              scratch + 6 * rowBytes}
+    {
+    }
+    static constexpr int Rows = 7;
 };
 
 // Fills row r and puts its samples in the file's order (16-bit samples
 // big-endian; the rows hold them natively).
-void fillFileRow(const PngPicture& picture, int r, std::vector<std::uint8_t>& bytes)
+void fillFileRow(const PngPicture& picture, int r, std::uint8_t* bytes, std::size_t rowBytes)
 {
-    picture.fillRow(r, bytes.data());
+    picture.fillRow(r, bytes);
     if (picture.kind == PngPicture::Kind::Grey16 && std::endian::native == std::endian::little)
-        for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+        for (std::size_t i = 0; i + 1 < rowBytes; i += 2)
             std::swap(bytes[i], bytes[i + 1]);
 }
 
@@ -101,18 +115,17 @@ int paeth(int a, int b, int c)
     return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
 }
 
-// Appends the filter byte and the filtered row; above is all zeros for the
-// top row.
-void appendFiltered(RowScratch& s, int bpp, std::vector<std::uint8_t>& out)
+// Writes the filter byte and the filtered row at out; above is all zeros for
+// the top row.
+void putFiltered(const RowScratch& s, std::size_t n, int bpp, std::uint8_t* out)
 {
-    const std::size_t n = s.row.size();
-    const std::uint8_t* x = s.row.data();
-    const std::uint8_t* b = s.above.data();
-    std::uint8_t* f0 = s.filtered[0].data();
-    std::uint8_t* f1 = s.filtered[1].data();
-    std::uint8_t* f2 = s.filtered[2].data();
-    std::uint8_t* f3 = s.filtered[3].data();
-    std::uint8_t* f4 = s.filtered[4].data();
+    const std::uint8_t* x = s.row;
+    const std::uint8_t* b = s.above;
+    std::uint8_t* f0 = s.filtered[0];
+    std::uint8_t* f1 = s.filtered[1];
+    std::uint8_t* f2 = s.filtered[2];
+    std::uint8_t* f3 = s.filtered[3];
+    std::uint8_t* f4 = s.filtered[4];
     const auto cost = [](std::uint8_t v) { return v < 128 ? v : 256 - v; };
     long sums[5] = {0, 0, 0, 0, 0};
     for (std::size_t i = 0; i < n; ++i) {
@@ -133,8 +146,8 @@ void appendFiltered(RowScratch& s, int bpp, std::vector<std::uint8_t>& out)
     for (int t = 1; t < 5; ++t)
         if (sums[t] < sums[best])
             best = t;
-    out.push_back(static_cast<std::uint8_t>(best));
-    out.insert(out.end(), s.filtered[best].begin(), s.filtered[best].end());
+    out[0] = static_cast<std::uint8_t>(best);
+    std::memcpy(out + 1, s.filtered[best], n);
 }
 
 // The encoded file, handed to sink in order.
@@ -169,31 +182,24 @@ bool encode(const PngPicture& picture, int level, int threads, const PngSink& si
 
     const std::size_t rowBytes = rowBytesOf(picture);
     const int bpp = bytesPerPixel(picture.kind);
-    const int bandRows = rowsPerBand(rowBytes);
+    const int bandRows = rowsPerBand(rowBytes, picture.height);
     const int bands = (picture.height + bandRows - 1) / bandRows;
-    std::vector<std::unique_ptr<RowScratch>> scratch(
-        static_cast<std::size_t>(BandedDeflate::workersFor(bands, threads)));
-    const BandMaker makeBand = [&](int band, int worker, std::vector<std::uint8_t>& data) {
-        auto& s = scratch[static_cast<std::size_t>(worker)];
-        if (!s) {
-            s = std::make_unique<RowScratch>();
-            s->above.resize(rowBytes);
-            s->row.resize(rowBytes);
-            for (auto& f : s->filtered)
-                f.resize(rowBytes);
-        }
+    const BandMaker makeBand = [&](int band, std::uint8_t* data, std::uint8_t* scratch) {
+        RowScratch s(scratch, rowBytes);
         const int first = band * bandRows;
         const int end = std::min(picture.height, first + bandRows);
-        data.reserve(static_cast<std::size_t>(end - first) * (rowBytes + 1));
         if (first > 0)
-            fillFileRow(picture, first - 1, s->above);
+            fillFileRow(picture, first - 1, s.above, rowBytes);
         else
-            std::fill(s->above.begin(), s->above.end(), std::uint8_t{0});
+            std::memset(s.above, 0, rowBytes);
+        std::uint8_t* out = data;
         for (int r = first; r < end; ++r) {
-            fillFileRow(picture, r, s->row);
-            appendFiltered(*s, bpp, data);
-            std::swap(s->above, s->row);
+            fillFileRow(picture, r, s.row, rowBytes);
+            putFiltered(s, rowBytes, bpp, out);
+            out += rowBytes + 1;
+            std::swap(s.above, s.row);
         }
+        return static_cast<std::size_t>(out - data);
     };
     // The stream goes out in IDAT chunks of ChunkBytes, the last one shorter.
     std::vector<std::uint8_t> chunk;
@@ -213,7 +219,9 @@ bool encode(const PngPicture& picture, int level, int threads, const PngSink& si
         }
         return true;
     };
-    if (!BandedDeflate::compress(bands, level, threads, makeBand, toChunks, reason))
+    const std::size_t bandBytes = static_cast<std::size_t>(bandRows) * (rowBytes + 1);
+    if (!BandedDeflate::compress(
+            bands, bandBytes, RowScratch::Rows * rowBytes, level, threads, makeBand, toChunks, reason))
         return false;
     if ((!chunk.empty() && !putChunk(sink, "IDAT", chunk.data(), chunk.size()))
         || !putChunk(sink, "IEND", nullptr, 0)) {
@@ -228,8 +236,8 @@ bool encode(const PngPicture& picture, int level, int threads, const PngSink& si
 namespace {
 
 struct BandShape {
-    double rowBytes = 0.0; // filtered, with the filter byte
-    int rows = 1;          // a band's
+    std::size_t rowBytes = 0; // unfiltered, without the filter byte
+    std::size_t bandBytes = 0;
     int bands = 0;
 };
 
@@ -239,9 +247,10 @@ BandShape bandShapeOf(int width, int height, PngPicture::Kind kind)
     picture.kind = kind;
     picture.width = width;
     BandShape shape;
-    shape.rowBytes = static_cast<double>(rowBytesOf(picture)) + 1.0;
-    shape.rows = rowsPerBand(rowBytesOf(picture));
-    shape.bands = (std::max(height, 0) + shape.rows - 1) / shape.rows;
+    shape.rowBytes = rowBytesOf(picture);
+    const int rows = rowsPerBand(shape.rowBytes, height);
+    shape.bandBytes = static_cast<std::size_t>(rows) * (shape.rowBytes + 1);
+    shape.bands = (std::max(height, 0) + rows - 1) / rows;
     return shape;
 }
 
@@ -250,16 +259,14 @@ BandShape bandShapeOf(int width, int height, PngPicture::Kind kind)
 double pngWritingBytes(int width, int height, PngPicture::Kind kind, int threads)
 {
     const BandShape shape = bandShapeOf(width, height, kind);
-    const int workers = BandedDeflate::workersFor(shape.bands, threads);
-    // A thread's rows: the two unfiltered and the five filtered.
-    return BandedDeflate::bytesNeeded(shape.bands, shape.rowBytes * shape.rows, threads)
-        + workers * 7.0 * shape.rowBytes + ChunkBytes;
+    return BandedDeflate::bytesNeeded(shape.bands, shape.bandBytes, RowScratch::Rows * shape.rowBytes, threads)
+        + ChunkBytes;
 }
 
 double pngFileBytesAtMost(int width, int height, PngPicture::Kind kind, double textBytes)
 {
     const BandShape shape = bandShapeOf(width, height, kind);
-    const double stream = BandedDeflate::streamBytesAtMost(shape.bands, shape.rowBytes * shape.rows);
+    const double stream = BandedDeflate::streamBytesAtMost(shape.bands, shape.bandBytes);
     // Signature, IHDR and IEND; each chunk's length, type and CRC.
     const double chunks = std::ceil(stream / ChunkBytes) * 12.0;
     return 8.0 + 25.0 + 12.0 + stream + chunks + textBytes;

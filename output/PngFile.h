@@ -43,8 +43,8 @@ using PngSink = std::function<bool(const std::uint8_t* bytes, std::size_t length
 // up to `threads` threads (0: every core); fillRow is called on any of them.
 // False with a reason when the picture is empty, zlib fails or the sink
 // refuses.
-bool encodePng(const PngPicture& picture, int compressionLevel, const PngSink& sink, std::string& reason,
-    int threads = 0);
+bool encodePng(
+    const PngPicture& picture, int compressionLevel, const PngSink& sink, std::string& reason, int threads = 0);
 
 // Writes the picture at PngCompressionLevel; false with a reason when the
 // file cannot be opened or the disk fails.

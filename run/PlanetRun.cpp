@@ -207,8 +207,9 @@ double PlanetRun::bytesAfterFinishing() const
     // The files are written on up to two threads at once (FileWriting.h):
     // the two largest working sets, or the largest alone in order.
     std::vector<double> writing;
+    const WritingPlan plan{colourMapHeight(), !drawsBuiltInMap(), asked.threads};
     for (const auto& writer : asked.writers)
-        writing.push_back(writer->bytesNeeded(asked.map, colourMapHeight(), asked.threads));
+        writing.push_back(writer->bytesNeeded(asked.map, plan));
     std::sort(writing.begin(), writing.end(), std::greater<>());
     const std::size_t atOnce = asked.writeInOrder || asked.threads == 1 ? 1 : 2;
     double writers = 0.0;

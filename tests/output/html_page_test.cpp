@@ -3,6 +3,7 @@
 // the rivers as the river list, the same bytes for any thread count and any
 // colour-map projection, and no user text able to end a script element.
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,22 @@ std::unique_ptr<Page> makePage(const char* projection, int threads)
     return page;
 }
 
+// A picture of the page, decoded from its PNG.
+PngContents pagePicture(const Page& page, const std::string& id)
+{
+    const std::vector<std::uint8_t> png = fromBase64(page.element(id));
+    const std::string path = page.folder.file("page-" + id + ".png");
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    return readPng(path);
+}
+
+std::vector<std::uint8_t> readAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 const Page& shared()
 {
     static const std::unique_ptr<Page> page = makePage("equirectangular", 0);
@@ -178,12 +195,10 @@ TEST(HtmlPageTest, PicturesAreTheMapsPixels)
         int band;
     } panels[] = {{"ground", 0, 2}, {"elevation", 0, 1}, {"temperature", 0, 0}, {"moisture", 1, 0}, {"rainfall", 1, 1},
         {"soil", 1, 2}};
+    // The ground map is ground.png itself, encoded once.
+    EXPECT_TRUE(fromBase64(page.element("map-ground")) == readAll(page.folder.file("ground.png")));
     for (const auto& panel : panels) {
-        const std::vector<std::uint8_t> png = fromBase64(page.element(std::string("map-") + panel.id));
-        const std::string path = page.folder.file(std::string("page-") + panel.id + ".png");
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-        const PngContents picture = readPng(path);
+        const PngContents picture = pagePicture(page, std::string("map-") + panel.id);
         ASSERT_TRUE(picture.ok) << panel.id;
         ASSERT_EQ(picture.width, W);
         ASSERT_EQ(picture.height, H);
@@ -258,8 +273,16 @@ TEST(HtmlPageTest, SameBytesForAnyThreadCountAndTheSamePicturesForAnyProjection)
     EXPECT_TRUE(oneThread->text == page.text);
     const std::unique_ptr<Page> projected = makePage("mollweide", 0);
     ASSERT_TRUE(projected->outcome) << projected->outcome.message;
-    for (const char* id : {"map-ground", "map-soil", "value-elevation", "river-segments"})
+    for (const char* id : {"value-elevation", "river-segments"})
         EXPECT_TRUE(projected->element(id) == page.element(id)) << id;
+    // The pictures are the same pixels; their text chunks name the run's
+    // projection.
+    for (const char* id : {"map-ground", "map-soil"}) {
+        const PngContents own = pagePicture(*projected, id);
+        const PngContents shared = pagePicture(page, id);
+        ASSERT_TRUE(own.ok && shared.ok) << id;
+        EXPECT_TRUE(own.rows == shared.rows) << id;
+    }
 }
 
 } // namespace

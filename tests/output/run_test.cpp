@@ -53,7 +53,7 @@ public:
         return false;
     }
     nlohmann::ordered_json description(const RunProducts&) const override { return {}; }
-    double bytesNeeded(const MapRequest&, int, int) const override { return 0.0; }
+    double bytesNeeded(const MapRequest&, const WritingPlan&) const override { return 0.0; }
 };
 
 TEST(PlanetRunTest, FailedFileLeavesNothingBehindAndIsNamed)
@@ -90,7 +90,7 @@ public:
         return false;
     }
     nlohmann::ordered_json description(const RunProducts&) const override { return {}; }
-    double bytesNeeded(const MapRequest&, int, int) const override { return 0.0; }
+    double bytesNeeded(const MapRequest&, const WritingPlan&) const override { return 0.0; }
 
 private:
     Fault fault;

@@ -18,8 +18,8 @@
 #include "TempFolder.h"
 
 #include "BitmapLayout.h"
-#include "MapImages.h"
 #include "MapFiles.h"
+#include "MapImages.h"
 #include "MapRenderer.h"
 #include "Projection.h"
 #include "ReplacementFile.h"
@@ -319,7 +319,8 @@ TEST_F(RenderedPlanet, TinyAndEmptySizesGiveDefinedMaps)
     };
     const Case cases[] = {{1, 0, 1, 0}, {0, 0, 0, 0}, {3, 1, 3, 1}, {1, 1, 1, 1}, {2, 1, 2, 1}, {-4, -2, 0, 0}};
     for (const Case& c : cases) {
-        ASSERT_TRUE(renderMapFiles(MapRenderer(), ground.c_str(), composite.c_str(), c.width, c.height, 1.0f, *finished))
+        ASSERT_TRUE(
+            renderMapFiles(MapRenderer(), ground.c_str(), composite.c_str(), c.width, c.height, 1.0f, *finished))
             << c.width << " x " << c.height;
         const DecodedBitmap file = decodeBitmap(ground);
         EXPECT_TRUE(file.ok);
@@ -338,7 +339,8 @@ TEST_F(RenderedPlanet, PicturesThatDoNotFitInMemoryAreReported)
 {
     const int sizes[][2] = {{1 << 29, 1 << 28}, {2147483647, 2}, {4, 2147483647}};
     for (const auto& size : sizes) {
-        const RenderOutcome outcome = renderMapFiles(MapRenderer(), nullptr, nullptr, size[0], size[1], 1.0f, *finished);
+        const RenderOutcome outcome
+            = renderMapFiles(MapRenderer(), nullptr, nullptr, size[0], size[1], 1.0f, *finished);
         EXPECT_EQ(outcome.failure, RenderOutcome::Failure::OutOfMemory) << size[0] << " x " << size[1];
     }
 }
