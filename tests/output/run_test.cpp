@@ -156,20 +156,36 @@ TEST(PlanetRunTest, ProgressCoversEveryPhaseAndNeverFalls)
     EXPECT_EQ(filesIn(folder.path), (std::vector<std::string>{"composite.png", "ground.png", "layers.tif"}));
 }
 
+// Small maps are encoded on one thread; at 2048 the composite's bands and
+// the GeoTIFF's rows of tiles are shared out between threads.
 TEST(PlanetRunTest, SameFilesForAnyThreadCount)
 {
-    const std::vector<OutputFormat> formats
-        = {OutputFormat::Png, OutputFormat::Heightmap, OutputFormat::GeoTiff, OutputFormat::GeoJson};
-    TempFolder one;
-    TempFolder three;
-    for (const auto& [folder, threads] : {std::pair{&one, 1}, std::pair{&three, 3}}) {
-        RunRequest request = smallRequest(folder->path, formats);
-        request.threads = threads;
-        PlanetRun run(request);
-        ASSERT_TRUE(run.execute());
+    struct Size {
+        int width;
+        float zoom;
+        std::vector<OutputFormat> formats;
+    };
+    const Size sizes[] = {
+        {32, 1.0f,
+            {OutputFormat::Png, OutputFormat::Heightmap, OutputFormat::GeoTiff, OutputFormat::GeoJson,
+                OutputFormat::Html}},
+        {2048, 16.0f, {OutputFormat::Png, OutputFormat::GeoTiff}},
+    };
+    for (const Size& size : sizes) {
+        TempFolder one;
+        TempFolder three;
+        for (const auto& [folder, threads] : {std::pair{&one, 1}, std::pair{&three, 3}}) {
+            RunRequest request = smallRequest(folder->path, size.formats);
+            request.map.mapWidth = size.width;
+            request.map.mapHeight = size.width / 2;
+            request.map.zoom = size.zoom;
+            request.threads = threads;
+            PlanetRun run(request);
+            ASSERT_TRUE(run.execute());
+        }
+        for (const std::string& name : filesIn(one.path))
+            EXPECT_TRUE(bytesOf(one.file(name)) == bytesOf(three.file(name))) << size.width << " " << name;
     }
-    for (const std::string& name : filesIn(one.path))
-        EXPECT_EQ(bytesOf(one.file(name)), bytesOf(three.file(name))) << name;
 }
 
 TEST(PlanetRunTest, OutputFolderIsCreatedUnlessAFileIsInTheWay)
