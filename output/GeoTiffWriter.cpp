@@ -1,7 +1,7 @@
 // The floating-point predictor shrinks smooth fields several times over
 // under deflate. The tiles are made a row of tiles at a time from the sampled
-// layers (LayerPyramid.h), encoded on every core and written as they are
-// made, so the writer holds one row of tiles and their encoded copies, never
+// layers (LayerPyramid.h), each tile made and encoded on any core, and
+// written in order as they are made, so the writer holds one row of tiles and their encoded copies, never
 // the file.
 //
 // A tile is encoded here, not by libtiff, so that tiles are encoded at once:
@@ -220,10 +220,11 @@ bool writeLevelTiles(TIFF* tif, const DataLayers& layers, const std::vector<Pyra
     const int across = level.tilesAcross();
     for (int band = 0; band < LayerCount; ++band)
         for (int ty = 0; ty < level.tilesDown(); ++ty) {
-            fillTileRow(layers, static_cast<Layer>(band), level, ty, tileRow.data());
             forEachRowOnWorkers(
                 across, encoding.threads,
                 [&](int tx, int worker) {
+                    fillTile(layers, static_cast<Layer>(band), level, tx, ty,
+                        tileRow.data() + static_cast<std::size_t>(tx) * TilePixels);
                     auto& encoder = encoding.encoders[static_cast<std::size_t>(worker)];
                     if (!encoder)
                         encoder = std::make_unique<TileEncoder>(encoding.encoded.data() + encoding.copiesAt

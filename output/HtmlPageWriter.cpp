@@ -24,8 +24,12 @@
 
 namespace {
 
-// zlib's level for the value layers and the rivers, the pictures' own.
-constexpr int CompressionLevel = PngCompressionLevel;
+// zlib's level for the page's own pictures (the panels, and the ground map
+// when ground.png is not the same picture), its value layers and the rivers:
+// level 4 makes them a tenth smaller than the files' fastest level for half
+// as long again, which keeps the page well within its size at width 2048
+// (10.8 MB; 12 MB at level 1).
+constexpr int CompressionLevel = 4;
 // Rows of a value layer deflated as one band (BandedDeflate.h).
 constexpr int ValueRowsPerBand = 64;
 
@@ -130,7 +134,7 @@ void writePicture(Base64Text& text, const Image& image, const RunProducts& produ
         text.add(bytes, length);
         return true;
     };
-    if (!encodePng(png, PngCompressionLevel, sink, reason, products.threads))
+    if (!encodePng(png, CompressionLevel, sink, reason, products.threads))
         throw std::runtime_error(reason);
 }
 

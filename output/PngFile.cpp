@@ -106,37 +106,51 @@ void fillFileRow(const PngPicture& picture, int r, std::uint8_t* bytes, std::siz
             std::swap(bytes[i], bytes[i + 1]);
 }
 
-int paeth(int a, int b, int c)
+// Paeth's predictor without branches, so that the loop below vectorises.
+inline int paeth(int a, int b, int c)
 {
     const int p = a + b - c;
     const int pa = std::abs(p - a);
     const int pb = std::abs(p - b);
     const int pc = std::abs(p - c);
-    return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+    const int bc = pb <= pc ? b : c;
+    return pa <= pb && pa <= pc ? a : bc;
+}
+
+// A filtered byte's cost: its value as a signed byte, made positive.
+inline int cost(std::uint8_t v)
+{
+    return std::abs(static_cast<int>(static_cast<std::int8_t>(v)));
 }
 
 // Writes the filter byte and the filtered row at out; above is all zeros for
-// the top row.
+// the top row. The first bpp bytes have no byte to their left (a = c = 0).
 void putFiltered(const RowScratch& s, std::size_t n, int bpp, std::uint8_t* out)
 {
     const std::uint8_t* x = s.row;
     const std::uint8_t* b = s.above;
-    std::uint8_t* f0 = s.filtered[0];
     std::uint8_t* f1 = s.filtered[1];
     std::uint8_t* f2 = s.filtered[2];
     std::uint8_t* f3 = s.filtered[3];
     std::uint8_t* f4 = s.filtered[4];
-    const auto cost = [](std::uint8_t v) { return v < 128 ? v : 256 - v; };
+    const std::size_t left = std::min(n, static_cast<std::size_t>(bpp));
     long sums[5] = {0, 0, 0, 0, 0};
-    for (std::size_t i = 0; i < n; ++i) {
-        const int a = i >= static_cast<std::size_t>(bpp) ? x[i - bpp] : 0;
-        const int c = i >= static_cast<std::size_t>(bpp) ? b[i - bpp] : 0;
-        f0[i] = x[i];
+    for (std::size_t i = 0; i < left; ++i) {
+        f1[i] = x[i];
+        f2[i] = static_cast<std::uint8_t>(x[i] - b[i]);
+        f3[i] = static_cast<std::uint8_t>(x[i] - (b[i] >> 1));
+        f4[i] = static_cast<std::uint8_t>(x[i] - b[i]); // Paeth of (0, b, 0) is b
+    }
+    for (std::size_t i = left; i < n; ++i) {
+        const int a = x[i - bpp];
+        const int c = b[i - bpp];
         f1[i] = static_cast<std::uint8_t>(x[i] - a);
         f2[i] = static_cast<std::uint8_t>(x[i] - b[i]);
         f3[i] = static_cast<std::uint8_t>(x[i] - ((a + b[i]) >> 1));
         f4[i] = static_cast<std::uint8_t>(x[i] - paeth(a, b[i], c));
-        sums[0] += cost(f0[i]);
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        sums[0] += cost(x[i]);
         sums[1] += cost(f1[i]);
         sums[2] += cost(f2[i]);
         sums[3] += cost(f3[i]);
@@ -147,7 +161,7 @@ void putFiltered(const RowScratch& s, std::size_t n, int bpp, std::uint8_t* out)
         if (sums[t] < sums[best])
             best = t;
     out[0] = static_cast<std::uint8_t>(best);
-    std::memcpy(out + 1, s.filtered[best], n);
+    std::memcpy(out + 1, best == 0 ? x : s.filtered[best], n);
 }
 
 // The encoded file, handed to sink in order.
