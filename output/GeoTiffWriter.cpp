@@ -226,9 +226,17 @@ bool writeLevelTiles(TIFF* tif, const DataLayers& layers, const std::vector<Pyra
                     fillTile(layers, static_cast<Layer>(band), level, tx, ty,
                         tileRow.data() + static_cast<std::size_t>(tx) * TilePixels);
                     auto& encoder = encoding.encoders[static_cast<std::size_t>(worker)];
-                    if (!encoder)
-                        encoder = std::make_unique<TileEncoder>(encoding.encoded.data() + encoding.copiesAt
-                            + static_cast<std::size_t>(worker) * static_cast<std::size_t>(TileBytes));
+                    encoding.lengths[static_cast<std::size_t>(tx)] = 0;
+                    if (!encoder) {
+                        // Nothing may leave a helper thread: a state that
+                        // cannot be had leaves the tile unencoded.
+                        try {
+                            encoder = std::make_unique<TileEncoder>(encoding.encoded.data() + encoding.copiesAt
+                                + static_cast<std::size_t>(worker) * static_cast<std::size_t>(TileBytes));
+                        } catch (const std::bad_alloc&) {
+                            return;
+                        }
+                    }
                     encoding.lengths[static_cast<std::size_t>(tx)]
                         = encoder->encode(tileRow.data() + static_cast<std::size_t>(tx) * TilePixels,
                             encoding.encoded.data() + static_cast<std::size_t>(tx) * room, room);
@@ -239,7 +247,7 @@ bool writeLevelTiles(TIFF* tif, const DataLayers& layers, const std::vector<Pyra
                     static_cast<std::uint32_t>(ty * TileSize), 0, static_cast<std::uint16_t>(band));
                 const std::size_t length = encoding.lengths[static_cast<std::size_t>(tx)];
                 if (length == 0) {
-                    std::snprintf(lastTiffError, sizeof lastTiffError, "deflate failed");
+                    std::snprintf(lastTiffError, sizeof lastTiffError, "out of memory");
                     return false;
                 }
                 if (TIFFWriteRawTile(tif, number, encoding.encoded.data() + static_cast<std::size_t>(tx) * room,
