@@ -44,7 +44,6 @@ public:
     }
     std::string fileName() const override { return file; }
     bool needsMaps() const override { return true; }
-    bool sharesGroundPng() const override { return picture == MapPicture::Ground; }
 
 protected:
     MapPicture picture;
@@ -58,6 +57,7 @@ protected:
 class ColourPngWriter : public PictureWriter {
 public:
     using PictureWriter::PictureWriter;
+    bool sharesGroundPng() const override { return picture == MapPicture::Ground; }
     bool write(const std::string& path, const RunProducts& products, std::string& reason) const override;
     nlohmann::ordered_json description(const RunProducts& products) const override;
     double bytesNeeded(const MapRequest& request, const WritingPlan& plan) const override;
