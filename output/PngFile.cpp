@@ -141,14 +141,15 @@ void putFiltered(const RowScratch& s, std::size_t n, int bpp, std::uint8_t* out)
         f3[i] = static_cast<std::uint8_t>(x[i] - (b[i] >> 1));
         f4[i] = static_cast<std::uint8_t>(x[i] - b[i]); // Paeth of (0, b, 0) is b
     }
-    for (std::size_t i = left; i < n; ++i) {
-        const int a = x[i - bpp];
-        const int c = b[i - bpp];
-        f1[i] = static_cast<std::uint8_t>(x[i] - a);
+    // One loop a filter: each vectorises on its own.
+    for (std::size_t i = left; i < n; ++i)
+        f1[i] = static_cast<std::uint8_t>(x[i] - x[i - bpp]);
+    for (std::size_t i = left; i < n; ++i)
         f2[i] = static_cast<std::uint8_t>(x[i] - b[i]);
-        f3[i] = static_cast<std::uint8_t>(x[i] - ((a + b[i]) >> 1));
-        f4[i] = static_cast<std::uint8_t>(x[i] - paeth(a, b[i], c));
-    }
+    for (std::size_t i = left; i < n; ++i)
+        f3[i] = static_cast<std::uint8_t>(x[i] - ((x[i - bpp] + b[i]) >> 1));
+    for (std::size_t i = left; i < n; ++i)
+        f4[i] = static_cast<std::uint8_t>(x[i] - paeth(x[i - bpp], b[i], b[i - bpp]));
     for (std::size_t i = 0; i < n; ++i) {
         sums[0] += cost(x[i]);
         sums[1] += cost(f1[i]);
