@@ -20,6 +20,7 @@
 #include "PictureTexts.h"
 #include "PlanetJsonWriter.h"
 #include "PngFile.h"
+#include "RowWorkers.h"
 #include "Projection.h"
 
 namespace {
@@ -88,18 +89,30 @@ double valueAt(const DataLayers& layers, const PageValue& value, double seaLevel
     return value.aboveSeaLevel ? v - seaLevel : v;
 }
 
-Quantisation quantisationOf(const DataLayers& layers, const PageValue& value, double seaLevel)
+// The layer's range, from each row's on up to `threads` threads: a minimum
+// and a maximum are the same in any order.
+Quantisation quantisationOf(const DataLayers& layers, const PageValue& value, double seaLevel, int threads)
 {
     if (layers.width == 0 || layers.height == 0)
         return {};
-    double low = valueAt(layers, value, seaLevel, 0, 0);
-    double high = low;
-    for (int y = 0; y < layers.height; ++y)
-        for (int x = 0; x < layers.width; ++x) {
-            const double v = valueAt(layers, value, seaLevel, x, y);
-            low = std::min(low, v);
-            high = std::max(high, v);
-        }
+    std::vector<double> lows(static_cast<std::size_t>(layers.height));
+    std::vector<double> highs(static_cast<std::size_t>(layers.height));
+    forEachRow(
+        layers.height, threads,
+        [&](int y) {
+            double low = valueAt(layers, value, seaLevel, 0, y);
+            double high = low;
+            for (int x = 1; x < layers.width; ++x) {
+                const double v = valueAt(layers, value, seaLevel, x, y);
+                low = std::min(low, v);
+                high = std::max(high, v);
+            }
+            lows[static_cast<std::size_t>(y)] = low;
+            highs[static_cast<std::size_t>(y)] = high;
+        },
+        nullptr, nullptr);
+    const double low = *std::min_element(lows.begin(), lows.end());
+    const double high = *std::max_element(highs.begin(), highs.end());
     return {low, (high - low) / HtmlPageWriter::ValueSteps};
 }
 
@@ -234,7 +247,7 @@ bool HtmlPageWriter::write(const std::string& path, const RunProducts& products,
     nlohmann::ordered_json values = nlohmann::ordered_json::array();
     std::vector<Quantisation> quantisations;
     for (const PageValue& value : Values) {
-        quantisations.push_back(quantisationOf(layers, value, seaLevel));
+        quantisations.push_back(quantisationOf(layers, value, seaLevel, products.threads));
         values.push_back({{"id", value.id}, {"unit", layerInfo(value.layer).unit},
             {"offset", quantisations.back().offset}, {"step", quantisations.back().step}});
     }

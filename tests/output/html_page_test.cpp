@@ -2,6 +2,7 @@
 // same pixels as the maps, every value within half its step of the layers,
 // the rivers as the river list, the same bytes for any thread count and any
 // colour-map projection, and no user text able to end a script element.
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -135,6 +136,30 @@ TEST(PageBlobsTest, Base64OfTheStandardsExamples)
         {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}};
     for (const auto& [bytes, text] : cases)
         EXPECT_EQ(base64(bytes), text) << bytes;
+}
+
+// Pieces of any size, across the groups of three and the text's buffer,
+// give the text of the whole, in pieces no longer than the buffer.
+TEST(PageBlobsTest, Base64OfBytesFedInPieces)
+{
+    std::vector<std::uint8_t> input(200003);
+    for (std::size_t i = 0; i < input.size(); ++i)
+        input[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 13);
+    const std::string whole = base64(std::string(input.begin(), input.end()));
+    ASSERT_EQ(fromBase64(whole), input);
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{5}, std::size_t{65537}}) {
+        std::string text;
+        std::size_t longest = 0;
+        Base64Text encoder([&](std::string_view part) {
+            text += part;
+            longest = std::max(longest, part.size());
+        });
+        for (std::size_t at = 0; at < input.size(); at += piece)
+            encoder.add(input.data() + at, std::min(piece, input.size() - at));
+        encoder.finish();
+        EXPECT_TRUE(text == whole) << piece;
+        EXPECT_LE(longest, Base64Text::BufferBytes) << piece;
+    }
 }
 
 TEST(PageBlobsTest, DeflatedBytesInflateToTheInputFedInPieces)
