@@ -20,8 +20,8 @@
 #include "PictureTexts.h"
 #include "PlanetJsonWriter.h"
 #include "PngFile.h"
-#include "RowWorkers.h"
 #include "Projection.h"
+#include "RowWorkers.h"
 
 namespace {
 
