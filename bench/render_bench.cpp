@@ -17,6 +17,7 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchPlanet.h"
+#include "MapFiles.h"
 #include "MapImages.h"
 #include "MapRenderer.h"
 #include "Projection.h"
@@ -88,7 +89,7 @@ void BM_RenderAndSave(benchmark::State& state)
     const std::string composite = (folder / "geoweave-bench-all.bmp").string();
     const MapRenderer renderer(RenderOptions{nullptr, static_cast<int>(state.range(1))});
     for (auto _ : state) {
-        if (!renderer.render(ground.c_str(), composite.c_str(), width, width / 2, 1.0f, *bench.finished))
+        if (!renderMapFiles(renderer, ground.c_str(), composite.c_str(), width, width / 2, 1.0f, *bench.finished))
             state.SkipWithError("the maps could not be written");
     }
     std::filesystem::remove(ground);

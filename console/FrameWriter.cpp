@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "FrameWriter.h"
-#include "MapRenderer.h"
+#include "MapFiles.h"
 #include "ReplacementFile.h"
 
 namespace {
@@ -62,7 +62,7 @@ bool renderMaps(const char* groundName, const char* compositeName, int width, in
     const std::shared_ptr<const FinishedPlanet> view = FinishedPlanet::make(planet, params, map);
     RenderOutcome outcome;
     if (view)
-        outcome = MapRenderer().render(groundName, compositeName, width, height, altShadeMul, *view);
+        outcome = renderMapFiles(MapRenderer(), groundName, compositeName, width, height, altShadeMul, *view);
     else
         outcome.failure = RenderOutcome::Failure::OutOfMemory;
     switch (outcome.failure) {

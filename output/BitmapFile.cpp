@@ -44,15 +44,15 @@ bool encodeBitmap(const Image& image, BitmapLayout layout, const BitmapSink& sin
     return true;
 }
 
-bool Image::write(std::FILE* out, BitmapLayout layout) const
+bool writeBitmap(const Image& image, std::FILE* out, BitmapLayout layout)
 {
     if (!out || std::ferror(out))
         return false;
-    return encodeBitmap(*this, layout,
+    return encodeBitmap(image, layout,
         [out](const std::uint8_t* bytes, std::size_t count) { return std::fwrite(bytes, 1, count, out) == count; });
 }
 
-bool Image::save(const char* fileName, BitmapLayout layout, int* systemError) const
+bool saveBitmap(const Image& image, const char* fileName, BitmapLayout layout, int* systemError)
 {
     int ignored = 0;
     int& error = systemError ? *systemError : ignored;
@@ -67,7 +67,7 @@ bool Image::save(const char* fileName, BitmapLayout layout, int* systemError) co
         return false;
     }
     errno = 0;
-    if (!write(file.stream(), layout)) {
+    if (!writeBitmap(image, file.stream(), layout)) {
         error = errno;
         return false; // the target is left as it was
     }

@@ -21,5 +21,17 @@ std::uint64_t bitmapFileBytes(const Image& image, BitmapLayout layout);
 // too large for the format (errno EFBIG), or when sink refuses.
 bool encodeBitmap(const Image& image, BitmapLayout layout, const BitmapSink& sink);
 
-// Image::save and Image::write (Image.h) are defined here, beside the
-// encoder they use.
+// Writes the picture as a bitmap file, whole or not at all: the file
+// replaces an existing one only once it is completely written. False, with
+// any existing file left as it was, when the file cannot be created, the
+// name is a folder or another file that is not a regular one, any write
+// fails, the data cannot be flushed and closed, the picture has no storage,
+// or it is too large for the format's 32-bit size fields. systemError (when
+// given) receives the errno of the failure, -1 for a name that is not a
+// regular file, or 0 when there is none to give.
+bool saveBitmap(
+    const Image& image, const char* fileName, BitmapLayout layout = BitmapLayout::Console, int* systemError = nullptr);
+
+// Writes the file to an open stream. Writes nothing and returns false when
+// the stream has already failed or the picture has no storage.
+bool writeBitmap(const Image& image, std::FILE* out, BitmapLayout layout = BitmapLayout::Console);

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "BitmapFile.h"
+#include "LargeBlock.h"
 #include "MapImages.h"
 #include "PictureTexts.h"
 #include "PngFile.h"
@@ -63,7 +64,10 @@ void describeRgbRows(PngPicture& png, const Image& image)
     };
 }
 
-bool ColourPngWriter::write(const std::string& path, const RunProducts& products, std::string& reason) const
+namespace {
+
+// The PNG of one of the colour maps, with the run's text chunks.
+PngPicture colourPng(const RunProducts& products, MapPicture picture)
 {
     const MapImages& maps = *products.maps;
     const Image& image = pictureOf(maps, picture);
@@ -88,14 +92,63 @@ bool ColourPngWriter::write(const std::string& path, const RunProducts& products
         };
     }
     png.texts = pictureTexts(products);
-    return writePng(path, png, reason);
+    return png;
 }
 
-double ColourPngWriter::bytesNeeded(const MapRequest& request, int) const
+} // namespace
+
+double sharedGroundPngBytes(const MapRequest& request)
 {
-    // Four bytes a pixel at most (RGBA, when the map has pixels off the planet).
-    const int width = picture == MapPicture::Composite ? 2 * request.mapWidth : request.mapWidth;
-    return pngWritingBytes(width, PngPicture::Kind::Rgba8);
+    // The texts are planet.json's settings and the seed: a kilobyte or two.
+    constexpr double TextBytes = 64 * 1024;
+    return largeBlockBytes(pngFileBytesAtMost(request.mapWidth, request.mapHeight, PngPicture::Kind::Rgb8, TextBytes));
+}
+
+const SharedBytes::Bytes* sharedGroundPng(const RunProducts& products, std::string& reason)
+{
+    if (!products.groundPng || !products.maps || hasAlpha(*products.maps))
+        return nullptr;
+    const auto capacity = static_cast<std::size_t>(sharedGroundPngBytes(products.request));
+    return products.groundPng->get(
+        capacity,
+        [&products](SharedBytes::Bytes& bytes, std::string& why) {
+            const PngSink append = [&bytes](const std::uint8_t* data, std::size_t length) {
+                bytes.insert(bytes.end(), data, data + length);
+                return true;
+            };
+            return encodePng(
+                colourPng(products, MapPicture::Ground), PngCompressionLevel, append, why, products.threads);
+        },
+        reason);
+}
+
+bool ColourPngWriter::write(const std::string& path, const RunProducts& products, std::string& reason) const
+{
+    if (picture == MapPicture::Ground && products.groundPng && !hasAlpha(*products.maps)) {
+        const SharedBytes::Bytes* bytes = sharedGroundPng(products, reason);
+        return bytes && writeFileBytes(path, bytes->data(), bytes->size(), reason);
+    }
+    return writePng(path, colourPng(products, picture), reason, products.threads);
+}
+
+double ColourPngWriter::bytesNeeded(const MapRequest& request, const WritingPlan& plan) const
+{
+    // Four bytes a pixel when the map has pixels off the planet, else three.
+    const bool composite = picture == MapPicture::Composite;
+    const int width = composite ? 2 * request.mapWidth : request.mapWidth;
+    const int height = composite ? 3 * plan.colourMapHeight : plan.colourMapHeight;
+    return pngWritingBytes(
+        width, height, plan.projected ? PngPicture::Kind::Rgba8 : PngPicture::Kind::Rgb8, plan.threads);
+}
+
+int ColourPngWriter::helperThreads(const MapRequest& request, const WritingPlan& plan) const
+{
+    const bool composite = picture == MapPicture::Composite;
+    const int width = composite ? 2 * request.mapWidth : request.mapWidth;
+    const int height = composite ? 3 * plan.colourMapHeight : plan.colourMapHeight;
+    return pngWritingThreads(
+               width, height, plan.projected ? PngPicture::Kind::Rgba8 : PngPicture::Kind::Rgb8, plan.threads)
+        - 1;
 }
 
 nlohmann::ordered_json ColourPngWriter::description(const RunProducts& products) const
@@ -108,7 +161,7 @@ nlohmann::ordered_json ColourPngWriter::description(const RunProducts& products)
 bool BitmapWriter::write(const std::string& path, const RunProducts& products, std::string& reason) const
 {
     int error = 0;
-    if (pictureOf(*products.maps, picture).save(path.c_str(), products.request.bitmapLayout(), &error))
+    if (saveBitmap(pictureOf(*products.maps, picture), path.c_str(), products.request.bitmapLayout(), &error))
         return true;
     reason = error ? std::strerror(error) : UnknownWriteReason;
     return false;
@@ -122,7 +175,7 @@ nlohmann::ordered_json BitmapWriter::description(const RunProducts& products) co
     return description;
 }
 
-double BitmapWriter::bytesNeeded(const MapRequest&, int) const
+double BitmapWriter::bytesNeeded(const MapRequest&, const WritingPlan&) const
 {
     return 0.0; // the rows go out straight from the picture
 }

@@ -1,15 +1,31 @@
 // The floating-point predictor shrinks smooth fields several times over
 // under deflate. The tiles are made a row of tiles at a time from the sampled
-// layers (LayerPyramid.h) and written as they are made, so the writer holds
-// one row of tiles and libtiff's copies of one tile, never the file.
+// layers (LayerPyramid.h), each tile made and encoded on any core, and
+// written in order as they are made, so the writer holds one row of tiles and their encoded copies, never
+// the file.
+//
+// A tile is encoded here, not by libtiff, so that tiles are encoded at once:
+// each of its rows goes through the floating-point predictor (TIFF Technical
+// Note 3: the row's floats split into byte planes, most significant first,
+// then each byte the difference to the byte before it, modulo 256), and the
+// whole tile is deflated as one zlib stream by libdeflate at its fastest
+// level, smaller and about twice as fast as zlib's fastest on these tiles.
+// Example: a row of the two floats 1.0 (3F800000) and 2.0 (40000000) is the
+// planes 3F 40 | 80 00 | 00 00 | 00 00, differenced 3F 01 40 80 00 00 00 00.
+// The tiles are written raw in the same order as before, so the file is the
+// same for any number of threads.
 #include "GeoTiffWriter.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
+
+#include <libdeflate.h>
 
 #include <geotiff/geotiffio.h>
 #include <geotiff/geovalues.h>
@@ -19,6 +35,7 @@
 #include "DataLayers.h"
 #include "LargeBlock.h"
 #include "LayerPyramid.h"
+#include "RowWorkers.h"
 
 namespace {
 
@@ -97,13 +114,56 @@ bool registerGdalTags(TIFF* tif)
 // of each directory for that level, so every level carries it.
 constexpr const char* NoDataText = "nan";
 
-// The fastest deflate level: the layers of a large map compress in a fraction
-// of the default's time, the file only slightly larger. libtiff keeps it with
-// the codec, not in the file, so it is set again whenever a directory is read.
-bool setFastDeflate(TIFF* tif)
-{
-    return TIFFSetField(tif, TIFFTAG_ZIPQUALITY, 1);
-}
+// libdeflate's fastest level: the layers of a large map compress in a
+// fraction of the default's time, the file only slightly larger.
+constexpr int DeflateLevel = 1;
+constexpr tmsize_t TileBytes = TilePixels * sizeof(float);
+
+// One thread's tile encoder: libdeflate's state, and the predictor's copy of
+// the tile at `copy` (TileBytes, the caller's).
+class TileEncoder {
+public:
+    explicit TileEncoder(std::uint8_t* copy)
+        : compressor(libdeflate_alloc_compressor(DeflateLevel))
+        , predicted(copy)
+    {
+        if (!compressor)
+            throw std::bad_alloc();
+    }
+    ~TileEncoder() { libdeflate_free_compressor(compressor); }
+    TileEncoder(const TileEncoder&) = delete;
+    TileEncoder& operator=(const TileEncoder&) = delete;
+
+    // Encodes one tile into out, which has room for encodedTileBytesAtMost();
+    // the bytes written.
+    std::size_t encode(const float* tile, std::uint8_t* out, std::size_t room)
+    {
+        for (int r = 0; r < TileSize; ++r) {
+            const float* values = tile + static_cast<std::size_t>(r) * TileSize;
+            std::uint8_t* row = predicted + static_cast<std::size_t>(r) * TileSize * sizeof(float);
+            for (int x = 0; x < TileSize; ++x) {
+                std::uint32_t bits;
+                std::memcpy(&bits, values + x, sizeof bits);
+                row[x] = static_cast<std::uint8_t>(bits >> 24);
+                row[TileSize + x] = static_cast<std::uint8_t>(bits >> 16);
+                row[2 * TileSize + x] = static_cast<std::uint8_t>(bits >> 8);
+                row[3 * TileSize + x] = static_cast<std::uint8_t>(bits);
+            }
+            for (int i = 4 * TileSize - 1; i > 0; --i)
+                row[i] = static_cast<std::uint8_t>(row[i] - row[i - 1]);
+        }
+        return libdeflate_zlib_compress(compressor, predicted, static_cast<std::size_t>(TileBytes), out, room);
+    }
+
+    static std::size_t encodedTileBytesAtMost()
+    {
+        return libdeflate_zlib_compress_bound(nullptr, static_cast<std::size_t>(TileBytes));
+    }
+
+private:
+    libdeflate_compressor* compressor;
+    std::uint8_t* predicted;
+};
 
 // The tags of one level's directory; the full-size level also carries the
 // georeferencing and the band names, which readers take for every level.
@@ -122,7 +182,7 @@ bool setLevelTags(TIFF* tif, const PyramidLevel& level, bool overview, const std
         && TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, LayerCount - 1, extraSamples.data())
         && TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_SEPARATE)
         && TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE)
-        && TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_FLOATINGPOINT) && setFastDeflate(tif)
+        && TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_FLOATINGPOINT)
         && TIFFSetField(tif, TIFFTAG_GDAL_NODATA, NoDataText);
     if (!tagged || overview)
         return tagged;
@@ -147,28 +207,77 @@ bool writeDirectories(TIFF* tif, const std::vector<PyramidLevel>& levels)
     return true;
 }
 
+// What the tiles of one row are encoded with: the row's encoded tiles one
+// after the other, each in room of encodedTileBytesAtMost(), then each
+// thread's predictor copy; and the threads' encoders.
+struct RowEncoding {
+    LargeTable<std::uint8_t> encoded;
+    std::size_t copiesAt = 0;
+    std::vector<std::size_t> lengths;
+    std::vector<std::unique_ptr<TileEncoder>> encoders;
+    int threads = 0;
+};
+
 // The tiles of one level, band after band, each band's rows of tiles from the
 // north, appended at the end of the file; then the level's tile arrays are
 // written over the zeros, in place.
 bool writeLevelTiles(TIFF* tif, const DataLayers& layers, const std::vector<PyramidLevel>& levels, std::size_t index,
-    LargeTable<float>& tileRow)
+    LargeTable<float>& tileRow, RowEncoding& encoding)
 {
     const PyramidLevel& level = levels[index];
-    if (!TIFFSetDirectory(tif, static_cast<tdir_t>(index)) || !setFastDeflate(tif))
+    if (!TIFFSetDirectory(tif, static_cast<tdir_t>(index)))
         return false;
-    constexpr tmsize_t TileBytes = TilePixels * sizeof(float);
+    const std::size_t room = TileEncoder::encodedTileBytesAtMost();
+    const int across = level.tilesAcross();
     for (int band = 0; band < LayerCount; ++band)
         for (int ty = 0; ty < level.tilesDown(); ++ty) {
-            fillTileRow(layers, static_cast<Layer>(band), level, ty, tileRow.data());
-            for (int tx = 0; tx < level.tilesAcross(); ++tx) {
+            forEachRowOnWorkers(
+                across, encoding.threads,
+                [&](int tx, int worker) {
+                    fillTile(layers, static_cast<Layer>(band), level, tx, ty,
+                        tileRow.data() + static_cast<std::size_t>(tx) * TilePixels);
+                    auto& encoder = encoding.encoders[static_cast<std::size_t>(worker)];
+                    encoding.lengths[static_cast<std::size_t>(tx)] = 0;
+                    if (!encoder) {
+                        // Nothing may leave a helper thread: a state that
+                        // cannot be had leaves the tile unencoded.
+                        try {
+                            encoder = std::make_unique<TileEncoder>(encoding.encoded.data() + encoding.copiesAt
+                                + static_cast<std::size_t>(worker) * static_cast<std::size_t>(TileBytes));
+                        } catch (const std::bad_alloc&) {
+                            return;
+                        }
+                    }
+                    encoding.lengths[static_cast<std::size_t>(tx)]
+                        = encoder->encode(tileRow.data() + static_cast<std::size_t>(tx) * TilePixels,
+                            encoding.encoded.data() + static_cast<std::size_t>(tx) * room, room);
+                },
+                nullptr, nullptr);
+            for (int tx = 0; tx < across; ++tx) {
                 const std::uint32_t number = TIFFComputeTile(tif, static_cast<std::uint32_t>(tx * TileSize),
                     static_cast<std::uint32_t>(ty * TileSize), 0, static_cast<std::uint16_t>(band));
-                float* tile = tileRow.data() + static_cast<std::size_t>(tx) * TilePixels;
-                if (TIFFWriteEncodedTile(tif, number, tile, TileBytes) < 0)
+                const std::size_t length = encoding.lengths[static_cast<std::size_t>(tx)];
+                if (length == 0) {
+                    std::snprintf(lastTiffError, sizeof lastTiffError, "out of memory");
+                    return false;
+                }
+                if (TIFFWriteRawTile(tif, number, encoding.encoded.data() + static_cast<std::size_t>(tx) * room,
+                        static_cast<tmsize_t>(length))
+                    < 0)
                     return false;
             }
         }
     return TIFFForceStrileArrayWriting(tif) != 0;
+}
+
+// Threads that encode a row of tiles, each of at least TilesPerThread tiles
+// of the full-size level's rows, the widest: fewer tiles are done before
+// another thread's state is worth having.
+constexpr int TilesPerThread = 4;
+
+int tileThreads(const PyramidLevel& full, int threads)
+{
+    return rowThreadCount(std::max(1, full.tilesAcross() / TilesPerThread), threads);
 }
 
 // Bytes of one row of the full-size level's tiles, the widest of any level.
@@ -177,20 +286,28 @@ double tileRowBytes(const PyramidLevel& full)
     return static_cast<double>(full.tilesAcross()) * TilePixels * sizeof(float);
 }
 
-bool writeLayers(TIFF* tif, const DataLayers& layers)
+bool writeLayers(TIFF* tif, const DataLayers& layers, int threads)
 {
     const std::vector<PyramidLevel> levels = pyramidLevels(layers.width, layers.height);
     if (!writeDirectories(tif, levels))
         return false;
     LargeTable<float> tileRow;
+    RowEncoding encoding;
     try {
-        tileRow.resize(static_cast<std::size_t>(levels.front().tilesAcross()) * TilePixels);
+        const auto across = static_cast<std::size_t>(levels.front().tilesAcross());
+        tileRow.resize(across * TilePixels);
+        encoding.threads = tileThreads(levels.front(), threads);
+        encoding.copiesAt = across * TileEncoder::encodedTileBytesAtMost();
+        encoding.encoded.resize(
+            encoding.copiesAt + static_cast<std::size_t>(encoding.threads) * static_cast<std::size_t>(TileBytes));
+        encoding.lengths.resize(across);
+        encoding.encoders.resize(static_cast<std::size_t>(encoding.threads));
     } catch (const std::bad_alloc&) {
         std::snprintf(lastTiffError, sizeof lastTiffError, "out of memory");
         return false;
     }
     for (std::size_t i = levels.size(); i-- > 0;)
-        if (!writeLevelTiles(tif, layers, levels, i, tileRow))
+        if (!writeLevelTiles(tif, layers, levels, i, tileRow, encoding))
             return false;
     return true;
 }
@@ -200,9 +317,8 @@ bool writeLayers(TIFF* tif, const DataLayers& layers)
 // percent and a few bytes a tile are counted.
 double levelBytesAtMost(const PyramidLevel& level)
 {
-    constexpr double TileBytes = TilePixels * sizeof(float);
     const double tiles = static_cast<double>(level.tilesAcross()) * level.tilesDown() * LayerCount;
-    return tiles * (TileBytes * 1.01 + 64.0);
+    return tiles * (static_cast<double>(TileBytes) * 1.01 + 64.0);
 }
 
 } // namespace
@@ -236,7 +352,12 @@ bool GeoTiffWriter::write(const std::string& path, const RunProducts& products, 
     // Only the errno of a failure from here on names the reason.
     errno = 0;
     lastTiffErrno = 0;
-    const bool written = writeLayers(tif, layers) && TIFFFlush(tif);
+    bool written = false;
+    try {
+        written = writeLayers(tif, layers, products.threads) && TIFFFlush(tif);
+    } catch (const std::bad_alloc&) {
+        std::snprintf(lastTiffError, sizeof lastTiffError, "out of memory");
+    }
     // A full disk shows up as a failed write of a tile or of the tile arrays,
     // or in the error handler.
     XTIFFClose(tif);
@@ -249,20 +370,29 @@ bool GeoTiffWriter::write(const std::string& path, const RunProducts& products, 
     return true;
 }
 
-double GeoTiffWriter::bytesNeeded(const MapRequest& request, int) const
+double GeoTiffWriter::bytesNeeded(const MapRequest& request, const WritingPlan& plan) const
 {
-    // The row of tiles being written; the deflate stream's state; libtiff's
-    // buffer for a tile's compressed copy (a tile and a tenth) and the
-    // floating-point predictor's copy of the tile; libtiff's offset and byte
-    // count (8 bytes each) of every tile of the level being written, the
-    // largest level's at most, and the copy it makes of one array to write
-    // it; the tags and directories.
-    constexpr double DeflateState = (1 << 17) + (1 << 17) + 6 * 1024;
-    constexpr double TileBytes = TilePixels * sizeof(float);
+    // The row of tiles being written and their encoded copies with each
+    // thread's predictor copy of a tile; each thread's libdeflate state at
+    // its fastest level (about 200 KB); libtiff's offset and
+    // byte count (8 bytes each) of every tile of the level being written,
+    // the largest level's at most, and the copy it makes of one array to
+    // write it; the tags and directories.
+    constexpr double EncoderState = 208 * 1024;
     constexpr double TagsAndDirectories = 16 * 1024;
     const PyramidLevel full = pyramidLevels(request.mapWidth, request.mapHeight).front();
     const double tiles = static_cast<double>(full.tilesAcross()) * full.tilesDown() * LayerCount;
-    return largeBlockBytes(tileRowBytes(full)) + DeflateState + 2.1 * TileBytes + 24.0 * tiles + TagsAndDirectories;
+    const int encoders = tileThreads(full, plan.threads);
+    const double encoded
+        = static_cast<double>(full.tilesAcross()) * static_cast<double>(TileEncoder::encodedTileBytesAtMost())
+        + encoders * static_cast<double>(TileBytes);
+    return largeBlockBytes(tileRowBytes(full)) + largeBlockBytes(encoded) + encoders * EncoderState + 24.0 * tiles
+        + TagsAndDirectories;
+}
+
+int GeoTiffWriter::helperThreads(const MapRequest& request, const WritingPlan& plan) const
+{
+    return tileThreads(pyramidLevels(request.mapWidth, request.mapHeight).front(), plan.threads) - 1;
 }
 
 nlohmann::ordered_json GeoTiffWriter::description(const RunProducts& products) const

@@ -43,7 +43,8 @@ public:
     bool needsLayers() const override { return true; }
     bool write(const std::string& path, const RunProducts& products, std::string& reason) const override;
     nlohmann::ordered_json description(const RunProducts& products) const override;
-    double bytesNeeded(const MapRequest& request, int colourMapHeight) const override;
+    double bytesNeeded(const MapRequest& request, const WritingPlan& plan) const override;
+    int helperThreads(const MapRequest& request, const WritingPlan& plan) const override;
 
 private:
     TiffOffsets offsets;

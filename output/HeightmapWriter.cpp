@@ -56,12 +56,17 @@ bool HeightmapWriter::write(const std::string& path, const RunProducts& products
             {"ElevationLow", decimal(low)},
             {"ElevationHigh", decimal(high)},
         });
-    return writePng(path, png, reason);
+    return writePng(path, png, reason, products.threads);
 }
 
-double HeightmapWriter::bytesNeeded(const MapRequest& request, int) const
+double HeightmapWriter::bytesNeeded(const MapRequest& request, const WritingPlan& plan) const
 {
-    return pngWritingBytes(request.mapWidth, PngPicture::Kind::Grey16);
+    return pngWritingBytes(request.mapWidth, request.mapHeight, PngPicture::Kind::Grey16, plan.threads);
+}
+
+int HeightmapWriter::helperThreads(const MapRequest& request, const WritingPlan& plan) const
+{
+    return pngWritingThreads(request.mapWidth, request.mapHeight, PngPicture::Kind::Grey16, plan.threads) - 1;
 }
 
 nlohmann::ordered_json HeightmapWriter::description(const RunProducts& products) const

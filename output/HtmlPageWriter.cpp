@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "BandedDeflate.h"
 #include "ColourMapWriters.h"
 #include "DataLayers.h"
 #include "DirectionTable.h"
@@ -15,19 +16,25 @@
 #include "JsonFile.h"
 #include "MapColouring.h"
 #include "MapImages.h"
-#include "MapRenderer.h"
 #include "PageBlobs.h"
 #include "PageTemplate.h"
+#include "PictureTexts.h"
 #include "PlanetJsonWriter.h"
 #include "PngFile.h"
 #include "Projection.h"
 #include "RiverDrawing.h"
+#include "RowWorkers.h"
 
 namespace {
 
-// zlib's level for the pictures and layers: the page's size counts more than
-// the second its writing takes.
-constexpr int CompressionLevel = 6;
+// zlib's level for the page's own pictures (the panels, and the ground map
+// when ground.png is not the same picture), its value layers and the rivers:
+// level 4 makes them a tenth smaller than the files' fastest level for half
+// as long again, which keeps the page well within its size at width 2048
+// (10.8 MB; 12 MB at level 1).
+constexpr int CompressionLevel = 4;
+// Rows of a value layer deflated as one band (BandedDeflate.h).
+constexpr int ValueRowsPerBand = 64;
 
 // Where the stored cells of a W x H picture or layer lie: column x at
 // longitude lon0 + x dLon, stored row r (north first) at latitude
@@ -95,18 +102,30 @@ double valueAt(const DataLayers& layers, const PageValue& value, double seaLevel
     return value.aboveSeaLevel ? v - seaLevel : v;
 }
 
-Quantisation quantisationOf(const DataLayers& layers, const PageValue& value, double seaLevel)
+// The layer's range, from each row's on up to `threads` threads: a minimum
+// and a maximum are the same in any order.
+Quantisation quantisationOf(const DataLayers& layers, const PageValue& value, double seaLevel, int threads)
 {
     if (layers.width == 0 || layers.height == 0)
         return {};
-    double low = valueAt(layers, value, seaLevel, 0, 0);
-    double high = low;
-    for (int y = 0; y < layers.height; ++y)
-        for (int x = 0; x < layers.width; ++x) {
-            const double v = valueAt(layers, value, seaLevel, x, y);
-            low = std::min(low, v);
-            high = std::max(high, v);
-        }
+    std::vector<double> lows(static_cast<std::size_t>(layers.height));
+    std::vector<double> highs(static_cast<std::size_t>(layers.height));
+    forEachRow(
+        layers.height, threads,
+        [&](int y) {
+            double low = valueAt(layers, value, seaLevel, 0, y);
+            double high = low;
+            for (int x = 1; x < layers.width; ++x) {
+                const double v = valueAt(layers, value, seaLevel, x, y);
+                low = std::min(low, v);
+                high = std::max(high, v);
+            }
+            lows[static_cast<std::size_t>(y)] = low;
+            highs[static_cast<std::size_t>(y)] = high;
+        },
+        nullptr, nullptr);
+    const double low = *std::min_element(lows.begin(), lows.end());
+    const double high = *std::max_element(highs.begin(), highs.end());
     return {low, (high - low) / HtmlPageWriter::ValueSteps};
 }
 
@@ -130,39 +149,53 @@ private:
     JsonFileStream& file;
 };
 
-void writePicture(Base64Text& text, const Image& image)
+void writePicture(Base64Text& text, const Image& image, const RunProducts& products, bool withTexts)
 {
     PngPicture png;
     describeRgbRows(png, image);
+    if (withTexts)
+        png.texts = pictureTexts(products);
     std::string reason;
     const PngSink sink = [&text](const std::uint8_t* bytes, std::size_t length) {
         text.add(bytes, length);
         return true;
     };
-    if (!encodePng(png, CompressionLevel, sink, reason))
+    if (!encodePng(png, CompressionLevel, sink, reason, products.threads))
         throw std::runtime_error(reason);
 }
 
 void writeValues(Base64Text& text, const DataLayers& layers, const PageValue& value, double seaLevel,
-    const Quantisation& quantisation)
+    const Quantisation& quantisation, int threads)
 {
-    DeflatedBytes deflated(text, CompressionLevel);
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(layers.width));
-    for (int r = 0; r < layers.height; ++r) {
-        const int y = layers.height - 1 - r;
-        int before = 0;
-        for (int x = 0; x < layers.width; ++x) {
-            int q = 0;
-            if (quantisation.step > 0.0) {
-                const double steps = (valueAt(layers, value, seaLevel, x, y) - quantisation.offset) / quantisation.step;
-                q = std::clamp(static_cast<int>(std::lround(steps)), 0, HtmlPageWriter::ValueSteps);
+    const int bands = (layers.height + ValueRowsPerBand - 1) / ValueRowsPerBand;
+    const BandMaker makeBand = [&](int band, std::uint8_t* data, std::uint8_t*) {
+        const int first = band * ValueRowsPerBand;
+        const int end = std::min(layers.height, first + ValueRowsPerBand);
+        std::uint8_t* out = data;
+        for (int r = first; r < end; ++r) {
+            const int y = layers.height - 1 - r;
+            int before = 0;
+            for (int x = 0; x < layers.width; ++x) {
+                int q = 0;
+                if (quantisation.step > 0.0) {
+                    const double steps
+                        = (valueAt(layers, value, seaLevel, x, y) - quantisation.offset) / quantisation.step;
+                    q = std::clamp(static_cast<int>(std::lround(steps)), 0, HtmlPageWriter::ValueSteps);
+                }
+                *out++ = static_cast<std::uint8_t>((q - before) & 0xFF);
+                before = q;
             }
-            row[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>((q - before) & 0xFF);
-            before = q;
         }
-        deflated.add(row.data(), row.size());
-    }
-    deflated.finish();
+        return static_cast<std::size_t>(out - data);
+    };
+    const StreamSink sink = [&text](const std::uint8_t* bytes, std::size_t length) {
+        text.add(bytes, length);
+        return true;
+    };
+    std::string reason;
+    const std::size_t bandBytes = static_cast<std::size_t>(layers.width) * ValueRowsPerBand;
+    if (!BandedDeflate::compress(bands, bandBytes, 0, CompressionLevel, threads, makeBand, sink, reason))
+        throw std::runtime_error(reason);
 }
 
 std::uint16_t sixteenBits(double fraction)
@@ -224,26 +257,6 @@ void writeRiverMask(Base64Text& text, const Image& mask)
     deflated.finish();
 }
 
-// The equirectangular maps at the run's width: the run's own when it drew
-// them so, else drawn here.
-const MapImages& equirectangularMaps(const RunProducts& products, MapImages& own)
-{
-    if (products.maps && products.projection.isEquirectangular())
-        return *products.maps;
-    // The whole map at the run's width, whatever the colour maps' region.
-    const MapRequest& map = products.request;
-    if (!MapRenderer().drawMaps(own, map.mapWidth, map.mapHeight, map.altShadeMul, products.planet))
-        throw std::bad_alloc();
-    return own;
-}
-
-bool drawsOwnMaps(const MapRequest& request)
-{
-    // The built-in map's names, whole; anything else (a region, or even a
-    // CRS that is the equirectangular map) is counted as drawn again.
-    return request.bounds.has_value() || (!request.projection.empty() && request.projection != "equirectangular");
-}
-
 } // namespace
 
 std::string scriptSafeJson(const nlohmann::ordered_json& document)
@@ -264,19 +277,26 @@ bool HtmlPageWriter::write(const std::string& path, const RunProducts& products,
 {
     const std::string_view page = pageTemplate();
     const std::size_t marker = page.find(PageDataMarker);
-    if (marker == std::string_view::npos || !products.layers) {
+    if (marker == std::string_view::npos || !products.layers || !products.equirectangularMaps) {
         reason = "the page template has no place for the data";
         return false;
     }
-    MapImages own;
-    const MapImages& maps = equirectangularMaps(products, own);
+    const MapImages& maps = *products.equirectangularMaps;
+    // The ground map is ground.png's very bytes when that file is made of
+    // the same pixels.
+    const SharedBytes::Bytes* groundPng = nullptr;
+    if (products.maps == products.equirectangularMaps) {
+        groundPng = sharedGroundPng(products, reason);
+        if (!groundPng && !reason.empty())
+            return false;
+    }
     const DataLayers& layers = *products.layers;
     const double seaLevel = products.params.seaLevel;
 
     nlohmann::ordered_json values = nlohmann::ordered_json::array();
     std::vector<Quantisation> quantisations;
     for (const PageValue& value : Values) {
-        quantisations.push_back(quantisationOf(layers, value, seaLevel));
+        quantisations.push_back(quantisationOf(layers, value, seaLevel, products.threads));
         values.push_back({{"id", value.id}, {"unit", layerInfo(value.layer).unit},
             {"offset", quantisations.back().offset}, {"step", quantisations.back().step}});
     }
@@ -314,10 +334,19 @@ bool HtmlPageWriter::write(const std::string& path, const RunProducts& products,
     file.write("</script>\n");
     PageText text(file);
     for (const PagePicture& picture : Pictures)
-        text.blob(std::string("map-") + picture.id, [&](Base64Text& out) { writePicture(out, maps.*picture.image); });
+        text.blob(std::string("map-") + picture.id, [&](Base64Text& out) {
+            // The ground map is the same file as ground.png, texts and all,
+            // whether or not the run shares its bytes.
+            const bool ground = picture.image == &MapImages::ground;
+            if (groundPng && ground)
+                out.add(groundPng->data(), groundPng->size());
+            else
+                writePicture(out, maps.*picture.image, products, ground);
+        });
     for (std::size_t i = 0; i < std::size(Values); ++i)
-        text.blob(std::string("value-") + Values[i].id,
-            [&](Base64Text& out) { writeValues(out, layers, Values[i], seaLevel, quantisations[i]); });
+        text.blob(std::string("value-") + Values[i].id, [&](Base64Text& out) {
+            writeValues(out, layers, Values[i], seaLevel, quantisations[i], products.threads);
+        });
     text.blob("river-segments", [&](Base64Text& out) { writeRivers(out, products.params.riverList); });
     text.blob("river-opacities", [&](Base64Text& out) { writeRiverOpacities(out, products.params); });
     text.blob("river-mask", [&](Base64Text& out) { writeRiverMask(out, maps.riverMask); });
@@ -335,17 +364,26 @@ nlohmann::ordered_json HtmlPageWriter::description(const RunProducts&) const
     };
 }
 
-bool HtmlPageWriter::drawsMaps(const MapRequest& request) const
+int HtmlPageWriter::helperThreads(const MapRequest& request, const WritingPlan& plan) const
 {
-    return drawsOwnMaps(request);
+    // Each layer's range is found a row a thread: more threads than any of
+    // its encoders use.
+    const int pictures
+        = std::max(pngWritingThreads(2 * request.mapWidth, 3 * request.mapHeight, PngPicture::Kind::Rgb8, plan.threads),
+            rowThreadCount(request.mapHeight, plan.threads));
+    return pictures - 1;
 }
 
-double HtmlPageWriter::bytesNeeded(const MapRequest& request, int) const
+double HtmlPageWriter::bytesNeeded(const MapRequest& request, const WritingPlan& plan) const
 {
     const int width = request.mapWidth;
-    const double own = drawsOwnMaps(request) ? MapRenderer::bytesNeeded(width, request.mapHeight) : 0.0;
-    // One encoder at a time: a picture's PNG or a layer's deflate, with the
-    // text's buffer, a row of values and the description (a few kilobytes).
-    const double encoder = std::max(pngWritingBytes(width, PngPicture::Kind::Rgb8), DeflatedBytes::bytesNeeded());
-    return own + encoder + Base64Text::BufferBytes + static_cast<double>(width) + 64 * 1024;
+    // One encoder at a time: a picture's PNG, a layer's bands or the rivers'
+    // deflate, with the text's buffer and the description (a few kilobytes).
+    const int height = request.mapHeight;
+    const int bands = (height + ValueRowsPerBand - 1) / ValueRowsPerBand;
+    const double layerBands
+        = BandedDeflate::bytesNeeded(bands, static_cast<std::size_t>(width) * ValueRowsPerBand, 0, plan.threads);
+    const double encoder = std::max({pngWritingBytes(width, height, PngPicture::Kind::Rgb8, plan.threads), layerBands,
+        DeflatedBytes::bytesNeeded()});
+    return encoder + Base64Text::BufferBytes + 64 * 1024;
 }

@@ -11,13 +11,14 @@
 // own:
 // - the ground-cover map and the panels (elevation, temperature, moisture,
 //   rainfall, soil) as PNG, equirectangular at the run's width whatever the
-//   colour maps' projection (drawn by the writer when that is another one);
+//   colour maps' projection (RunProducts::equirectangularMaps); the ground
+//   map is ground.png's own bytes when the colour maps are these;
 // - six value layers on the data files' lattice (elevation above sea level,
 //   temperature, moisture, rainfall, water flow, soil), each quantised to
 //   ValueSteps levels over its own range: value = offset + q * step, so a
 //   value read back is within step / 2 of the layer's float; stored a byte a
 //   cell, north row first, each byte the difference to the cell before it
-//   in the row (modulo 256), deflated;
+//   in the row (modulo 256), deflated in bands of rows (BandedDeflate.h);
 // - the river segments, four little-endian 16-bit numbers each (from and to,
 //   longitude -180 + 360 n / 65535, latitude -90 + 180 n / 65535), deflated;
 // - the rivers as the maps draw them: each vertex's opacity (a byte, 0..255
@@ -32,12 +33,13 @@
 class HtmlPageWriter : public OutputWriter {
 public:
     std::string fileName() const override { return "index.html"; }
-    bool needsMaps() const override { return true; }
     bool needsLayers() const override { return true; }
+    bool needsEquirectangularMaps() const override { return true; }
+    bool sharesGroundPng() const override { return true; }
     bool write(const std::string& path, const RunProducts& products, std::string& reason) const override;
     nlohmann::ordered_json description(const RunProducts& products) const override;
-    double bytesNeeded(const MapRequest& request, int colourMapHeight) const override;
-    bool drawsMaps(const MapRequest& request) const override;
+    double bytesNeeded(const MapRequest& request, const WritingPlan& plan) const override;
+    int helperThreads(const MapRequest& request, const WritingPlan& plan) const override;
 
     // Levels of a quantised value layer: one byte a cell.
     static constexpr int ValueSteps = 255;

@@ -14,41 +14,45 @@ std::vector<PyramidLevel> pyramidLevels(int width, int height)
 
 void fillTileRow(const DataLayers& layers, Layer layer, const PyramidLevel& level, int tileY, float* tiles)
 {
-    std::fill(tiles, tiles + static_cast<std::size_t>(level.tilesAcross()) * TilePixels, 0.0f);
+    for (int tileX = 0; tileX < level.tilesAcross(); ++tileX)
+        fillTile(layers, layer, level, tileX, tileY, tiles + static_cast<std::size_t>(tileX) * TilePixels);
+}
+
+void fillTile(const DataLayers& layers, Layer layer, const PyramidLevel& level, int tileX, int tileY, float* tile)
+{
+    std::fill(tile, tile + TilePixels, 0.0f);
     const int f = level.factor;
     const int rows = std::min(TileSize, level.height - tileY * TileSize);
-    const auto at = [tiles](int r, int c) -> float& {
-        return tiles[static_cast<std::size_t>(c / TileSize) * TilePixels + r * TileSize + c % TileSize];
-    };
+    const int firstColumn = tileX * TileSize;
+    const int columns = std::min(TileSize, level.width - firstColumn);
     if (f == 1) {
         for (int r = 0; r < rows; ++r) {
             const int y = layers.height - 1 - (tileY * TileSize + r);
-            for (int c = 0; c < level.width; ++c)
-                at(r, c) = layers.at(layer, c, y);
+            for (int c = 0; c < columns; ++c)
+                tile[r * TileSize + c] = layers.at(layer, firstColumn + c, y);
         }
         return;
     }
     // Each pixel's sum runs over its cells row after row, west to east in a
-    // row; the lattice rows are read whole, one after the other.
-    std::vector<double> sums(static_cast<std::size_t>(level.width));
+    // row; the lattice rows are read a tile's width at a time, in order.
+    double sums[TileSize];
     for (int r = 0; r < rows; ++r) {
         const int fileRow = (tileY * TileSize + r) * f;
         const int cellRows = std::min(f, layers.height - fileRow);
-        std::fill(sums.begin(), sums.end(), 0.0);
+        std::fill(sums, sums + columns, 0.0);
         for (int i = 0; i < cellRows; ++i) {
             const int y = layers.height - 1 - (fileRow + i);
-            for (int c = 0; c < level.width; ++c) {
-                const int firstCell = c * f;
+            for (int c = 0; c < columns; ++c) {
+                const int firstCell = (firstColumn + c) * f;
                 const int cellColumns = std::min(f, layers.width - firstCell);
-                double& sum = sums[static_cast<std::size_t>(c)];
+                double& sum = sums[c];
                 for (int j = 0; j < cellColumns; ++j)
                     sum += static_cast<double>(layers.at(layer, firstCell + j, y));
             }
         }
-        for (int c = 0; c < level.width; ++c) {
-            const int cellColumns = std::min(f, layers.width - c * f);
-            at(r, c)
-                = static_cast<float>(sums[static_cast<std::size_t>(c)] / (static_cast<double>(cellRows) * cellColumns));
+        for (int c = 0; c < columns; ++c) {
+            const int cellColumns = std::min(f, layers.width - (firstColumn + c) * f);
+            tile[r * TileSize + c] = static_cast<float>(sums[c] / (static_cast<double>(cellRows) * cellColumns));
         }
     }
 }

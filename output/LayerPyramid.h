@@ -17,8 +17,9 @@
 //
 // Tiles and their pixels count from the north-west corner, rows from the
 // north (file order), so file row r is lattice row H - 1 - r. Pixels of a
-// tile that lie past the level's east or south edge are 0. A row of tiles is
-// made at once, so that the lattice is read row after row in memory order.
+// tile that lie past the level's east or south edge are 0. A tile reads the
+// lattice a tile's width of a row at a time, rows in order, so tiles can be
+// made on any thread.
 #include <vector>
 
 #include "DataLayers.h"
@@ -44,3 +45,7 @@ inline constexpr int TilePixels = TileSize * TileSize;
 // after the other, TilePixels floats each, tile x from tiles + x TilePixels,
 // its rows from the north, TileSize floats a row.
 void fillTileRow(const DataLayers& layers, Layer layer, const PyramidLevel& level, int tileY, float* tiles);
+
+// Fills tile (tileX, tileY) of the level's tiles of one layer: TilePixels
+// floats, its rows from the north.
+void fillTile(const DataLayers& layers, Layer layer, const PyramidLevel& level, int tileX, int tileY, float* tile);

@@ -5,11 +5,16 @@
 // file goes (a staging folder, or a temporary name, put in place when
 // complete), so a writer never worries about partial files. What a writer
 // throws counts as its file's failure.
+#include <cstdint>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "FinishedPlanet.h"
+#include "LargeBlock.h"
 #include "MapRequest.h"
 
 class DataLayers;
@@ -18,6 +23,37 @@ class DataLayers;
 inline constexpr const char* UnknownWriteReason = "write failed";
 class Projection;
 struct MapImages;
+
+// The bytes of one encoded file that two writers hold, made by whichever
+// asks first while the other waits (two writers may run at once), then kept
+// for the rest of the writing.
+class SharedBytes {
+public:
+    using Bytes = LargeTable<std::uint8_t>;
+
+    // The bytes, encoded by encode on the first call into an empty table
+    // with room for capacity bytes, taken at once as one block so that the
+    // memory figures can count it; null with encode's reason when it failed
+    // (and on every later call).
+    const Bytes* get(
+        std::size_t capacity, const std::function<bool(Bytes& bytes, std::string& reason)>& encode, std::string& reason)
+    {
+        std::call_once(once, [&] {
+            bytes.reserve(capacity);
+            made = encode(bytes, failure);
+        });
+        if (made)
+            return &bytes;
+        reason = failure;
+        return nullptr;
+    }
+
+private:
+    std::once_flag once;
+    Bytes bytes;
+    std::string failure;
+    bool made = false;
+};
 
 // Everything a run has made by the time its files are written.
 struct RunProducts {
@@ -28,6 +64,21 @@ struct RunProducts {
     const MapImages* maps = nullptr;    // colour maps in the chosen projection; null when no writer needs them
     const DataLayers* layers = nullptr; // longitude/latitude lattice; null when no writer needs it
     nlohmann::ordered_json files;       // description() of every writer of the run, by file name
+    // The built-in equirectangular maps at the request's size: maps itself
+    // when the colour maps are those, drawn apart otherwise; null when no
+    // writer needs them.
+    const MapImages* equirectangularMaps = nullptr;
+    // ground.png's bytes, which the page embeds as they are: null when they
+    // are encoded for each file apart (fewer than two writers share them).
+    SharedBytes* groundPng = nullptr;
+    int threads = 0; // encoding threads, 0 = every core; the files are the same for any count
+};
+
+// How a run's files are written, for the writers' memory figures.
+struct WritingPlan {
+    int colourMapHeight = 0; // rows of the colour maps
+    bool projected = false;  // the colour maps are in a projection other than the built-in one (and have alpha)
+    int threads = 0;         // encoding threads, 0 = every core
 };
 
 class OutputWriter {
@@ -38,6 +89,11 @@ public:
     virtual std::string fileName() const = 0;
     virtual bool needsMaps() const { return false; }
     virtual bool needsLayers() const { return false; }
+    // The built-in equirectangular maps at the request's size
+    // (RunProducts::equirectangularMaps), whatever the colour maps' projection.
+    virtual bool needsEquirectangularMaps() const { return false; }
+    // Whether the file holds ground.png's bytes (RunProducts::groundPng).
+    virtual bool sharesGroundPng() const { return false; }
 
     // Writes the whole file at path. On failure returns false with a short
     // reason, the system's where there is one ("No space left on device"),
@@ -48,11 +104,11 @@ public:
     virtual nlohmann::ordered_json description(const RunProducts& products) const = 0;
 
     // Bytes the writer holds of its own while it writes the file for this
-    // request (colour maps colourMapHeight rows high): encoder state, row
-    // buffers, documents. The maps and layers it reads are not counted.
-    virtual double bytesNeeded(const MapRequest& request, int colourMapHeight) const = 0;
+    // request as planned: encoder state, row buffers, documents. The maps
+    // and layers it reads are not counted.
+    virtual double bytesNeeded(const MapRequest& request, const WritingPlan& plan) const = 0;
 
-    // Whether write() draws maps of its own for this request, sharing their
-    // rows out to every core (a run counts those threads' stacks).
-    virtual bool drawsMaps(const MapRequest& /*request*/) const { return false; }
+    // Helper threads the writer starts at most at once, beside the thread
+    // that writes, for this request as planned: the run counts their stacks.
+    virtual int helperThreads(const MapRequest& /*request*/, const WritingPlan& /*plan*/) const { return 0; }
 };

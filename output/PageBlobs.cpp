@@ -1,5 +1,6 @@
 #include "PageBlobs.h"
 
+#include <algorithm>
 #include <new>
 #include <stdexcept>
 
@@ -17,19 +18,48 @@ Base64Text::Base64Text(std::function<void(std::string_view)> out)
 
 void Base64Text::add(const std::uint8_t* bytes, std::size_t length)
 {
-    for (std::size_t i = 0; i < length; ++i) {
-        pending[pendingCount++] = bytes[i];
-        if (pendingCount < 3)
-            continue;
-        const std::uint32_t group = (std::uint32_t{pending[0]} << 16) | (std::uint32_t{pending[1]} << 8) | pending[2];
-        buffer += Alphabet[(group >> 18) & 63];
-        buffer += Alphabet[(group >> 12) & 63];
-        buffer += Alphabet[(group >> 6) & 63];
-        buffer += Alphabet[group & 63];
-        pendingCount = 0;
-        if (buffer.size() + 4 > BufferBytes)
-            flush();
+    // The group left over from the last call first, then whole groups
+    // straight from the input, a buffer's worth at a time.
+    while (length > 0 && pendingCount > 0) {
+        pending[pendingCount++] = *bytes++;
+        --length;
+        if (pendingCount == 3) {
+            putGroup(pending);
+            pendingCount = 0;
+        }
     }
+    while (length >= 3) {
+        const std::size_t room = (BufferBytes - buffer.size()) / 4;
+        if (room == 0) {
+            flush();
+            continue;
+        }
+        const std::size_t groups = std::min(room, length / 3);
+        const std::size_t start = buffer.size();
+        buffer.resize(start + 4 * groups);
+        char* out = buffer.data() + start;
+        for (std::size_t g = 0; g < groups; ++g, bytes += 3, out += 4) {
+            const std::uint32_t group = (std::uint32_t{bytes[0]} << 16) | (std::uint32_t{bytes[1]} << 8) | bytes[2];
+            out[0] = Alphabet[(group >> 18) & 63];
+            out[1] = Alphabet[(group >> 12) & 63];
+            out[2] = Alphabet[(group >> 6) & 63];
+            out[3] = Alphabet[group & 63];
+        }
+        length -= 3 * groups;
+    }
+    for (; length > 0; --length)
+        pending[pendingCount++] = *bytes++;
+}
+
+void Base64Text::putGroup(const std::uint8_t* group3)
+{
+    if (buffer.size() + 4 > BufferBytes)
+        flush();
+    const std::uint32_t group = (std::uint32_t{group3[0]} << 16) | (std::uint32_t{group3[1]} << 8) | group3[2];
+    buffer += Alphabet[(group >> 18) & 63];
+    buffer += Alphabet[(group >> 12) & 63];
+    buffer += Alphabet[(group >> 6) & 63];
+    buffer += Alphabet[group & 63];
 }
 
 void Base64Text::finish()

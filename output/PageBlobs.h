@@ -23,6 +23,7 @@ public:
 
 private:
     void flush();
+    void putGroup(const std::uint8_t* group3);
 
     std::function<void(std::string_view)> sink;
     std::uint8_t pending[3] = {};

@@ -113,7 +113,7 @@ bool PlanetJsonWriter::write(const std::string& path, const RunProducts& product
     return writeJsonFile(path, document(products), 2, reason);
 }
 
-double PlanetJsonWriter::bytesNeeded(const MapRequest&, int) const
+double PlanetJsonWriter::bytesNeeded(const MapRequest&, const WritingPlan&) const
 {
     return 64 * 1024; // a document of a few kilobytes and its text
 }

@@ -1,6 +1,7 @@
 #pragma once
-// PNG files through libpng: 8-bit RGB or RGBA colour and 16-bit greyscale,
-// rows given top row first, with optional text chunks.
+// PNG files: 8-bit RGB or RGBA colour and 16-bit greyscale, rows given top
+// row first, with optional text chunks, compressed on every core. The same
+// picture gives the same bytes on any number of threads.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -22,19 +23,35 @@ struct PngPicture {
     std::vector<std::pair<std::string, std::string>> texts; // tEXt chunks (keyword, Latin-1 text)
 };
 
-// Bytes writePng holds while it writes a picture of this width: the
-// deflate stream's state (a 32 KB window at the default memory level), its
-// output buffer and a few rows (the caller's row, and libpng's current and
-// previous rows for the filters).
-double pngWritingBytes(int width, PngPicture::Kind kind);
+// zlib's fastest level, for every file: maps of millions of pixels compress
+// in a fraction of the default's time, the files only slightly larger.
+inline constexpr int PngCompressionLevel = 1;
+
+// Bytes writePng or encodePng holds while it writes a picture of this size
+// on `threads` threads (0: every core): the rows and deflate output of the
+// bands in flight, each thread's deflate state and rows, and a chunk.
+double pngWritingBytes(int width, int height, PngPicture::Kind kind, int threads = 0);
+// Threads that encode such a picture, the calling thread included.
+int pngWritingThreads(int width, int height, PngPicture::Kind kind, int threads = 0);
+
+// The most bytes the file of a picture of this size can take, its text
+// chunks' data (keywords, separators and texts) being textBytes.
+double pngFileBytesAtMost(int width, int height, PngPicture::Kind kind, double textBytes);
 
 // Takes the encoded bytes as they come; false stops the encoding.
 using PngSink = std::function<bool(const std::uint8_t* bytes, std::size_t length)>;
 
-// Encodes the picture (its text chunks left out) at a zlib level 0..9 into
-// sink; false with a reason when libpng fails or the sink refuses.
-bool encodePng(const PngPicture& picture, int compressionLevel, const PngSink& sink, std::string& reason);
+// Encodes the picture with its text chunks at a zlib level 1..9 into sink on
+// up to `threads` threads (0: every core); fillRow is called on any of them.
+// False with a reason when the picture is empty, zlib fails or the sink
+// refuses.
+bool encodePng(
+    const PngPicture& picture, int compressionLevel, const PngSink& sink, std::string& reason, int threads = 0);
 
-// Writes the picture; false with a reason when the file cannot be opened or
-// libpng or the disk fails.
-bool writePng(const std::string& path, const PngPicture& picture, std::string& reason);
+// Writes the picture at PngCompressionLevel; false with a reason when the
+// file cannot be opened or the disk fails.
+bool writePng(const std::string& path, const PngPicture& picture, std::string& reason, int threads = 0);
+
+// Writes bytes already encoded as the whole file; false with the system's
+// reason when the file cannot be opened or the disk fails.
+bool writeFileBytes(const std::string& path, const std::uint8_t* bytes, std::size_t length, std::string& reason);

@@ -127,7 +127,7 @@ bool RiversWriter::write(const std::string& path, const RunProducts& products, s
     return file.finish(reason);
 }
 
-double RiversWriter::bytesNeeded(const MapRequest& request, int) const
+double RiversWriter::bytesNeeded(const MapRequest& request, const WritingPlan&) const
 {
     const double segments = FinishedPlanet::riverSegmentsAtMost(
         Planet::gridSizeFor(request.mapWidth, request.zoom), request.riverFraction);

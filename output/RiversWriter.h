@@ -40,5 +40,5 @@ public:
     std::string fileName() const override { return "rivers.geojson"; }
     bool write(const std::string& path, const RunProducts& products, std::string& reason) const override;
     nlohmann::ordered_json description(const RunProducts& products) const override;
-    double bytesNeeded(const MapRequest& request, int colourMapHeight) const override;
+    double bytesNeeded(const MapRequest& request, const WritingPlan& plan) const override;
 };

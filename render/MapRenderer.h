@@ -1,8 +1,7 @@
 #pragma once
 // Maps of a planet: the ground-cover map and the six-panel composite, in the
-// built-in equirectangular projection or any other (Projection.h), and the
-// bitmap files they are saved as.
-#include <string>
+// built-in equirectangular projection or any other (Projection.h). Saving
+// them is output/'s (MapFiles.h).
 
 #include "FinishedPlanet.h"
 #include "Image.h"
@@ -10,17 +9,6 @@
 
 struct MapImages;
 struct ColourScales;
-
-// What became of a render. The maps themselves are the same whatever the
-// thread count; only the files can fail.
-struct RenderOutcome {
-    enum class Failure { None, OutOfMemory, CannotWrite };
-    Failure failure = Failure::None;
-    std::string fileName; // the file that could not be written
-    int systemError = 0;  // errno of that failure, -1 for a name that is no regular file, 0 when unknown
-
-    explicit operator bool() const { return failure == Failure::None; }
-};
 
 struct RenderOptions {
     // Desktop reports ("Creating maps", "Creating rivers", "Creating
@@ -51,17 +39,6 @@ public:
     // the pictures cannot be allocated (or, for a projected map, its
     // coverage and PROJ's objects).
     bool drawMaps(MapImages& maps, int width, int height, float altShadeMul, const FinishedPlanet& planet) const;
-
-    // Draws the maps of width x height pixels and saves the ground-cover map
-    // and then the composite (2W x 3H) under the given names, each whole or
-    // not at all (Image::save); a null name skips that file. Stops at the
-    // first file that cannot be written (the composite is not attempted when
-    // the ground map failed). Changes nothing of the planet. A height of 1
-    // draws the equator; a width or height of 0 gives empty pictures.
-    // Defined with the bitmap encoder (output/MapFiles.cpp): a program that
-    // calls it links the output library.
-    RenderOutcome render(const char* groundFileName, const char* compositeFileName, int width, int height,
-        float altShadeMul, const FinishedPlanet& planet, BitmapLayout layout = BitmapLayout::Console) const;
 
     // Bytes one render of a width x height map holds at once; a projected
     // map (not the built-in one) also holds its coverage.

@@ -27,6 +27,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "ColourMapWriters.h"
 #include "DataLayers.h"
 #include "FileWriting.h"
 #include "HeapArenas.h"
@@ -233,14 +234,17 @@ int PlanetRun::helperThreads() const
     int most = madeFromFinished ? 0 : Planet::generationHelperThreads();
     if (needsMaps() || needsLayers() || asked.frameCallback)
         most = std::max(most, rowThreadCount(AnyRows, asked.threads) - 1);
-    // While the files are written: the second writer, and the rows of a
-    // writer that draws maps of its own, on either thread.
-    int writing = !asked.writeInOrder && asked.writers.size() > 1 && asked.threads != 1 ? 1 : 0;
+    // While the files are written: the helpers each writer shares its work
+    // out to, and with two files at once the second writer and the two
+    // writers with the most helpers.
+    const WritingPlan plan{colourMapHeight(), !drawsBuiltInMap(), asked.threads};
+    std::vector<int> writerHelpers;
     for (const auto& writer : asked.writers)
-        if (writer->drawsMaps(asked.map)) {
-            writing += rowThreadCount(AnyRows, 0) - 1;
-            break;
-        }
+        writerHelpers.push_back(writer->helperThreads(asked.map, plan));
+    std::sort(writerHelpers.begin(), writerHelpers.end(), std::greater<>());
+    int writing = writerHelpers.empty() ? 0 : writerHelpers[0];
+    if (!asked.writeInOrder && writerHelpers.size() > 1 && asked.threads != 1)
+        writing += 1 + writerHelpers[1];
     return std::max(most, writing);
 }
 
@@ -250,6 +254,24 @@ bool PlanetRun::needsMaps() const
         if (writer->needsMaps())
             return true;
     return false;
+}
+
+bool PlanetRun::needsEquirectangularMaps() const
+{
+    for (const auto& writer : asked.writers)
+        if (writer->needsEquirectangularMaps())
+            return true;
+    return false;
+}
+
+bool PlanetRun::drawsColourMaps() const
+{
+    return needsMaps() || (needsEquirectangularMaps() && drawsBuiltInMap());
+}
+
+bool PlanetRun::drawsBuiltInMap() const
+{
+    return !projection || projection->isEquirectangular();
 }
 
 bool PlanetRun::needsLayers() const
@@ -262,7 +284,7 @@ bool PlanetRun::needsLayers() const
 
 int PlanetRun::colourMapHeight() const
 {
-    if (!projection || projection->isEquirectangular())
+    if (drawsBuiltInMap())
         return asked.map.mapHeight;
     return projection->mapHeight(asked.map.mapWidth);
 }
@@ -270,21 +292,35 @@ int PlanetRun::colourMapHeight() const
 double PlanetRun::bytesAfterFinishing() const
 {
     const int width = asked.map.mapWidth;
-    const double maps = needsMaps()
-        ? MapRenderer::bytesNeeded(width, colourMapHeight(), projection && !projection->isEquirectangular())
-        : 0.0;
+    double maps = drawsColourMaps() ? MapRenderer::bytesNeeded(width, colourMapHeight(), !drawsBuiltInMap()) : 0.0;
+    // The page's equirectangular maps, when the colour maps are not those.
+    if (needsEquirectangularMaps() && !drawsBuiltInMap())
+        maps += MapRenderer::bytesNeeded(width, asked.map.mapHeight);
     const double layers = needsLayers() ? DataLayers::bytesNeeded(width, asked.map.mapHeight) : 0.0;
     // The files are written on up to two threads at once (FileWriting.h):
     // the two largest working sets, or the largest alone in order.
     std::vector<double> writing;
+    const WritingPlan plan{colourMapHeight(), !drawsBuiltInMap(), asked.threads};
     for (const auto& writer : asked.writers)
-        writing.push_back(writer->bytesNeeded(asked.map, colourMapHeight()));
+        writing.push_back(writer->bytesNeeded(asked.map, plan));
     std::sort(writing.begin(), writing.end(), std::greater<>());
     const std::size_t atOnce = asked.writeInOrder || asked.threads == 1 ? 1 : 2;
     double writers = 0.0;
     for (std::size_t i = 0; i < writing.size() && i < atOnce; ++i)
         writers += writing[i];
-    return maps + layers + writers;
+    const double shared = sharesGroundPng() ? sharedGroundPngBytes(asked.map) : 0.0;
+    return maps + layers + writers + shared;
+}
+
+bool PlanetRun::sharesGroundPng() const
+{
+    // The page's maps are the colour maps only for the built-in map.
+    if (!drawsBuiltInMap())
+        return false;
+    int sharing = 0;
+    for (const auto& writer : asked.writers)
+        sharing += writer->sharesGroundPng() ? 1 : 0;
+    return sharing > 1;
 }
 
 double PlanetRun::bytesNeeded() const
@@ -401,7 +437,7 @@ RunOutcome PlanetRun::run(const RunProgressCallback& progress)
             return outcome;
         }
     }
-    const bool drawsMaps = needsMaps();
+    const bool drawsMaps = drawsColourMaps();
     const bool samplesLayers = needsLayers();
     const int writeThreads = asked.writeInOrder ? 1 : asked.threads;
     std::vector<double> fileSeconds;
@@ -425,6 +461,18 @@ RunOutcome PlanetRun::run(const RunProgressCallback& progress)
             return failed(
                 RunOutcome::Failure::OutOfMemory, RunOutcome::Step::Draw, "Not enough memory to draw the maps");
     }
+    // The page shows the built-in map whatever the colour maps' projection:
+    // drawn once more, unreported, only when the colour maps are another.
+    MapImages equirectangular;
+    const bool drawsEquirectangular = needsEquirectangularMaps() && !drawsBuiltInMap();
+    if (drawsEquirectangular) {
+        RenderOptions options;
+        options.threads = asked.threads;
+        options.blocks = blocks.get();
+        if (!MapRenderer(options).drawMaps(equirectangular, map.mapWidth, map.mapHeight, map.altShadeMul, planet))
+            return failed(
+                RunOutcome::Failure::OutOfMemory, RunOutcome::Step::Draw, "Not enough memory to draw the maps");
+    }
     // The layers and the writers take their blocks from the system, which
     // must not come beside the ones the store keeps.
     blocks->releaseKept();
@@ -439,6 +487,12 @@ RunOutcome PlanetRun::run(const RunProgressCallback& progress)
 
     RunProducts products{
         map, planet, planet.params(), *projection, drawsMaps ? &drawn : nullptr, samplesLayers ? &layers : nullptr, {}};
+    if (needsEquirectangularMaps())
+        products.equirectangularMaps = drawsEquirectangular ? &equirectangular : &drawn;
+    SharedBytes groundPng;
+    if (sharesGroundPng())
+        products.groundPng = &groundPng;
+    products.threads = asked.threads;
     products.files = nlohmann::ordered_json::object();
     for (const auto& writer : asked.writers)
         products.files[writer->fileName()] = writer->description(products);

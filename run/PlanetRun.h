@@ -161,6 +161,14 @@ private:
     double availableMemory() const;
     bool needsMaps() const;
     bool needsLayers() const;
+    bool needsEquirectangularMaps() const;
+    // Whether the colour maps are the built-in equirectangular map (no
+    // projection, or that one), and whether they are drawn at all: for a
+    // writer of them, or for the page when they are its own.
+    bool drawsBuiltInMap() const;
+    bool drawsColourMaps() const;
+    // Whether ground.png's bytes are encoded once for two files.
+    bool sharesGroundPng() const;
     // Bytes the maps, the layers and the writers hold once the planet is
     // finished.
     double bytesAfterFinishing() const;

@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev libgl-dev fonts-dejavu-core
   clang-14 libclang-rt-14-dev clang-format
   libproj-dev
-  libpng-dev libtiff-dev libgeotiff-dev libcli11-dev nlohmann-json3-dev
+  libpng-dev libtiff-dev libgeotiff-dev libdeflate-dev libcli11-dev nlohmann-json3-dev
   imagemagick geotiff-bin gdal-bin python3-gdal
   help2man man-db desktop-file-utils dpkg-dev file lintian
   time

@@ -123,7 +123,7 @@ TEST(Image, AViewIsARectangleOfTheWholePicture)
 
     TempFolder folder;
     const std::string name = folder.file("view.bmp");
-    ASSERT_TRUE(view.save(name.c_str()));
+    ASSERT_TRUE(saveBitmap(view, name.c_str()));
     const std::vector<std::uint8_t> file = readAll(name);
     // 54-byte header, then two rows of two pixels padded to 8 bytes.
     const std::vector<std::uint8_t> rows(file.begin() + 54, file.end());
@@ -165,7 +165,7 @@ TEST(BitmapFile, LayoutByteForByte)
                 image.setPixel(x, y, patternAt(x, y));
         const std::string name = folder.file("layout.bmp");
         int error = -1;
-        ASSERT_TRUE(image.save(name.c_str(), c.layout, &error));
+        ASSERT_TRUE(saveBitmap(image, name.c_str(), c.layout, &error));
         EXPECT_EQ(error, 0);
 
         const std::vector<std::uint8_t> b = readAll(name);
@@ -223,7 +223,7 @@ TEST(BitmapFile, ReportsFilesThatCannotBeWritten)
     };
     for (const Case& c : cases) {
         int error = 0;
-        EXPECT_FALSE(small.save(c.name.c_str(), BitmapLayout::Console, &error)) << c.name;
+        EXPECT_FALSE(saveBitmap(small, c.name.c_str(), BitmapLayout::Console, &error)) << c.name;
         EXPECT_EQ(error, c.error) << c.name;
     }
 }
@@ -285,7 +285,7 @@ TEST(BitmapFile, FailedWriteLeavesTheOldFileAndNothingElse)
                 limit = std::make_unique<FileSizeLimit>(c.fileSizeLimit);
                 ASSERT_TRUE(limit->active);
             }
-            EXPECT_FALSE(c.image->save(name.c_str(), BitmapLayout::Console, &error)) << c.what;
+            EXPECT_FALSE(saveBitmap(*c.image, name.c_str(), BitmapLayout::Console, &error)) << c.what;
         }
         EXPECT_EQ(error, c.error) << c.what;
         const std::vector<std::uint8_t> old = {'o', 'l', 'd'};
@@ -293,7 +293,7 @@ TEST(BitmapFile, FailedWriteLeavesTheOldFileAndNothingElse)
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path), {}), 1) << c.what;
     }
     // A new name that fails is not created at all.
-    EXPECT_FALSE(withoutStorage.save(folder.file("new.bmp").c_str()));
+    EXPECT_FALSE(saveBitmap(withoutStorage, folder.file("new.bmp").c_str()));
     EXPECT_FALSE(std::filesystem::exists(folder.file("new.bmp")));
 }
 
@@ -314,14 +314,14 @@ TEST(BitmapFile, ReplacesTheLinkNotWhatItPointsTo)
         const std::string link = folder.file("link.bmp");
         std::filesystem::remove(link);
         std::filesystem::create_symlink(target, link);
-        ASSERT_TRUE(image.save(link.c_str())) << target;
+        ASSERT_TRUE(saveBitmap(image, link.c_str())) << target;
         EXPECT_FALSE(std::filesystem::is_symlink(link)) << target;
         EXPECT_EQ(readAll(link).size(), 54u + 12u) << target;
     }
     EXPECT_EQ(readAll(real), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path), {}), 2) << "nothing else made";
 
-    ASSERT_TRUE(image.save(real.c_str()));
+    ASSERT_TRUE(saveBitmap(image, real.c_str()));
     struct stat info { };
     ASSERT_EQ(stat(real.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);

@@ -2,7 +2,9 @@
 // same pixels as the maps, every value within half its step of the layers,
 // the rivers as the river list, the same bytes for any thread count and any
 // colour-map projection, and no user text able to end a script element.
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -108,6 +110,22 @@ std::unique_ptr<Page> makePage(const char* projection, int threads)
     return page;
 }
 
+// A picture of the page, decoded from its PNG.
+PngContents pagePicture(const Page& page, const std::string& id)
+{
+    const std::vector<std::uint8_t> png = fromBase64(page.element(id));
+    const std::string path = page.folder.file("page-" + id + ".png");
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    return readPng(path);
+}
+
+std::vector<std::uint8_t> readAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 const Page& shared()
 {
     static const std::unique_ptr<Page> page = makePage("equirectangular", 0);
@@ -121,6 +139,30 @@ TEST(PageBlobsTest, Base64OfTheStandardsExamples)
         {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}};
     for (const auto& [bytes, text] : cases)
         EXPECT_EQ(base64(bytes), text) << bytes;
+}
+
+// Pieces of any size, across the groups of three and the text's buffer,
+// give the text of the whole, in pieces no longer than the buffer.
+TEST(PageBlobsTest, Base64OfBytesFedInPieces)
+{
+    std::vector<std::uint8_t> input(200003);
+    for (std::size_t i = 0; i < input.size(); ++i)
+        input[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 13);
+    const std::string whole = base64(std::string(input.begin(), input.end()));
+    ASSERT_EQ(fromBase64(whole), input);
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{5}, std::size_t{65537}}) {
+        std::string text;
+        std::size_t longest = 0;
+        Base64Text encoder([&](std::string_view part) {
+            text += part;
+            longest = std::max(longest, part.size());
+        });
+        for (std::size_t at = 0; at < input.size(); at += piece)
+            encoder.add(input.data() + at, std::min(piece, input.size() - at));
+        encoder.finish();
+        EXPECT_TRUE(text == whole) << piece;
+        EXPECT_LE(longest, Base64Text::BufferBytes) << piece;
+    }
 }
 
 TEST(PageBlobsTest, DeflatedBytesInflateToTheInputFedInPieces)
@@ -181,12 +223,10 @@ TEST(HtmlPageTest, PicturesAreTheMapsPixels)
         int band;
     } panels[] = {{"ground", 0, 2}, {"elevation", 0, 1}, {"temperature", 0, 0}, {"moisture", 1, 0}, {"rainfall", 1, 1},
         {"soil", 1, 2}};
+    // The ground map is ground.png itself, encoded once.
+    EXPECT_TRUE(fromBase64(page.element("map-ground")) == readAll(page.folder.file("ground.png")));
     for (const auto& panel : panels) {
-        const std::vector<std::uint8_t> png = fromBase64(page.element(std::string("map-") + panel.id));
-        const std::string path = page.folder.file(std::string("page-") + panel.id + ".png");
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-        const PngContents picture = readPng(path);
+        const PngContents picture = pagePicture(page, std::string("map-") + panel.id);
         ASSERT_TRUE(picture.ok) << panel.id;
         ASSERT_EQ(picture.width, W);
         ASSERT_EQ(picture.height, H);
@@ -297,9 +337,16 @@ TEST(HtmlPageTest, SameBytesForAnyThreadCountAndTheSamePicturesForAnyProjection)
     EXPECT_TRUE(oneThread->text == page.text);
     const std::unique_ptr<Page> projected = makePage("mollweide", 0);
     ASSERT_TRUE(projected->outcome) << projected->outcome.message;
-    for (const char* id :
-        {"map-ground", "map-soil", "value-elevation", "river-segments", "river-opacities", "river-mask"})
+    for (const char* id : {"value-elevation", "river-segments", "river-opacities", "river-mask"})
         EXPECT_TRUE(projected->element(id) == page.element(id)) << id;
+    // The pictures are the same pixels; their text chunks name the run's
+    // projection.
+    for (const char* id : {"map-ground", "map-soil"}) {
+        const PngContents own = pagePicture(*projected, id);
+        const PngContents shared = pagePicture(page, id);
+        ASSERT_TRUE(own.ok && shared.ok) << id;
+        EXPECT_TRUE(own.rows == shared.rows) << id;
+    }
 }
 
 } // namespace

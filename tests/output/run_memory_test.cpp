@@ -107,9 +107,15 @@ TEST_P(RunMemoryTest, PeakIsWithinFivePercentBelowTheFigure)
     if (c.frames) {
         EXPECT_EQ(frames.drawn, 3);
     }
-    // The stacks the memory check counts are those of the helpers that
-    // really ran at once, on this machine's cores.
-    EXPECT_EQ(helperThreadsHighWater() - helpersBefore, run->helperThreads());
+    // The stacks the memory check counts cover the helpers that really ran
+    // at once, on this machine's cores: all of them, and no more than the
+    // run holds one file at a time (which two files overlap, each with its
+    // encoders, is up to the threads' timing).
+    const int helpers = helperThreadsHighWater() - helpersBefore;
+    EXPECT_LE(helpers, run->helperThreads());
+    const int oneFileHelpers
+        = (c.fromFinished ? PlanetRun(finished, oneAtATime) : PlanetRun(oneAtATime)).helperThreads();
+    EXPECT_GE(helpers, oneFileHelpers);
 
     EXPECT_LE(peak, figure) << "peak " << peak / 1048576.0 << " MiB, figure " << figure / 1048576.0 << " MiB";
     EXPECT_GE(peak, 0.95 * floor) << "peak " << peak / 1048576.0 << " MiB, one file at a time " << floor / 1048576.0

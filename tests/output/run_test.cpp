@@ -59,7 +59,7 @@ public:
         return false;
     }
     nlohmann::ordered_json description(const RunProducts&) const override { return {}; }
-    double bytesNeeded(const MapRequest&, int) const override { return 0.0; }
+    double bytesNeeded(const MapRequest&, const WritingPlan&) const override { return 0.0; }
 };
 
 TEST(PlanetRunTest, FailedFileLeavesNothingBehindAndIsNamed)
@@ -96,7 +96,7 @@ public:
         return false;
     }
     nlohmann::ordered_json description(const RunProducts&) const override { return {}; }
-    double bytesNeeded(const MapRequest&, int) const override { return 0.0; }
+    double bytesNeeded(const MapRequest&, const WritingPlan&) const override { return 0.0; }
 
 private:
     Fault fault;
@@ -197,7 +197,7 @@ public:
         return true;
     }
     nlohmann::ordered_json description(const RunProducts&) const override { return {}; }
-    double bytesNeeded(const MapRequest&, int) const override { return 0.0; }
+    double bytesNeeded(const MapRequest&, const WritingPlan&) const override { return 0.0; }
 
 private:
     bool slow;
@@ -237,20 +237,36 @@ TEST(PlanetRunTest, WritingReportsNameTheFileStillBeingWritten)
     }
 }
 
+// Small maps are encoded on one thread; at 2048 the composite's bands and
+// the GeoTIFF's rows of tiles are shared out between threads.
 TEST(PlanetRunTest, SameFilesForAnyThreadCount)
 {
-    const std::vector<OutputFormat> formats
-        = {OutputFormat::Png, OutputFormat::Heightmap, OutputFormat::GeoTiff, OutputFormat::GeoJson};
-    TempFolder one;
-    TempFolder three;
-    for (const auto& [folder, threads] : {std::pair{&one, 1}, std::pair{&three, 3}}) {
-        RunRequest request = smallRequest(folder->path, formats);
-        request.threads = threads;
-        PlanetRun run(request);
-        ASSERT_TRUE(run.execute());
+    struct Size {
+        int width;
+        float zoom;
+        std::vector<OutputFormat> formats;
+    };
+    const Size sizes[] = {
+        {32, 1.0f,
+            {OutputFormat::Png, OutputFormat::Heightmap, OutputFormat::GeoTiff, OutputFormat::GeoJson,
+                OutputFormat::Html}},
+        {2048, 16.0f, {OutputFormat::Png, OutputFormat::GeoTiff}},
+    };
+    for (const Size& size : sizes) {
+        TempFolder one;
+        TempFolder three;
+        for (const auto& [folder, threads] : {std::pair{&one, 1}, std::pair{&three, 3}}) {
+            RunRequest request = smallRequest(folder->path, size.formats);
+            request.map.mapWidth = size.width;
+            request.map.mapHeight = size.width / 2;
+            request.map.zoom = size.zoom;
+            request.threads = threads;
+            PlanetRun run(request);
+            ASSERT_TRUE(run.execute());
+        }
+        for (const std::string& name : filesIn(one.path))
+            EXPECT_TRUE(bytesOf(one.file(name)) == bytesOf(three.file(name))) << size.width << " " << name;
     }
-    for (const std::string& name : filesIn(one.path))
-        EXPECT_EQ(bytesOf(one.file(name)), bytesOf(three.file(name))) << name;
 }
 
 TEST(PlanetRunTest, OutputFolderIsCreatedUnlessAFileIsInTheWay)

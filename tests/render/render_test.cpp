@@ -18,6 +18,7 @@
 #include "TempFolder.h"
 
 #include "BitmapLayout.h"
+#include "MapFiles.h"
 #include "MapImages.h"
 #include "MapRenderer.h"
 #include "Projection.h"
@@ -185,7 +186,7 @@ TEST_F(RenderedPlanet, WrittenFilesDecodeToTheDrawnMaps)
         const std::string ground = folder.file("grnd.bmp");
         const std::string composite = folder.file("all.bmp");
         const RenderOutcome outcome
-            = MapRenderer().render(ground.c_str(), composite.c_str(), W, H, 1.0f, *finished, layout);
+            = renderMapFiles(MapRenderer(), ground.c_str(), composite.c_str(), W, H, 1.0f, *finished, layout);
         ASSERT_TRUE(outcome);
         EXPECT_TRUE(samePixels(decodeBitmap(ground), maps.ground));
         EXPECT_TRUE(samePixels(decodeBitmap(composite), maps.composite));
@@ -288,23 +289,23 @@ TEST_F(RenderedPlanet, FilesThatCannotBeWrittenAreReported)
     TempFolder folder;
     const std::string missing = folder.file("no-such-folder/grnd.bmp");
     const std::string composite = folder.file("all.bmp");
-    RenderOutcome outcome = MapRenderer().render(missing.c_str(), composite.c_str(), 16, 8, 1.0f, *finished);
+    RenderOutcome outcome = renderMapFiles(MapRenderer(), missing.c_str(), composite.c_str(), 16, 8, 1.0f, *finished);
     EXPECT_EQ(outcome.failure, RenderOutcome::Failure::CannotWrite);
     EXPECT_EQ(outcome.fileName, missing);
     EXPECT_EQ(outcome.systemError, ENOENT);
     EXPECT_FALSE(exists(composite)) << "the render stops at the first file that fails";
 
     const std::string ground = folder.file("grnd.bmp");
-    outcome = MapRenderer().render(ground.c_str(), "/dev/full", 16, 8, 1.0f, *finished);
+    outcome = renderMapFiles(MapRenderer(), ground.c_str(), "/dev/full", 16, 8, 1.0f, *finished);
     EXPECT_EQ(outcome.failure, RenderOutcome::Failure::CannotWrite);
     EXPECT_EQ(outcome.fileName, "/dev/full");
     EXPECT_EQ(outcome.systemError, ReplacementFile::NotRegularFile);
     EXPECT_TRUE(decodeBitmap(ground).ok);
 
-    outcome = MapRenderer().render("/dev/full", nullptr, 16, 8, 1.0f, *finished);
+    outcome = renderMapFiles(MapRenderer(), "/dev/full", nullptr, 16, 8, 1.0f, *finished);
     EXPECT_EQ(outcome.failure, RenderOutcome::Failure::CannotWrite);
 
-    EXPECT_TRUE(MapRenderer().render(nullptr, nullptr, 16, 8, 1.0f, *finished));
+    EXPECT_TRUE(renderMapFiles(MapRenderer(), nullptr, nullptr, 16, 8, 1.0f, *finished));
 }
 
 TEST_F(RenderedPlanet, TinyAndEmptySizesGiveDefinedMaps)
@@ -318,7 +319,8 @@ TEST_F(RenderedPlanet, TinyAndEmptySizesGiveDefinedMaps)
     };
     const Case cases[] = {{1, 0, 1, 0}, {0, 0, 0, 0}, {3, 1, 3, 1}, {1, 1, 1, 1}, {2, 1, 2, 1}, {-4, -2, 0, 0}};
     for (const Case& c : cases) {
-        ASSERT_TRUE(MapRenderer().render(ground.c_str(), composite.c_str(), c.width, c.height, 1.0f, *finished))
+        ASSERT_TRUE(
+            renderMapFiles(MapRenderer(), ground.c_str(), composite.c_str(), c.width, c.height, 1.0f, *finished))
             << c.width << " x " << c.height;
         const DecodedBitmap file = decodeBitmap(ground);
         EXPECT_TRUE(file.ok);
@@ -337,7 +339,8 @@ TEST_F(RenderedPlanet, PicturesThatDoNotFitInMemoryAreReported)
 {
     const int sizes[][2] = {{1 << 29, 1 << 28}, {2147483647, 2}, {4, 2147483647}};
     for (const auto& size : sizes) {
-        const RenderOutcome outcome = MapRenderer().render(nullptr, nullptr, size[0], size[1], 1.0f, *finished);
+        const RenderOutcome outcome
+            = renderMapFiles(MapRenderer(), nullptr, nullptr, size[0], size[1], 1.0f, *finished);
         EXPECT_EQ(outcome.failure, RenderOutcome::Failure::OutOfMemory) << size[0] << " x " << size[1];
     }
 }
