@@ -125,8 +125,10 @@ CommandLine parseOptions(int argc, char** argv)
     option("--ratio", ratio, "Spread of the first elevations; higher values give more continents")->check(Finite);
     option("--share-cap", shareCap, "Cap of the fractal displacement: continents 1.0, islands 0.2")->check(Positive);
     option("--altitude-shading", altitudeShading, "Multiplier of the relief shading")->check(Finite);
-    option("--variant", variant, "Engine variant: that of GeoweaveTest (console) or of Terravox (desktop)")
-        ->check(CLI::IsMember({"console", "desktop"}));
+    option("--variant", variant,
+        "Engine variant: geoweave's own (world: the same planet at every width), that of GeoweaveTest (console) "
+        "or of Terravox (desktop)")
+        ->check(CLI::IsMember({"world", "console", "desktop"}));
     option("--projection", projection,
         std::string("Projection of the colour maps (the data files are always longitude/latitude): ")
             + projectionChoices());
@@ -163,7 +165,9 @@ CommandLine parseOptions(int argc, char** argv)
     map.ratio = static_cast<float>(ratio);
     map.shareCap = static_cast<float>(shareCap);
     map.altShadeMul = static_cast<float>(altitudeShading);
-    map.variant = variant == "desktop" ? EngineVariant::Desktop : EngineVariant::Console;
+    map.variant = variant == "desktop" ? EngineVariant::Desktop
+        : variant == "world"           ? EngineVariant::World
+                                       : EngineVariant::Console;
 
     std::vector<OutputFormat> formats;
     if (!applyProjection(projection, bounds, map, line.reason) || !readFormats(formatList, formats, line.reason)) {

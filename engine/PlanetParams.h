@@ -1,6 +1,8 @@
 #pragma once
 // The settings a front end hands to the engine and the statistics it reads
 // back. A fresh record holds the engine's defaults.
+#include <cstdint>
+
 #include "GrowList.h"
 #include "SurfacePoint.h"
 
@@ -11,11 +13,27 @@ using ProgressCallback = void (*)(float fraction, const char* message);
 using FrameCallback = int (*)(int turn, void* context);
 
 // The console program and the desktop program run slightly different
-// engines; one library serves both and each planet says which it is.
+// engines; geoweave has a third of its own. One library serves all three
+// and each planet says which it is.
 enum class EngineVariant {
     Console, // heights include soil; erosion scale 2; soil moves between points
-    Desktop  // heights leave soil out; erosion scale 0.002; soil changes at P only
+    Desktop, // heights leave soil out; erosion scale 0.002; soil changes at P only
+    World    // draws keyed by place, weather on a fixed grid, filled depressions (WorldStages.h)
 };
+
+// The variant's name on the command line and in planet.json.
+inline const char* variantName(EngineVariant variant)
+{
+    switch (variant) {
+    case EngineVariant::Desktop:
+        return "desktop";
+    case EngineVariant::World:
+        return "world";
+    case EngineVariant::Console:
+        break;
+    }
+    return "console";
+}
 
 // One end of a river segment, in map coordinates.
 struct RiverVertex {
@@ -58,4 +76,9 @@ struct PlanetParams {
     GrowList<RiverVertex> riverList; // two entries per segment
 
     EngineVariant variant = EngineVariant::Console;
+    // The world variant keys its counter-based draws by this seed; the other
+    // two draw from the process-wide random source the front end seeded.
+    std::uint32_t seed = 1;
+    // World variant: the height of the highest peak above sea level, metres.
+    float reliefMetres = 8000.0f;
 };

@@ -84,7 +84,7 @@ bool riverSegmentOf(const Planet& planet, int record, RiverVertex segment[2])
 
 } // namespace
 
-void makeRivers(const Planet& planet, const GridTables& tables, PlanetParams& params)
+void recordRiverMaxima(const Planet& planet, const GridTables& tables, PlanetParams& params)
 {
     if (!planet.points)
         return;
@@ -112,7 +112,14 @@ void makeRivers(const Planet& planet, const GridTables& tables, PlanetParams& pa
         if (mine.rainfall > params.rainfall)
             params.rainfall = mine.rainfall;
     }
+}
 
+void makeRivers(const Planet& planet, const GridTables& tables, PlanetParams& params)
+{
+    if (!planet.points)
+        return;
+    recordRiverMaxima(planet, tables, params);
+    const int parts = sweepPartsFor(static_cast<int>(tables.walk.size()));
     FlowHistogram coarse(0.0f, params.waterFlowing, CoarseBins);
     addFlowsOfDryPoints(planet, tables, parts, coarse);
     const float p99 = coarse.valueAt(0.99f);
@@ -123,6 +130,15 @@ void makeRivers(const Planet& planet, const GridTables& tables, PlanetParams& pa
     params.riverFlowLow = riverFlowLow;
     params.riverFlowHigh = riverFlowHigh;
 
+    makeRiverSegments(planet, tables, params);
+}
+
+void makeRiverSegments(const Planet& planet, const GridTables& tables, PlanetParams& params)
+{
+    if (!planet.points)
+        return;
+    const int parts = sweepPartsFor(static_cast<int>(tables.walk.size()));
+    const float threshold = params.riverFlowLow;
     // Room for every segment at once: growing by a few entries per segment
     // would copy the list over and over on large planets. Each part gets
     // room for two vertices per river point of its stretch, and the parts'
@@ -132,7 +148,7 @@ void makeRivers(const Planet& planet, const GridTables& tables, PlanetParams& pa
     };
     std::vector<Count> counts(static_cast<size_t>(parts));
     sweepWalk(tables, parts, [&](int part, int record) {
-        counts[static_cast<size_t>(part)].riverPoints += isRiverPoint(planet.points[record], riverFlowLow);
+        counts[static_cast<size_t>(part)].riverPoints += isRiverPoint(planet.points[record], threshold);
     });
     long long allRiverPoints = 0;
     for (const Count& counted : counts)
@@ -152,7 +168,7 @@ void makeRivers(const Planet& planet, const GridTables& tables, PlanetParams& pa
         next += 2 * counts[static_cast<size_t>(part)].riverPoints;
     }
     sweepWalk(tables, parts, [&](int part, int record) {
-        if (!isRiverPoint(planet.points[record], riverFlowLow))
+        if (!isRiverPoint(planet.points[record], threshold))
             return;
         int& end = partEnd[static_cast<size_t>(part)];
         if (riverSegmentOf(planet, record, &list.items[end]))

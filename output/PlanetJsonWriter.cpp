@@ -43,7 +43,7 @@ nlohmann::ordered_json settingsOf(const MapRequest& request, const Projection& p
         {"shareCap", jsonFloat(request.shareCap)},
         {"moistureDraw", jsonFloat(request.moistureDraw)},
         {"altitudeShading", jsonFloat(request.altShadeMul)},
-        {"variant", request.variant == EngineVariant::Desktop ? "desktop" : "console"},
+        {"variant", variantName(request.variant)},
         {"projection",
             {{"name", projection.name()}, {"definition", projection.definition()},
                 {"region", regionOf(projection.region())}}},

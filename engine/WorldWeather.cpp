@@ -1,0 +1,154 @@
+// Weather of the world variant: the seed's climate turns on one fixed grid,
+// the full grid's rain and moisture interpolated from it.
+//
+// The air pass moves moisture one grid step a turn, so on the full grid the
+// distance the air reaches inland in a number of turns would shrink with
+// every doubling of the map. Here the turns run on a grid of its own, always
+// N = WeatherGridSize, whatever the map size: the counter-based fractal
+// passes (WorldFractal.cpp) give it the very elevations, roughness and
+// temperature offsets that the full grid holds at the points they share, and
+// it takes the full grid's sea level and highest elevation, so its coasts and
+// its air capacity are the full grid's. The turns are the seed's, console
+// build (evaporation, the moisture pool, rain out of what the air ahead
+// cannot hold, hand-on by move fractions, the water pass in elevation order).
+//
+// Why N = 257: a step is then about 27 km on an Earth-sized planet (the
+// icosahedron edge, 63.4 degrees, over 256 steps), and the air pass costs
+// 0.66 million points a turn, a few milliseconds; N = 513 costs four times as
+// much for every turn and needs twice as many turns to carry the air equally
+// far inland, eight times in all, for rain maps that differ from the 257 ones
+// only in detail finer than the coarsest map geoweave makes at width 512
+// (N = 129). The rain of the last turn is patchy by construction (the air
+// rains where it meets rising ground), so the drained rain of the rivers is
+// the mean of the second half of the turns, when the air has crossed the
+// continents; the rainfall layer stays the rain of the last turn.
+//
+// Interpolation: the weather grid's points are every s-th slot of a full
+// grid of N = s (WeatherGridSize - 1) + 1 (s a power of two), so a full slot
+// (x, y) lies in the weather cell (x / s, y / s) at offset (x mod s, y mod s)
+// / s, and takes the barycentric mean of that cell's triangle: the flat
+// icosahedron triangle the radial projection carries onto the sphere, the
+// same weights as map sampling (cornerWeights). A full grid coarser than the
+// weather grid takes the weather points it shares. Worked example, full
+// N = 1025 (s = 4): slot (6, 5) lies in cell (1, 1) at (0.5, 0.25), the
+// lower triangle (a >= b): 0.25 V(2, 2) + 0.25 V(2, 1) + 0.5 V(1, 1).
+#include <new>
+
+#include "ParallelSweep.h"
+#include "Stages.h"
+#include "WorldStages.h"
+
+namespace {
+
+// The weather grid's value of one field at full slot (d, x, y).
+struct WeatherSampler {
+    const Planet& weather;
+    int fullLast;    // N - 1 of the full grid
+    int weatherLast; // N - 1 of the weather grid
+
+    template <typename Field> float at(const GridCoord& slot, Field field) const
+    {
+        const int d = slot.diamond;
+        const int x = slot.x;
+        const int y = slot.y;
+        if (fullLast <= weatherLast) {
+            const int s = weatherLast / fullLast;
+            return field(weather.pointAt(d, x * s, y * s));
+        }
+        const int s = fullLast / weatherLast;
+        int cx = x / s;
+        int cy = y / s;
+        if (cx == weatherLast)
+            --cx;
+        if (cy == weatherLast)
+            --cy;
+        const float inv = 1.0f / static_cast<float>(s);
+        const float a = static_cast<float>(x - cx * s) * inv; // exact: s is a power of two
+        const float b = static_cast<float>(y - cy * s) * inv;
+        if (a >= b)
+            return b * field(weather.pointAt(d, cx + 1, cy + 1)) + (a - b) * field(weather.pointAt(d, cx + 1, cy))
+                + (1.0f - a) * field(weather.pointAt(d, cx, cy));
+        return (b - a) * field(weather.pointAt(d, cx, cy + 1)) + a * field(weather.pointAt(d, cx + 1, cy + 1))
+            + (1.0f - b) * field(weather.pointAt(d, cx, cy));
+    }
+};
+
+} // namespace
+
+void runWorldWeather(Planet& planet, const GridTables& full, const PlanetParams& params, LargeTable<float>& meanRain,
+    void (*turnDone)(int turn, int turns, void* context), void* context)
+{
+    Planet weather;
+    // 768 pixels at zoom 1 is the smallest map on a grid of 257.
+    if (weather.configure(768, 1.0f) != ConfigureResult::Ok || weather.gridSize != WeatherGridSize)
+        throw std::bad_alloc();
+    PlanetParams air;
+    air.baseElevation = params.baseElevation;
+    air.ratio = params.ratio;
+    air.interiorSpread = params.interiorSpread;
+    air.shareCap = params.shareCap;
+    air.seed = params.seed;
+    air.turns = params.turns;
+    air.moistureDraw = params.moistureDraw;
+    air.seaFraction = params.seaFraction;
+    air.variant = EngineVariant::Console;
+    for (int field = 0; field < 3; ++field)
+        buildWorldField(weather, static_cast<FractalField>(field), air);
+    air.seaLevel = params.seaLevel;
+    air.elevationLow = params.elevationLow;
+    air.elevationHigh = params.elevationHigh;
+    for (int r = 0; r < weather.recordCount(); ++r) {
+        SurfacePoint& p = weather.points[r];
+        const float depth = air.seaLevel - p.elevation;
+        p.waterDepth = depth > 0.0f ? depth : 0.0f;
+    }
+
+    GridTables tables;
+    prestoreNeighbours(weather, tables);
+    computeTemperatures(weather, tables, air);
+    const float erosionScale = setUpIterations(weather, tables, air);
+    LargeTable<float> rainSum(static_cast<size_t>(weather.recordCount()), 0.0f);
+    const int turns = air.turns;
+    const int firstCounted = turns / 2;
+    for (int turn = 0; turn < turns; ++turn) {
+        runClimateTurnInTables(weather, tables, air, turn, erosionScale);
+        if (turn >= firstCounted)
+            for (size_t i = 0; i < tables.walk.size(); ++i) {
+                const int record = tables.recordOf(tables.walk[i]);
+                rainSum[static_cast<size_t>(record)] += tables.climate[static_cast<size_t>(record)].rainfall;
+            }
+        if (turnDone)
+            turnDone(turn, turns, context);
+    }
+    if (turns > 0)
+        writeClimateBack(weather, tables);
+    const float countedTurns = static_cast<float>(turns - firstCounted > 0 ? turns - firstCounted : 1);
+    // The mean goes into every copy, where the interpolation may read it;
+    // the soil field of the weather grid, which nothing else reads, holds it.
+    for (size_t i = 0; i < tables.walk.size(); ++i) {
+        const int ref = tables.walk[i];
+        const float mean = rainSum[static_cast<size_t>(tables.recordOf(ref))] / countedTurns;
+        tables.forEachCopy(ref, [&](int record) { weather.points[record].soil = mean; });
+    }
+    tables = GridTables();
+
+    const WeatherSampler sample{weather, planet.lastIndex, weather.lastIndex};
+    meanRain.assign(static_cast<size_t>(planet.recordCount()), 0.0f);
+    const int count = static_cast<int>(full.walk.size());
+    // Each point is worked out at its owning slot and written to every
+    // copy, so the copies hold the same bytes.
+    sweepInParallel(count, sweepPartsFor(count), [&](int, int begin, int end) {
+        for (int i = begin; i < end; ++i) {
+            const int ref = full.walk[static_cast<size_t>(i)];
+            const GridCoord slot = planet.coordOf(full.recordOf(ref));
+            const float rain = sample.at(slot, [](const SurfacePoint& w) { return w.rainfall; });
+            const float moisture = sample.at(slot, [](const SurfacePoint& w) { return w.moisture; });
+            const float mean = sample.at(slot, [](const SurfacePoint& w) { return w.soil; });
+            full.forEachCopy(ref, [&](int record) {
+                planet.points[record].rainfall = rain;
+                planet.points[record].moisture = moisture;
+                meanRain[static_cast<size_t>(record)] = mean;
+            });
+        }
+    });
+}
