@@ -40,7 +40,7 @@ constexpr const char* MsgDone = "Done generating planet";
 // The drained rain, in weather cells' rain (WaterUnit deep), from which a
 // point carries a river at the default riverFraction, and the factor to a
 // fully drawn one.
-constexpr float RiverThresholdCells = 30.0f;
+constexpr float RiverThresholdCells = 1.0f;
 constexpr float FullRiverFactor = 4.0f;
 
 void report(const Planet& planet, float fraction, const char* message)

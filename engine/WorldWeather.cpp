@@ -32,13 +32,17 @@
 // weather grid takes the weather points it shares. Worked example, full
 // N = 1025 (s = 4): slot (6, 5) lies in cell (1, 1) at (0.5, 0.25), the
 // lower triangle (a >= b): 0.25 V(2, 2) + 0.25 V(2, 1) + 0.5 V(1, 1).
+#include <algorithm>
 #include <new>
+#include <vector>
 
 #include "ParallelSweep.h"
 #include "Stages.h"
 #include "WorldStages.h"
 
 namespace {
+
+constexpr int BalancingRounds = 100;
 
 // The weather grid's value of one field at full slot (d, x, y).
 struct WeatherSampler {
@@ -73,6 +77,79 @@ struct WeatherSampler {
     }
 };
 
+// Sinkhorn-Knopp balancing of the move fractions (Sinkhorn and Knopp,
+// "Concerning nonnegative matrices and doubly stochastic matrices", Pacific
+// Journal of Mathematics 21, 1967): the rows of the hand-on matrix sum to 1
+// by construction (a point hands on all its moisture), but the columns, the
+// shares a point receives from its neighbours, sum to 1 only where the
+// lattice is regular. Along the icosahedron's edges the neighbours of the
+// two sides see the lattice turned, and the points there receive more or
+// less than they send: air piles up or thins out on a line one cell wide,
+// and so does the rain. Scaling the columns to 1 and the rows back to 1 in
+// turn converges to fractions whose columns and rows both sum to 1, the
+// least change of the fractions that lets evenly moist air stay even;
+// the eastward drift of each point's fractions stays.
+void balanceMoveFractions(GridTables& tables)
+{
+    const size_t count = tables.walk.size();
+    // For every hand-on i -> k: the walk position it goes to, and the place
+    // of the reverse hand-on k -> i among k's, so that each point gathers
+    // what it receives on its own, and the cores share the rounds.
+    std::vector<int> to(count * 6, -1);
+    std::vector<int> back(count * 6, -1);
+    std::vector<double> share(count * 6, 0.0);
+    for (size_t i = 0; i < count; ++i) {
+        int around[6];
+        const int n = tables.neighbourRecordsOf(tables.recordOf(tables.walk[i]), around);
+        for (int k = 0; k < n; ++k) {
+            to[i * 6 + static_cast<size_t>(k)] = tables.walkIndexOfRecord[static_cast<size_t>(around[k])];
+            share[i * 6 + static_cast<size_t>(k)] = tables.fractions[i].of[k];
+        }
+    }
+    for (size_t i = 0; i < count; ++i)
+        for (size_t k = 0; k < 6; ++k) {
+            const int j = to[i * 6 + k];
+            if (j < 0)
+                continue;
+            for (size_t m = 0; m < 6; ++m)
+                if (to[static_cast<size_t>(j) * 6 + m] == static_cast<int>(i))
+                    back[i * 6 + k] = static_cast<int>(static_cast<size_t>(j) * 6 + m);
+        }
+    std::vector<double> received(count);
+    const int points = static_cast<int>(count);
+    const int parts = sweepPartsFor(points);
+    for (int round = 0; round < BalancingRounds; ++round) {
+        sweepInParallel(points, parts, [&](int, int begin, int end) {
+            for (int i = begin; i < end; ++i) {
+                double sum = 0.0;
+                for (size_t k = 0; k < 6; ++k) {
+                    const int from = back[static_cast<size_t>(i) * 6 + k];
+                    if (from >= 0)
+                        sum += share[static_cast<size_t>(from)];
+                }
+                received[static_cast<size_t>(i)] = sum;
+            }
+        });
+        sweepInParallel(points, parts, [&](int, int begin, int end) {
+            for (int i = begin; i < end; ++i) {
+                double* mine = &share[static_cast<size_t>(i) * 6];
+                double sent = 0.0;
+                for (size_t k = 0; k < 6; ++k) {
+                    const int j = to[static_cast<size_t>(i) * 6 + k];
+                    if (j >= 0)
+                        mine[k] /= received[static_cast<size_t>(j)];
+                    sent += mine[k];
+                }
+                for (size_t k = 0; k < 6; ++k)
+                    mine[k] /= sent;
+            }
+        });
+    }
+    for (size_t i = 0; i < count; ++i)
+        for (size_t k = 0; k < 6; ++k)
+            tables.fractions[i].of[k] = static_cast<float>(share[i * 6 + k]);
+}
+
 } // namespace
 
 void runWorldWeather(Planet& planet, const GridTables& full, const PlanetParams& params, LargeTable<float>& meanRain,
@@ -105,6 +182,7 @@ void runWorldWeather(Planet& planet, const GridTables& full, const PlanetParams&
 
     GridTables tables;
     prestoreNeighbours(weather, tables);
+    balanceMoveFractions(tables);
     computeTemperatures(weather, tables, air);
     const float erosionScale = setUpIterations(weather, tables, air);
     LargeTable<float> rainSum(static_cast<size_t>(weather.recordCount()), 0.0f);
