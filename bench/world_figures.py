@@ -35,9 +35,9 @@ def bands(folder):
 
 
 def land_mask(folder, layers):
-    stats = json.load(open(folder + "/planet.json"))["statistics"]
-    sea = stats.get("seaLevelMetres", None)
-    level = 0.0 if sea is not None else stats["seaLevel"]
+    planet = json.load(open(folder + "/planet.json"))
+    # The world variant's elevation is in metres above the sea.
+    level = 0.0 if planet["settings"]["variant"] == "world" else planet["statistics"]["seaLevel"]
     return layers["elevation"] >= level
 
 

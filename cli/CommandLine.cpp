@@ -22,6 +22,9 @@
 
 namespace {
 
+// Default turns of the world variant's weather.
+constexpr int WorldTurns = 30;
+
 const char* const Examples = "Examples:\n"
                              "  geoweave --out planet                      the default planet, every format but BMP\n"
                              "  geoweave --seed 42 --width 2048 --out big  a larger map of another planet\n"
@@ -101,7 +104,8 @@ CommandLine parseOptions(int argc, char** argv)
     double ratio = 0.2;
     double shareCap = 0.2;
     double altitudeShading = 1.0;
-    std::string variant = "console";
+    std::string variant = "world";
+    double relief = 8000.0;
     std::string projection = "equirectangular";
     std::string folder = "planet";
     std::string formatList = "png,heightmap,geotiff,geojson,html,json";
@@ -121,7 +125,14 @@ CommandLine parseOptions(int argc, char** argv)
     option("--rivers", rivers, "Percentage of the land points with rivers")
         ->check(Finite)
         ->check(CLI::Range(0.0, 100.0));
-    option("--turns", map.turns, "Number of climate turns")->check(CLI::Range(1, INT_MAX));
+    option("--turns", map.turns,
+        "Number of climate turns (default: 10 for console and desktop, " + std::to_string(WorldTurns) + " for world)")
+        ->check(CLI::Range(1, INT_MAX))
+        ->capture_default_str()
+        ->default_str("");
+    option("--relief", relief, "World variant: height of the highest peak above sea level in metres")
+        ->check(Finite)
+        ->check(Positive);
     option("--ratio", ratio, "Spread of the first elevations; higher values give more continents")->check(Finite);
     option("--share-cap", shareCap, "Cap of the fractal displacement: continents 1.0, islands 0.2")->check(Positive);
     option("--altitude-shading", altitudeShading, "Multiplier of the relief shading")->check(Finite);
@@ -168,6 +179,11 @@ CommandLine parseOptions(int argc, char** argv)
     map.variant = variant == "desktop" ? EngineVariant::Desktop
         : variant == "world"           ? EngineVariant::World
                                        : EngineVariant::Console;
+    // The world variant's weather needs more turns to carry the air across
+    // the continents (WorldWeather.cpp); a given --turns is kept as given.
+    if (map.variant == EngineVariant::World && app.count("--turns") == 0)
+        map.turns = WorldTurns;
+    map.reliefMetres = static_cast<float>(relief);
 
     std::vector<OutputFormat> formats;
     if (!applyProjection(projection, bounds, map, line.reason) || !readFormats(formatList, formats, line.reason)) {

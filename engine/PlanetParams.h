@@ -82,3 +82,15 @@ struct PlanetParams {
     // World variant: the height of the highest peak above sea level, metres.
     float reliefMetres = 8000.0f;
 };
+
+// World variant: an elevation in metres above sea level, one linear scale
+// that puts the highest elevation at reliefMetres and the sea level at 0,
+// so the deepest sea lies as far below in proportion. 0 on a planet with no
+// land above the sea.
+inline float elevationMetres(float elevation, const PlanetParams& params)
+{
+    const float span = params.elevationHigh - params.seaLevel;
+    if (!(span > 0.0f))
+        return 0.0f;
+    return (elevation - params.seaLevel) * (params.reliefMetres / span);
+}

@@ -222,13 +222,14 @@ bool HtmlPageWriter::write(const std::string& path, const RunProducts& products,
     MapImages own;
     const MapImages& maps = equirectangularMaps(products, own);
     const DataLayers& layers = *products.layers;
-    const double seaLevel = products.params.seaLevel;
+    // The world variant's elevation layer is in metres above the sea already.
+    const double seaLevel = layers.variant == EngineVariant::World ? 0.0 : products.params.seaLevel;
 
     nlohmann::ordered_json values = nlohmann::ordered_json::array();
     std::vector<Quantisation> quantisations;
     for (const PageValue& value : Values) {
         quantisations.push_back(quantisationOf(layers, value, seaLevel));
-        values.push_back({{"id", value.id}, {"unit", layerInfo(value.layer).unit},
+        values.push_back({{"id", value.id}, {"unit", layerInfo(value.layer, layers.variant).unit},
             {"offset", quantisations.back().offset}, {"step", quantisations.back().step}});
     }
     nlohmann::ordered_json files = nlohmann::ordered_json::array();

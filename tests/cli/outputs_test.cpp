@@ -32,7 +32,7 @@ TEST(CommandOutputsTest, MapsHoldTheConsoleBitmapsPixels)
         console.push_back("-o");
         ASSERT_EQ(runConsole(console, folder.path()).status, 0);
         std::vector<std::string> command = c.command;
-        command.insert(command.end(), {"--formats", "png", "--quiet"});
+        command.insert(command.end(), {"--variant", "console", "--formats", "png", "--quiet"});
         ASSERT_EQ(runCommand(Program, command, folder.path()).status, 0);
         const std::pair<const char*, const char*> pairs[]
             = {{"grnd.bmp", "planet/ground.png"}, {"all.bmp", "planet/composite.png"}};
@@ -47,14 +47,15 @@ TEST(CommandOutputsTest, MapsHoldTheConsoleBitmapsPixels)
     }
 }
 
-// With no planet options both programs make the same default planet: the
-// summary line's figures equal planet.json's statistics.
+// With no planet options but the console variant both programs make the
+// same default planet: the summary line's figures equal planet.json's
+// statistics.
 TEST(CommandOutputsTest, DefaultsGiveTheConsoleDefaultPlanet)
 {
     ScratchFolder folder;
     const ConsoleRun console = runConsole({}, folder.path());
     ASSERT_EQ(console.status, 0);
-    ASSERT_EQ(runCommand(Program, {"--formats", "json", "--quiet"}, folder.path()).status, 0);
+    ASSERT_EQ(runCommand(Program, {"--variant", "console", "--formats", "json", "--quiet"}, folder.path()).status, 0);
     std::ifstream in(folder.path() / "planet/planet.json");
     const nlohmann::json planet = nlohmann::json::parse(in);
     const nlohmann::json& s = planet["statistics"];
