@@ -51,8 +51,8 @@ void fillDepressions(Planet& planet, const GridTables& tables, const PlanetParam
     const size_t records = static_cast<size_t>(planet.recordCount());
     LargeTable<std::uint8_t> reached(records, 0);
     // (elevation key << 32) | record: the smallest first.
-    std::priority_queue<std::uint64_t, std::vector<std::uint64_t>, std::greater<>> open;
-    std::vector<int> pit;
+    std::priority_queue<std::uint64_t, LargeTable<std::uint64_t>, std::greater<>> open;
+    LargeTable<int> pit;
     size_t pitFirst = 0;
     const auto push = [&](int record) {
         open.push((static_cast<std::uint64_t>(ascendingKey(planet.points[record].elevation)) << 32)

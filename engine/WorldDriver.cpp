@@ -17,6 +17,7 @@
 // turns as "Iterating". A stage that cannot get its memory ends the
 // generation unfinished, as in the seed's driver.
 #include <algorithm>
+#include <cstdint>
 #include <new>
 #include <vector>
 
@@ -65,7 +66,7 @@ void reportTurn(int turn, int turns, void* context)
 void placeSeaLevelExactly(Planet& planet, const GridTables& tables, PlanetParams& params)
 {
     const size_t count = tables.walk.size();
-    std::vector<float> elevations(count);
+    LargeTable<float> elevations(count);
     for (size_t i = 0; i < count; ++i)
         elevations[i] = planet.points[tables.recordOf(tables.walk[i])].elevation;
     double share = params.seaFraction;
@@ -95,6 +96,8 @@ void runWorld(Planet& planet, PlanetParams& params)
     GridTables tables;
     report(planet, 0.0f, MsgNeighbours);
     prestoreNeighbours(planet, tables);
+    // The full grid's water needs the neighbours, not the air's fractions.
+    LargePageTable<GridTables::Fractions>().swap(tables.fractions);
     report(planet, 0.01f, MsgRoughness);
     buildWorldField(planet, FractalField::Roughness, params);
     report(planet, 0.02f, MsgElevation);
@@ -105,6 +108,7 @@ void runWorld(Planet& planet, PlanetParams& params)
     report(planet, 0.05f, MsgTemperatures);
     buildWorldField(planet, FractalField::TemperatureOffset, params);
     computeTemperatures(planet, tables, params);
+    LargeTable<LatLon>().swap(tables.latLonOfRecord); // nothing later needs the map coordinates
     report(planet, 0.07f, MsgIterationSetUp);
     LargeTable<float> meanRain;
     report(planet, 0.08f, MsgIterating);
@@ -126,6 +130,66 @@ void setWorldRiverThresholds(PlanetParams& params)
     const float share = params.riverFraction > 0.0f ? params.riverFraction : 1e-30f;
     params.riverFlowLow = RiverThresholdCells * WaterUnit * (0.05f / share);
     params.riverFlowHigh = params.riverFlowLow * FullRiverFactor;
+}
+
+namespace {
+
+// A grid's walk tables and neighbour links; its stage 0 adds the fractions
+// and every record's map coordinates and longitude scale.
+double walkAndLinkBytes(double n)
+{
+    constexpr PageSize Large = PageSize::Large;
+    const double records = 10.0 * n * n;
+    const double points = 10.0 * (n - 1.0) * (n - 1.0) + 2.0;
+    const double edgePoints = points - 10.0 * (n - 2.0) * (n - 2.0);
+    const double ring = static_cast<double>(GridTables::ringSlotCount(static_cast<std::int64_t>(n)));
+    return largeBlockBytes(points * sizeof(int), Large) + largeBlockBytes(records * sizeof(int), Large)
+        + largeBlockBytes(edgePoints * sizeof(EdgeCopies)) + largeBlockBytes(ring * sizeof(GridTables::RingLinks))
+        + largeBlockBytes(10.0 * n * sizeof(int));
+}
+
+double stage0Bytes(double n)
+{
+    const double records = 10.0 * n * n;
+    const double points = 10.0 * (n - 1.0) * (n - 1.0) + 2.0;
+    return walkAndLinkBytes(n) + largeBlockBytes(points * sizeof(GridTables::Fractions), PageSize::Large)
+        + largeBlockBytes(records * sizeof(LatLon)) + largeBlockBytes(records * sizeof(float));
+}
+
+} // namespace
+
+double worldGenerationBytes(std::int64_t gridSize, double bytesAfterGeneration)
+{
+    const double n = static_cast<double>(gridSize);
+    const double records = 10.0 * n * n;
+    const double points = 10.0 * (n - 1.0) * (n - 1.0) + 2.0;
+    const double recordBytes = largeBlockBytes(records * sizeof(SurfacePoint));
+    const double walk = walkAndLinkBytes(n);
+    const double meanRain = largeBlockBytes(records * sizeof(float));
+
+    // The weather grid: its stage 0 with the balancing's tables, its turns
+    // with the rain's sum, then the sum beside the full grid's mean rain.
+    const double w = static_cast<double>(WeatherGridSize);
+    const double weatherRecords = 10.0 * w * w;
+    const double weatherPoints = 10.0 * (w - 1.0) * (w - 1.0) + 2.0;
+    const double rainSum = largeBlockBytes(weatherRecords * sizeof(float));
+    const double balancing = 2.0 * largeBlockBytes(weatherPoints * 6.0 * sizeof(int))
+        + largeBlockBytes(weatherPoints * 6.0 * sizeof(double)) + largeBlockBytes(weatherPoints * sizeof(double));
+    const double weather = walk + largeBlockBytes(weatherRecords * sizeof(SurfacePoint))
+        + std::max({stage0Bytes(w) + balancing, generationTableBytes(WeatherGridSize, 0.0, 0.0) + rainSum,
+            rainSum + meanRain});
+
+    // Stage 0 of the full grid, the sea level's copy of the elevations, the
+    // fill's marks, queue and pit list at their worst, the elevation sort,
+    // and the rivers beside what the front end holds.
+    const double stage0 = stage0Bytes(n);
+    const double seaLevel = walk + largeBlockBytes(points * sizeof(float));
+    const double fill = walk + meanRain + largeBlockBytes(records) + largeBlockBytes(points * sizeof(std::uint64_t))
+        + largeBlockBytes(points * sizeof(int));
+    const double sort
+        = walk + meanRain + 2.0 * largeBlockBytes(points * 2.0 * sizeof(int)) + largeBlockBytes(points * sizeof(int));
+    const double rivers = walk + bytesAfterGeneration;
+    return recordBytes + std::max({stage0, seaLevel, weather, fill, sort, rivers});
 }
 
 bool generateWorld(Planet& planet, PlanetParams& params)

@@ -39,6 +39,12 @@ void accumulateFlow(
 // grid. riverFraction scales them around its default 0.05.
 void setWorldRiverThresholds(PlanetParams& params);
 
+// Bytes a world generation holds at its peak for a full grid of size N, the
+// records included, with bytesAfterGeneration more once it is done (the
+// front end's finished planet and the river list): the world variant's
+// counterpart of Planet::bytesNeeded.
+double worldGenerationBytes(std::int64_t gridSize, double bytesAfterGeneration);
+
 // The whole world generation, for Planet::generate: the same progress
 // messages as the seed's driver, the climate turns reported as "Iterating".
 bool generateWorld(Planet& planet, PlanetParams& params);

@@ -95,9 +95,9 @@ void balanceMoveFractions(GridTables& tables)
     // For every hand-on i -> k: the walk position it goes to, and the place
     // of the reverse hand-on k -> i among k's, so that each point gathers
     // what it receives on its own, and the cores share the rounds.
-    std::vector<int> to(count * 6, -1);
-    std::vector<int> back(count * 6, -1);
-    std::vector<double> share(count * 6, 0.0);
+    LargeTable<int> to(count * 6, -1);
+    LargeTable<int> back(count * 6, -1);
+    LargeTable<double> share(count * 6, 0.0);
     for (size_t i = 0; i < count; ++i) {
         int around[6];
         const int n = tables.neighbourRecordsOf(tables.recordOf(tables.walk[i]), around);
@@ -115,7 +115,7 @@ void balanceMoveFractions(GridTables& tables)
                 if (to[static_cast<size_t>(j) * 6 + m] == static_cast<int>(i))
                     back[i * 6 + k] = static_cast<int>(static_cast<size_t>(j) * 6 + m);
         }
-    std::vector<double> received(count);
+    LargeTable<double> received(count);
     const int points = static_cast<int>(count);
     const int parts = sweepPartsFor(points);
     for (int round = 0; round < BalancingRounds; ++round) {

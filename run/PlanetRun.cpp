@@ -32,6 +32,7 @@
 #include "RandomSource.h"
 #include "SampleGrid.h"
 #include "StagedFiles.h"
+#include "WorldStages.h"
 
 namespace {
 
@@ -216,6 +217,8 @@ double PlanetRun::bytesNeeded() const
     // maps, layers and writers come beside the finished planet.
     const double finishedBytes = FinishedPlanet::bytesNeeded(gridSize, asked.map.riverFraction);
     const double engineRivers = finishedBytes - FinishedPlanet::bytesNeeded(gridSize, 0.0f);
+    if (asked.map.variant == EngineVariant::World)
+        return std::max(worldGenerationBytes(gridSize, finishedBytes + engineRivers), finishedBytes + after);
     return std::max(Planet::bytesNeeded(gridSize, frameBytes, finishedBytes + engineRivers), finishedBytes + after);
 }
 
