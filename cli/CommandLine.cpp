@@ -122,7 +122,9 @@ CommandLine parseOptions(int argc, char** argv)
         ->check(CLI::Range(4, INT_MAX));
     option("--zoom", zoom, "Higher numbers give fewer surface points (much faster)")->check(Positive);
     option("--land", land, "Percentage of the surface that is land")->check(Finite)->check(CLI::Range(0.0, 100.0));
-    option("--rivers", rivers, "Percentage of the land points with rivers")
+    option("--rivers", rivers,
+        "Percentage of the land points with rivers; for the world variant a river density, 5 the default, "
+        "0 none")
         ->check(Finite)
         ->check(CLI::Range(0.0, 100.0));
     option("--turns", map.turns,
