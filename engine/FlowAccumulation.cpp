@@ -18,6 +18,10 @@
 // Worked example: three land points in a row down to the sea, each with the
 // rain 1 of a full cell worth a quarter of a weather cell: flows 0.25, 0.5
 // and 0.75 units (times WaterUnit); the sea point beside them shows 0.75.
+#include <algorithm>
+#include <cmath>
+
+#include "ParallelSweep.h"
 #include "Stages.h"
 #include "WorldStages.h"
 
@@ -52,4 +56,39 @@ void accumulateFlow(
             const float flow = planet.points[tables.recordOf(ref)].waterFlow;
             tables.forEachCopy(ref, [&](int record) { planet.points[record].waterFlow = flow; });
         }
+}
+
+// Erosion of the loose soil by the running water, the detachment-limited
+// stream-power law (Howard, "A detachment-limited model of drainage basin
+// evolution", Water Resources Research 30, 1994; m = 1/2, n = 1, as
+// Whipple and Tucker 1999 discuss): the soil a point loses grows as the
+// square root of the water draining through it times the slope to the point
+// it drains into. Both are taken in units of the weather grid (the flow in
+// weather cells' rain, the slope per weather-grid step), so the same river
+// on the same slope strips the same soil at every map size. The rock and the
+// drainage stay as they are; the soil layer shows where water has worked.
+void erodeSoil(Planet& planet, const GridTables& tables, const PlanetParams& params)
+{
+    constexpr float ErosionRate = 40.0f; // soil share stripped per (sqrt(flow) x slope)
+    const float seaLevel = params.seaLevel;
+    const float stepsPerWeatherStep = static_cast<float>(planet.lastIndex) / static_cast<float>(WeatherGridSize - 1);
+    const int count = static_cast<int>(tables.walk.size());
+    sweepInParallel(count, sweepPartsFor(count), [&](int, int begin, int end) {
+        for (int i = begin; i < end; ++i) {
+            const int ref = tables.walk[static_cast<size_t>(i)];
+            const int record = tables.recordOf(ref);
+            const SurfacePoint& p = planet.points[record];
+            if (p.elevation < seaLevel || isStandingWater(p))
+                continue;
+            int around[6];
+            const int n = tables.neighbourRecordsOf(record, around);
+            float lowest = planet.points[around[0]].elevation;
+            for (int k = 1; k < n; ++k)
+                lowest = std::min(lowest, planet.points[around[k]].elevation);
+            const float slope = std::max(0.0f, p.elevation - lowest) * stepsPerWeatherStep;
+            const float stripped = std::min(1.0f, ErosionRate * std::sqrt(p.waterFlow / WaterUnit) * slope);
+            const float soil = MaxSoil * (1.0f - stripped);
+            tables.forEachCopy(ref, [&](int copy) { planet.points[copy].soil = soil; });
+        }
+    });
 }

@@ -116,6 +116,7 @@ void runWorld(Planet& planet, PlanetParams& params)
     report(planet, 0.98f, MsgRivers);
     fillDepressions(planet, tables, params);
     accumulateFlow(planet, tables, params, meanRain);
+    erodeSoil(planet, tables, params);
     LargeTable<float>().swap(meanRain);
     recordRiverMaxima(planet, tables, params);
     setWorldRiverThresholds(params);

@@ -30,6 +30,8 @@ void runWorldWeather(Planet& planet, const GridTables& full, const PlanetParams&
 // Depression filling and flow accumulation on the full grid
 // (PriorityFlood.cpp, FlowAccumulation.cpp).
 void fillDepressions(Planet& planet, const GridTables& tables, const PlanetParams& params);
+// The soil the running water strips (FlowAccumulation.cpp), after the flow.
+void erodeSoil(Planet& planet, const GridTables& tables, const PlanetParams& params);
 void accumulateFlow(
     Planet& planet, const GridTables& tables, const PlanetParams& params, const LargeTable<float>& meanRain);
 

@@ -210,7 +210,7 @@ TEST(WorldGenerationTest, SeedGivesTheSameWorldAsBefore)
         std::uint64_t hash;
         int riverEntries;
     };
-    for (const Pinned& pinned : {Pinned{96, 0x2a6a8b048ad4293eull, 2480}, Pinned{768, 0x3f17e82d9bd41513ull, 10624}}) {
+    for (const Pinned& pinned : {Pinned{96, 0x8d795868b46e5356ull, 2480}, Pinned{768, 0x89b7d16c7a7c15f5ull, 10624}}) {
         World w;
         generateWorld(w, pinned.width, 19800518, 30);
         SCOPED_TRACE(pinned.width);
