@@ -55,7 +55,7 @@ inline constexpr float unitOf(std::uint64_t bits)
     return static_cast<float>(bits >> 40) * (1.0f / 16777216.0f);
 }
 
-// -1..1, as the seed's signed draw 2u - 1.
+// -1..1, as the random source's signed draw 2u - 1.
 inline constexpr float signedOf(std::uint64_t bits)
 {
     return 2.0f * unitOf(bits) - 1.0f;

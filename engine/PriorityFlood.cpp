@@ -18,7 +18,7 @@
 // A point raised by more than a trace holds a lake: its waterDepth is the
 // raise (the fill above the original rock), its elevation the lake's
 // surface, as digital elevation models give lakes. The standing-water test
-// of the seed then tells lakes (deep, little flow) from the water running
+// of the other variants then tells lakes (deep, little flow) from the water running
 // through a filled hollow. Ties in the priority queue go to the lower record
 // number, so the fill is the same on every machine and thread count.
 // Worked example, one row: sea, 0.60, 0.55, 0.58, 0.70. The flood reaches

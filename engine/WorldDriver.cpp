@@ -1,21 +1,21 @@
-// The world variant's generation: the seed's stages where they serve, new
+// The world variant's generation: the console variant's stages where they serve, new
 // ones where the map size must not change the planet.
 //
-//   1. neighbours of the full grid (stage 0 of the seed);
+//   1. neighbours of the full grid (stage 0, as for the other variants);
 //   2. roughness, elevation and temperature offset, counter-based
 //      (WorldFractal.cpp);
-//   3. sea level and the ocean, as the seed calibrates them on the full grid;
-//      temperatures, as the seed computes them;
+//   3. sea level and the ocean, as the console variant calibrates them on the full grid;
+//      temperatures, as the console variant computes them;
 //   4. the climate turns on the fixed weather grid, whose rain and moisture
 //      the full grid takes by interpolation (WorldWeather.cpp);
 //   5. depressions filled (PriorityFlood.cpp), rain gathered down the
 //      steepest descent (FlowAccumulation.cpp);
 //   6. river points where the drained rain passes a fixed threshold, one
-//      segment each to the lowest neighbour, as the seed's rivers stage draws
+//      segment each to the lowest neighbour, as the rivers stage of the other variants draws
 //      them (Rivers.cpp).
-// Progress goes out with the seed's messages and fractions, the weather's
+// Progress goes out with the other variants' messages and fractions, the weather's
 // turns as "Iterating". A stage that cannot get its memory ends the
-// generation unfinished, as in the seed's driver.
+// generation unfinished, as in the other variants' driver.
 #include <algorithm>
 #include <cstdint>
 #include <new>
@@ -57,7 +57,7 @@ void reportTurn(int turn, int turns, void* context)
         report(planet, static_cast<float>(turn + 1) / static_cast<float>(turns) * 0.9f + 0.08f, MsgIterating);
 }
 
-// The seed's sea level is the lower edge of the histogram bin in which the
+// The console variant's sea level is the lower edge of the histogram bin in which the
 // sea fraction is passed, so the land share overshoots by up to a bin's
 // share, several percent of the surface, and by a different amount on every
 // grid. Here it is the elevation of the point at the sea fraction of the

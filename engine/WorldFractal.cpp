@@ -1,4 +1,4 @@
-// The fractal pass of the world variant: the seed's midpoint displacement
+// The fractal pass of the world variant: the midpoint displacement of the other variants
 // with draws that depend on where a point is, not on when it is made.
 //
 // The subdivision, the order of the diamonds, the shared edges and the
@@ -39,7 +39,7 @@ float clampTo(float value, float low, float high)
     return value;
 }
 
-// As in the seed's pass: every later sum of a few elevations stays finite.
+// As in the other variants' pass: every later sum of a few elevations stays finite.
 constexpr float LargestElevation = 1e37f;
 
 struct DiamondPlan {

@@ -12,7 +12,7 @@
 // map size (WorldWeather.cpp says why this one).
 inline constexpr int WeatherGridSize = 257;
 
-// The fractal pass of the seed with counter-based draws (CounterRandom.h):
+// The fractal pass of the other variants with counter-based draws (CounterRandom.h):
 // the same subdivision, amplitudes and displacement rule, each draw keyed by
 // the seed, the field, the diamond, the level and the point's lattice
 // coordinates. Grids of N and 2N - 1 hold the same bits on every shared point.
@@ -48,5 +48,5 @@ void setWorldRiverThresholds(PlanetParams& params);
 double worldGenerationBytes(std::int64_t gridSize, double bytesAfterGeneration);
 
 // The whole world generation, for Planet::generate: the same progress
-// messages as the seed's driver, the climate turns reported as "Iterating".
+// messages as the other variants' driver, the climate turns reported as "Iterating".
 bool generateWorld(Planet& planet, PlanetParams& params);

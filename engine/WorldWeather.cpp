@@ -1,4 +1,4 @@
-// Weather of the world variant: the seed's climate turns on one fixed grid,
+// Weather of the world variant: the console variant's climate turns on one fixed grid,
 // the full grid's rain and moisture interpolated from it.
 //
 // The air pass moves moisture one grid step a turn, so on the full grid the
@@ -8,8 +8,8 @@
 // passes (WorldFractal.cpp) give it the very elevations, roughness and
 // temperature offsets that the full grid holds at the points they share, and
 // it takes the full grid's sea level and highest elevation, so its coasts and
-// its air capacity are the full grid's. The turns are the seed's, console
-// build (evaporation, the moisture pool, rain out of what the air ahead
+// its air capacity are the full grid's. The turns are those of the console
+// variant (evaporation, the moisture pool, rain out of what the air ahead
 // cannot hold, hand-on by move fractions, the water pass in elevation order).
 //
 // Why N = 257: a step is then about 27 km on an Earth-sized planet (the

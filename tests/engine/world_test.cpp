@@ -263,7 +263,7 @@ TEST(WorldWeatherTest, IcosahedronEdgesDoNotShowInMoistureAndRain)
     EXPECT_LE(seamFigure(shape.planet, &SurfacePoint::moisture), 1.15);
     EXPECT_LE(seamFigure(shape.planet, &SurfacePoint::rainfall), 1.15);
 
-    // The seed's turns on the same grid show the edges: the figure the
+    // The console variant's turns on the same grid show the edges: the figure the
     // balanced move fractions take away.
     Planet console;
     ASSERT_EQ(console.configure(768, 1.0f), ConfigureResult::Ok);
