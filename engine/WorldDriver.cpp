@@ -176,9 +176,12 @@ double worldGenerationBytes(std::int64_t gridSize, double bytesAfterGeneration)
     const double rainSum = largeBlockBytes(weatherRecords * sizeof(float));
     const double balancing = 2.0 * largeBlockBytes(weatherPoints * 6.0 * sizeof(int))
         + largeBlockBytes(weatherPoints * 6.0 * sizeof(double)) + largeBlockBytes(weatherPoints * sizeof(double));
+    // A grid finer than the weather grid smooths its rain and moisture in
+    // two pairs of tables.
+    const double smoothing = gridSize > WeatherGridSize ? 4.0 * largeBlockBytes(records * sizeof(float)) : 0.0;
     const double weather = walk + largeBlockBytes(weatherRecords * sizeof(SurfacePoint))
         + std::max({stage0Bytes(w) + balancing, generationTableBytes(WeatherGridSize, 0.0, 0.0) + rainSum,
-            rainSum + meanRain});
+            rainSum + meanRain + smoothing});
 
     // Stage 0 of the full grid, the sea level's copy of the elevations, the
     // fill's marks, queue and pit list at their worst, the elevation sort,

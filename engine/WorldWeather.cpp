@@ -43,6 +43,8 @@
 namespace {
 
 constexpr int BalancingRounds = 100;
+// Smoothing passes of the interpolated weather at most (smoothWeather).
+constexpr int MostSmoothingPasses = 8;
 
 // The weather grid's value of one field at full slot (d, x, y).
 struct WeatherSampler {
@@ -150,6 +152,60 @@ void balanceMoveFractions(GridTables& tables)
             tables.fractions[i].of[k] = static_cast<float>(share[i * 6 + k]);
 }
 
+// Linear interpolation leaves a kink on every line of the weather grid, and
+// the icosahedron's edges are such lines, where the triangles of two
+// diamonds meet at an angle; a few passes of neighbour averaging on the full
+// grid, one for every full-grid step of a weather cell, round the kinks off.
+// A point without rain keeps none, so the land without rain stays the same
+// at every size. Each pass reads the last one's values alone: the same
+// result on any number of threads.
+void smoothWeather(Planet& planet, const GridTables& full, int passes)
+{
+    if (passes <= 0)
+        return;
+    const size_t records = static_cast<size_t>(planet.recordCount());
+    LargeTable<float> rain(records);
+    LargeTable<float> moisture(records);
+    for (size_t r = 0; r < records; ++r) {
+        rain[r] = planet.points[r].rainfall;
+        moisture[r] = planet.points[r].moisture;
+    }
+    LargeTable<float> nextRain(rain);
+    LargeTable<float> nextMoisture(moisture);
+    const int count = static_cast<int>(full.walk.size());
+    const int parts = sweepPartsFor(count);
+    for (int pass = 0; pass < passes; ++pass) {
+        sweepInParallel(count, parts, [&](int, int begin, int end) {
+            for (int i = begin; i < end; ++i) {
+                const size_t record = static_cast<size_t>(full.recordOf(full.walk[static_cast<size_t>(i)]));
+                int around[6];
+                const int n = full.neighbourRecordsOf(static_cast<int>(record), around);
+                float rainSum = rain[record];
+                float moistureSum = moisture[record];
+                for (int k = 0; k < n; ++k) {
+                    rainSum += rain[static_cast<size_t>(around[k])];
+                    moistureSum += moisture[static_cast<size_t>(around[k])];
+                }
+                const float share = 1.0f / static_cast<float>(n + 1);
+                nextRain[record] = rain[record] > 0.0f ? rainSum * share : 0.0f;
+                nextMoisture[record] = moistureSum * share;
+            }
+        });
+        rain.swap(nextRain);
+        moisture.swap(nextMoisture);
+    }
+    sweepInParallel(count, parts, [&](int, int begin, int end) {
+        for (int i = begin; i < end; ++i) {
+            const int ref = full.walk[static_cast<size_t>(i)];
+            const size_t owner = static_cast<size_t>(full.recordOf(ref));
+            full.forEachCopy(ref, [&](int record) {
+                planet.points[record].rainfall = rain[owner];
+                planet.points[record].moisture = moisture[owner];
+            });
+        }
+    });
+}
+
 } // namespace
 
 void runWorldWeather(Planet& planet, const GridTables& full, const PlanetParams& params, LargeTable<float>& meanRain,
@@ -229,4 +285,9 @@ void runWorldWeather(Planet& planet, const GridTables& full, const PlanetParams&
             });
         }
     });
+    // Only an interpolated grid has kinks: a grid no finer than the weather
+    // grid holds its values as they are.
+    const int stride = planet.lastIndex / weather.lastIndex;
+    if (stride >= 2)
+        smoothWeather(planet, full, std::min(stride, MostSmoothingPasses));
 }
