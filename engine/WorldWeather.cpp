@@ -33,6 +33,7 @@
 // N = 1025 (s = 4): slot (6, 5) lies in cell (1, 1) at (0.5, 0.25), the
 // lower triangle (a >= b): 0.25 V(2, 2) + 0.25 V(2, 1) + 0.5 V(1, 1).
 #include <algorithm>
+#include <array>
 #include <new>
 #include <vector>
 
@@ -163,38 +164,68 @@ void smoothWeather(Planet& planet, const GridTables& full, int passes)
 {
     if (passes <= 0)
         return;
-    const size_t records = static_cast<size_t>(planet.recordCount());
-    LargeTable<float> rain(records);
-    LargeTable<float> moisture(records);
-    for (size_t r = 0; r < records; ++r) {
-        rain[r] = planet.points[r].rainfall;
-        moisture[r] = planet.points[r].moisture;
-    }
-    LargeTable<float> nextRain(rain);
-    LargeTable<float> nextMoisture(moisture);
-    const int count = static_cast<int>(full.walk.size());
-    const int parts = sweepPartsFor(count);
-    for (int pass = 0; pass < passes; ++pass) {
-        sweepInParallel(count, parts, [&](int, int begin, int end) {
-            for (int i = begin; i < end; ++i) {
-                const size_t record = static_cast<size_t>(full.recordOf(full.walk[static_cast<size_t>(i)]));
-                int around[6];
-                const int n = full.neighbourRecordsOf(static_cast<int>(record), around);
-                float rainSum = rain[record];
-                float moistureSum = moisture[record];
-                for (int k = 0; k < n; ++k) {
-                    rainSum += rain[static_cast<size_t>(around[k])];
-                    moistureSum += moisture[static_cast<size_t>(around[k])];
-                }
-                const float share = 1.0f / static_cast<float>(n + 1);
-                nextRain[record] = rain[record] > 0.0f ? rainSum * share : 0.0f;
-                nextMoisture[record] = moistureSum * share;
+    const int records = planet.recordCount();
+    LargeTable<float> rain(static_cast<size_t>(records));
+    LargeTable<float> moisture(static_cast<size_t>(records));
+    LargeTable<float> nextRain(static_cast<size_t>(records));
+    LargeTable<float> nextMoisture(static_cast<size_t>(records));
+    const int parts = sweepPartsFor(records);
+    sweepInParallel(records, parts, [&](int, int begin, int end) {
+        for (int r = begin; r < end; ++r) {
+            rain[static_cast<size_t>(r)] = planet.points[r].rainfall;
+            moisture[static_cast<size_t>(r)] = planet.points[r].moisture;
+        }
+    });
+    // The walk a row at a time, as the air pass goes: an inner slot's
+    // neighbours lie at fixed distances, a ring slot's come from its links.
+    const int n = planet.gridSize;
+    const int last = planet.lastIndex;
+    const int offsets[6] = {full.innerOffset(0), full.innerOffset(1), full.innerOffset(2), full.innerOffset(3),
+        full.innerOffset(4), full.innerOffset(5)};
+    const auto smoothRow = [&](int diamond, int y, int xFirst, int xLast) {
+        const int rowRecord = diamond * n * n + y * n;
+        const bool innerRow = y >= 2 && y <= last - 2;
+        for (int x = xFirst; x <= xLast; ++x) {
+            const int record = rowRecord + x;
+            int around[6];
+            int count = 6;
+            if (innerRow && x >= 2 && x <= last - 2) {
+                for (int k = 0; k < 6; ++k)
+                    around[k] = record + offsets[k];
+            } else {
+                const GridTables::RingLinks& links = full.ringLinks[full.ringIndex(diamond, x, y)];
+                for (int k = 0; k < 6; ++k)
+                    around[k] = links.neighbour[k];
+                count = links.count();
             }
+            float rainSum = rain[static_cast<size_t>(record)];
+            float moistureSum = moisture[static_cast<size_t>(record)];
+            for (int k = 0; k < count; ++k) {
+                rainSum += rain[static_cast<size_t>(around[k])];
+                moistureSum += moisture[static_cast<size_t>(around[k])];
+            }
+            const float share = 1.0f / static_cast<float>(count + 1);
+            nextRain[static_cast<size_t>(record)] = rain[static_cast<size_t>(record)] > 0.0f ? rainSum * share : 0.0f;
+            nextMoisture[static_cast<size_t>(record)] = moistureSum * share;
+        }
+    };
+    // The rows of the walk, shared out between the cores.
+    std::vector<std::array<int, 4>> rows;
+    forEachWalkRun(last, [&](int diamond, int y, int xFirst, int xLast) {
+        rows.push_back({diamond, y, xFirst, xLast});
+    });
+    const int rowCount = static_cast<int>(rows.size());
+    for (int pass = 0; pass < passes; ++pass) {
+        sweepInParallel(rowCount, sweepPartsFor(rowCount * n), [&](int, int begin, int end) {
+            for (int i = begin; i < end; ++i)
+                smoothRow(rows[static_cast<size_t>(i)][0], rows[static_cast<size_t>(i)][1],
+                    rows[static_cast<size_t>(i)][2], rows[static_cast<size_t>(i)][3]);
         });
         rain.swap(nextRain);
         moisture.swap(nextMoisture);
     }
-    sweepInParallel(count, parts, [&](int, int begin, int end) {
+    const int count = static_cast<int>(full.walk.size());
+    sweepInParallel(count, sweepPartsFor(count), [&](int, int begin, int end) {
         for (int i = begin; i < end; ++i) {
             const int ref = full.walk[static_cast<size_t>(i)];
             const size_t owner = static_cast<size_t>(full.recordOf(ref));
