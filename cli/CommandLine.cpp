@@ -114,9 +114,14 @@ struct NumberOption {
 
 constexpr double Unlimited = std::numeric_limits<double>::infinity();
 
-enum NumberIndex { Seed, Width, Zoom, Land, Rivers, Turns, Ratio, ShareCap, AltitudeShading, NumberCount };
+enum NumberIndex { Seed, Width, Zoom, Land, Rivers, Turns, Relief, Ratio, ShareCap, AltitudeShading, NumberCount };
 
-// In the order of NumberIndex. The defaults are GeoweaveTest's.
+// Default turns of the world variant's weather: it needs more turns than the
+// others to carry the air across the continents (WorldWeather.cpp).
+constexpr int WorldTurns = 30;
+
+// In the order of NumberIndex. The defaults are GeoweaveTest's, but for the
+// world variant's turns and relief.
 const NumberOption NumberOptions[] = {
     {"--seed", "N", "a seed", true, 0, UINT32_MAX, false, "19800518",
         "Seed of the random source; the same seed gives the same planet"},
@@ -126,8 +131,11 @@ const NumberOption NumberOptions[] = {
         "Higher numbers give fewer surface points, much faster"},
     {"--land", "PERCENT", "a land percentage", false, 0, 100, false, "25", "Percentage of the surface that is land"},
     {"--rivers", "PERCENT", "a river percentage", false, 0, 100, false, "5",
-        "Percentage of the land points with rivers"},
-    {"--turns", "N", "a number of turns", true, 1, INT_MAX, false, "10", "Number of climate turns"},
+        "Percentage of the land points with rivers; for the world variant a river density, 0 none"},
+    {"--turns", "N", "a number of turns", true, 1, INT_MAX, false, "10 (console, desktop), 30 (world)",
+        "Number of climate turns"},
+    {"--relief", "METRES", "a relief", false, 0, Unlimited, true, "8000",
+        "World variant: height of the highest peak above sea level in metres"},
     {"--ratio", "RATIO", "a ratio", false, -Unlimited, Unlimited, false, "0.2",
         "Spread of the first elevations; higher values give more continents"},
     {"--share-cap", "CAP", "a share cap", false, 0, Unlimited, true, "0.2",
@@ -358,7 +366,7 @@ CommandLine parseOptions(int argc, char** argv)
     app.set_version_flag("--version", geoweaveVersion());
 
     std::string numbers[NumberCount];
-    std::string variant = "console";
+    std::string variant = "world";
     std::string projection = "equirectangular";
     std::string folder = "planet";
     std::string formatList = defaultFormatList();
@@ -371,11 +379,13 @@ CommandLine parseOptions(int argc, char** argv)
           };
     for (int i = 0; i < NumberCount; ++i) {
         const NumberOption& number = NumberOptions[i];
-        numbers[i] = number.defaultValue;
+        // A default that depends on the variant is read once the variant is known.
+        numbers[i] = i == Turns ? "" : number.defaultValue;
         option(number.name, numbers[i], number.valueName, helpText(number));
     }
-    option("--variant", variant, "console|desktop",
-        "Engine variant: console (GeoweaveTest's) or desktop (Terravox's); default console");
+    option("--variant", variant, "world|console|desktop",
+        "Engine variant: world (geoweave's own: the same planet at every width, in metres), console "
+        "(GeoweaveTest's) or desktop (Terravox's); default world");
     option("--projection", projection, "NAME",
         std::string("Projection of the colour maps (the data files are always longitude/latitude): ")
             + projectionChoices() + " (default equirectangular)");
@@ -412,6 +422,8 @@ CommandLine parseOptions(int argc, char** argv)
         return line;
     }
 
+    if (numbers[Turns].empty())
+        numbers[Turns] = variant == "world" ? std::to_string(WorldTurns) : "10";
     double value[NumberCount];
     for (int i = 0; i < NumberCount; ++i) {
         if (!readNumber(NumberOptions[i], numbers[i], value[i], line.reason)) {
@@ -419,9 +431,9 @@ CommandLine parseOptions(int argc, char** argv)
             return line;
         }
     }
-    if (variant != "console" && variant != "desktop") {
+    if (variant != "world" && variant != "console" && variant != "desktop") {
         line.outcome = CommandLine::Outcome::BadInput;
-        line.reason = "--variant: choose console or desktop, not \"" + variant + "\"";
+        line.reason = "--variant: choose world, console or desktop, not \"" + variant + "\"";
         return line;
     }
 
@@ -435,7 +447,10 @@ CommandLine parseOptions(int argc, char** argv)
     map.ratio = static_cast<float>(value[Ratio]);
     map.shareCap = static_cast<float>(value[ShareCap]);
     map.altShadeMul = static_cast<float>(value[AltitudeShading]);
-    map.variant = variant == "desktop" ? EngineVariant::Desktop : EngineVariant::Console;
+    map.variant = variant == "desktop" ? EngineVariant::Desktop
+        : variant == "world"           ? EngineVariant::World
+                                       : EngineVariant::Console;
+    map.reliefMetres = static_cast<float>(value[Relief]);
 
     std::vector<OutputFormat> formats;
     if (!applyProjection(projection, bounds, map, line.reason) || !readFormats(formatList, formats, line.reason)) {

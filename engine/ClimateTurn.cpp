@@ -81,6 +81,8 @@ std::uint32_t ascendingKey(float value)
     return (bits & 0x80000000u) ? ~bits : (bits | 0x80000000u);
 }
 
+} // namespace
+
 // Walk positions sorted by elevation, highest first, equal elevations in walk
 // order: a stable radix sort of (key, position) pairs, 11 key bits a pass,
 // which moves the pairs in long runs instead of looking keys up at random.
@@ -152,6 +154,8 @@ FilledLargeTable<int> elevationOrder(const Planet& planet, const GridTables& tab
     });
     return order;
 }
+
+namespace {
 
 using ClimatePoint = GridTables::ClimatePoint;
 

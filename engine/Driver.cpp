@@ -16,6 +16,7 @@
 #include "LargeBlock.h"
 #include "Planet.h"
 #include "Stages.h"
+#include "WorldStages.h"
 
 namespace {
 // One text object per stage: front ends may compare messages by identity.
@@ -102,6 +103,8 @@ bool Planet::generate(PlanetParams& params, ProgressCallback progress)
 {
     progressCallback = progress;
     stageOutOfMemory = false;
+    if (params.variant == EngineVariant::World)
+        return generateWorld(*this, params);
     if (!points)
         return false;
     GridTables tables(blocks);

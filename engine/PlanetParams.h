@@ -1,6 +1,7 @@
 #pragma once
 // The settings a front end hands to the engine and the statistics it reads
 // back. A fresh record holds the engine's defaults.
+#include <cstdint>
 #include <functional>
 
 #include "GrowList.h"
@@ -14,11 +15,27 @@ using ProgressCallback = std::function<void(float fraction, const char* message)
 using FrameCallback = int (*)(int turn, void* context);
 
 // The console program and the desktop program run slightly different
-// engines; one library serves both and each planet says which it is.
+// engines; geoweave has a third of its own. One library serves all three
+// and each planet says which it is.
 enum class EngineVariant {
     Console, // heights include soil; erosion scale 2; soil moves between points
-    Desktop  // heights leave soil out; erosion scale 0.002; soil changes at P only
+    Desktop, // heights leave soil out; erosion scale 0.002; soil changes at P only
+    World    // draws keyed by place, weather on a fixed grid, filled depressions (WorldStages.h)
 };
+
+// The variant's name on the command line and in planet.json.
+inline const char* variantName(EngineVariant variant)
+{
+    switch (variant) {
+    case EngineVariant::Desktop:
+        return "desktop";
+    case EngineVariant::World:
+        return "world";
+    case EngineVariant::Console:
+        break;
+    }
+    return "console";
+}
 
 // One end of a river segment, in map coordinates.
 struct RiverVertex {
@@ -61,4 +78,21 @@ struct PlanetParams {
     GrowList<RiverVertex> riverList; // two entries per segment
 
     EngineVariant variant = EngineVariant::Console;
+    // The world variant keys its counter-based draws by this seed; the other
+    // two draw from the process-wide random source the front end seeded.
+    std::uint32_t seed = 1;
+    // World variant: the height of the highest peak above sea level, metres.
+    float reliefMetres = 8000.0f;
 };
+
+// World variant: an elevation in metres above sea level, one linear scale
+// that puts the highest elevation at reliefMetres and the sea level at 0,
+// so the deepest sea lies as far below in proportion. 0 on a planet with no
+// land above the sea.
+inline float elevationMetres(float elevation, const PlanetParams& params)
+{
+    const float span = params.elevationHigh - params.seaLevel;
+    if (!(span > 0.0f))
+        return 0.0f;
+    return (elevation - params.seaLevel) * (params.reliefMetres / span);
+}

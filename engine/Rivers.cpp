@@ -81,7 +81,7 @@ bool riverSegmentOf(const Planet& planet, int record, RiverVertex segment[2])
 
 } // namespace
 
-void makeRivers(const Planet& planet, const GridTables& tables, PlanetParams& params)
+void recordRiverMaxima(const Planet& planet, const GridTables& tables, PlanetParams& params)
 {
     if (!planet.points)
         return;
@@ -109,7 +109,14 @@ void makeRivers(const Planet& planet, const GridTables& tables, PlanetParams& pa
         if (mine.rainfall > params.rainfall)
             params.rainfall = mine.rainfall;
     }
+}
 
+void makeRivers(const Planet& planet, const GridTables& tables, PlanetParams& params)
+{
+    if (!planet.points)
+        return;
+    recordRiverMaxima(planet, tables, params);
+    const int parts = sweepPartsFor(static_cast<int>(tables.walk.size()));
     FlowHistogram coarse(0.0f, params.waterFlowing, CoarseBins);
     addFlowsOfDryPoints(planet, tables, parts, coarse);
     const float p99 = coarse.valueAt(0.99f);
@@ -117,8 +124,16 @@ void makeRivers(const Planet& planet, const GridTables& tables, PlanetParams& pa
     addFlowsOfDryPoints(planet, tables, parts, fine);
     params.riverFlowLow = fine.valueAt(1.0f - params.riverFraction);
     params.riverFlowHigh = fine.valueAt(1.0f - params.riverFraction * 0.25f);
-    const float riverFlowLow = params.riverFlowLow;
 
+    makeRiverSegments(planet, tables, params);
+}
+
+void makeRiverSegments(const Planet& planet, const GridTables& tables, PlanetParams& params)
+{
+    if (!planet.points)
+        return;
+    const int parts = sweepPartsFor(static_cast<int>(tables.walk.size()));
+    const float threshold = params.riverFlowLow;
     // Room for every segment at once: growing by a few entries per segment
     // would copy the list over and over on large planets. Each part gets
     // room for two vertices per river point of its stretch, and the parts'
@@ -128,7 +143,7 @@ void makeRivers(const Planet& planet, const GridTables& tables, PlanetParams& pa
     };
     std::vector<Count> counts(static_cast<size_t>(parts));
     sweepWalk(tables, parts, [&](int part, int record) {
-        counts[static_cast<size_t>(part)].riverPoints += isRiverPoint(planet.points[record], riverFlowLow);
+        counts[static_cast<size_t>(part)].riverPoints += isRiverPoint(planet.points[record], threshold);
     });
     long long allRiverPoints = 0;
     for (const Count& counted : counts)
@@ -148,7 +163,7 @@ void makeRivers(const Planet& planet, const GridTables& tables, PlanetParams& pa
         next += 2 * counts[static_cast<size_t>(part)].riverPoints;
     }
     sweepWalk(tables, parts, [&](int part, int record) {
-        if (!isRiverPoint(planet.points[record], riverFlowLow))
+        if (!isRiverPoint(planet.points[record], threshold))
             return;
         int& end = partEnd[static_cast<size_t>(part)];
         if (riverSegmentOf(planet, record, &list.items[end]))

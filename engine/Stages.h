@@ -37,7 +37,14 @@ void runClimateTurn(Planet& planet, GridTables& tables, PlanetParams& params, in
 // which writes them back only when something reads the records.
 void runClimateTurnInTables(Planet& planet, GridTables& tables, PlanetParams& params, int turn, float erosionScale);
 void writeClimateBack(Planet& planet, const GridTables& tables);
+// Walk positions sorted by the records' elevation, highest first, equal
+// elevations in walk order: the order of the water pass.
+FilledLargeTable<int> elevationOrder(const Planet& planet, const GridTables& tables);
 
 // End of stage 3: river segments and the flow thresholds, both kept in
 // params (riverList, riverFlowLow, riverFlowHigh).
 void makeRivers(const Planet& planet, const GridTables& tables, PlanetParams& params);
+// Its parts: the largest water flow and rainfall; the segments of the points
+// whose flow exceeds params.riverFlowLow.
+void recordRiverMaxima(const Planet& planet, const GridTables& tables, PlanetParams& params);
+void makeRiverSegments(const Planet& planet, const GridTables& tables, PlanetParams& params);

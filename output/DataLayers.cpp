@@ -22,7 +22,15 @@ constexpr LayerInfo Infos[LayerCount] = {
     {"soil", "elevation units", "loose soil on the rock, 0..0.05"},
 };
 
+constexpr LayerInfo WorldElevation
+    = {"elevation", "metres above sea level", "height of the ground or of a lake's surface; 0 is the sea level"};
+
 } // namespace
+
+const LayerInfo& layerInfo(Layer layer, EngineVariant variant)
+{
+    return variant == EngineVariant::World && layer == Layer::Elevation ? WorldElevation : layerInfo(layer);
+}
 
 const LayerInfo& layerInfo(Layer layer)
 {
@@ -47,6 +55,9 @@ bool DataLayers::sample(const FinishedPlanet& planet, int w, int h, int threads)
     }
     width = w;
     height = h;
+    variant = planet.params().variant;
+    const bool metres = variant == EngineVariant::World;
+    const PlanetParams& params = planet.params();
     const SampleGrid& grid = planet.values();
     if (grid.empty() || w == 0)
         return true;
@@ -62,8 +73,8 @@ bool DataLayers::sample(const FinishedPlanet& planet, int w, int h, int threads)
                 const float u = cellLonFraction(x, w);
                 const SurfacePoint p = grid.interpolate(locator.locate(Planet::directionAt(v, u), v, u));
                 float* cell = values.data() + static_cast<std::size_t>(y) * w + x;
-                const float layerValues[LayerCount]
-                    = {p.elevation, p.temperature, p.moisture, p.rainfall, p.waterDepth, p.waterFlow, p.soil};
+                const float layerValues[LayerCount] = {metres ? elevationMetres(p.elevation, params) : p.elevation,
+                    p.temperature, p.moisture, p.rainfall, p.waterDepth, p.waterFlow, p.soil};
                 for (int layer = 0; layer < LayerCount; ++layer)
                     cell[layer * plane] = layerValues[layer];
             }

@@ -45,6 +45,9 @@ struct LayerInfo {
     const char* description; // what the value measures
 };
 
+// Name, unit and meaning of a layer; the world variant's elevation is in
+// metres above sea level.
+const LayerInfo& layerInfo(Layer layer, EngineVariant variant);
 // Name, unit and meaning of a layer.
 const LayerInfo& layerInfo(Layer layer);
 
@@ -52,6 +55,9 @@ class DataLayers {
 public:
     int width = 0;  // columns
     int height = 0; // rows
+    // The planet's variant: the world variant's elevation plane holds metres
+    // above sea level (elevationMetres), the others' the engine's units.
+    EngineVariant variant = EngineVariant::Console;
 
     // Samples every layer of the planet on a width x height lattice on up
     // to `threads` threads (0: every core); the same values for any count.

@@ -57,11 +57,11 @@ void onTiffError(const char* module, const char* format, va_list args)
 void onTiffWarning(const char*, const char*, va_list) { }
 
 // The band names and units GDAL reads from the GDAL_METADATA tag.
-std::string gdalMetadata()
+std::string gdalMetadata(EngineVariant variant)
 {
     std::string xml = "<GDALMetadata>\n";
     for (int band = 0; band < LayerCount; ++band) {
-        const LayerInfo& info = layerInfo(static_cast<Layer>(band));
+        const LayerInfo& info = layerInfo(static_cast<Layer>(band), variant);
         const std::string sample = std::to_string(band);
         xml += "  <Item name=\"DESCRIPTION\" sample=\"" + sample + "\" role=\"description\">" + info.name + "</Item>\n";
         xml += "  <Item name=\"UNITTYPE\" sample=\"" + sample + "\" role=\"unittype\">" + info.unit + "</Item>\n";
@@ -193,9 +193,9 @@ bool setLevelTags(TIFF* tif, const PyramidLevel& level, bool overview, const std
 // Every level's directory, one after the other from the start of the file,
 // their tile arrays held back (TIFFDeferStrileArrayWriting) so that no array
 // comes between them; then the arrays, all zeros until the tiles are written.
-bool writeDirectories(TIFF* tif, const std::vector<PyramidLevel>& levels)
+bool writeDirectories(TIFF* tif, const std::vector<PyramidLevel>& levels, EngineVariant variant)
 {
-    const std::string metadata = gdalMetadata();
+    const std::string metadata = gdalMetadata(variant);
     for (std::size_t i = 0; i < levels.size(); ++i) {
         if (!setLevelTags(tif, levels[i], i > 0, metadata) || !TIFFDeferStrileArrayWriting(tif)
             || !TIFFWriteCheck(tif, 1, "layers") || !TIFFWriteDirectory(tif))
@@ -289,7 +289,7 @@ double tileRowBytes(const PyramidLevel& full)
 bool writeLayers(TIFF* tif, const DataLayers& layers, int threads)
 {
     const std::vector<PyramidLevel> levels = pyramidLevels(layers.width, layers.height);
-    if (!writeDirectories(tif, levels))
+    if (!writeDirectories(tif, levels, layers.variant))
         return false;
     LargeTable<float> tileRow;
     RowEncoding encoding;
@@ -399,7 +399,7 @@ nlohmann::ordered_json GeoTiffWriter::description(const RunProducts& products) c
 {
     nlohmann::ordered_json bands = nlohmann::ordered_json::array();
     for (int band = 0; band < LayerCount; ++band) {
-        const LayerInfo& info = layerInfo(static_cast<Layer>(band));
+        const LayerInfo& info = layerInfo(static_cast<Layer>(band), products.request.variant);
         bands.push_back({{"band", band + 1}, {"name", info.name}, {"unit", info.unit}, {"meaning", info.description}});
     }
     const int width = products.request.mapWidth;

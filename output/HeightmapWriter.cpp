@@ -36,8 +36,13 @@ std::uint16_t heightmapSample(float elevation, float elevationLow, float elevati
 bool HeightmapWriter::write(const std::string& path, const RunProducts& products, std::string& reason) const
 {
     const DataLayers& layers = *products.layers;
-    const float low = products.params.elevationLow;
-    const float high = products.params.elevationHigh;
+    // The world variant's layer holds metres above sea level: the same
+    // 16-bit scale from the lowest rock to the highest peak, in metres.
+    const bool metres = layers.variant == EngineVariant::World;
+    const PlanetParams& params = products.params;
+    const float low = metres ? elevationMetres(params.elevationLow, params) : params.elevationLow;
+    const float high = metres ? elevationMetres(params.elevationHigh, params) : params.elevationHigh;
+    const float seaLevel = metres ? 0.0f : params.seaLevel;
     PngPicture png;
     png.kind = PngPicture::Kind::Grey16;
     png.width = layers.width;
@@ -52,10 +57,17 @@ bool HeightmapWriter::write(const std::string& path, const RunProducts& products
     png.texts = pictureTexts(products);
     png.texts.insert(png.texts.end(),
         {
-            {"SeaLevel", std::to_string(heightmapSample(products.params.seaLevel, low, high))},
-            {"ElevationLow", decimal(low)},
-            {"ElevationHigh", decimal(high)},
+            {"SeaLevel", std::to_string(heightmapSample(seaLevel, low, high))},
+            {"ElevationLow", decimal(params.elevationLow)},
+            {"ElevationHigh", decimal(params.elevationHigh)},
         });
+    if (metres)
+        png.texts.insert(png.texts.end(),
+            {
+                {"MetresLow", decimal(low)},
+                {"MetresHigh", decimal(high)},
+                {"MetresPerStep", decimal((static_cast<double>(high) - low) / 65535.0)},
+            });
     return writePng(path, png, reason, products.threads);
 }
 
@@ -72,7 +84,7 @@ int HeightmapWriter::helperThreads(const MapRequest& request, const WritingPlan&
 nlohmann::ordered_json HeightmapWriter::description(const RunProducts& products) const
 {
     const PlanetParams& params = products.params;
-    return {
+    nlohmann::ordered_json json = {
         {"format", "PNG, 16-bit greyscale"},
         {"width", products.request.mapWidth},
         {"height", products.request.mapHeight},
@@ -85,4 +97,17 @@ nlohmann::ordered_json HeightmapWriter::description(const RunProducts& products)
         {"seaLevelSample", heightmapSample(params.seaLevel, params.elevationLow, params.elevationHigh)},
         {"textChunks", {"Software", "Seed", "Settings", "SeaLevel", "ElevationLow", "ElevationHigh"}},
     };
+    if (products.request.variant != EngineVariant::World)
+        return json;
+    const float low = elevationMetres(params.elevationLow, params);
+    const float high = elevationMetres(params.elevationHigh, params);
+    json["scale"] = "sample = round(65535 * (metres - metresLow) / (metresHigh - metresLow)), linear, metres above "
+                    "sea level, 0 the lowest rock, 65535 the highest peak";
+    json["metresLow"] = jsonFloat(low);
+    json["metresHigh"] = jsonFloat(high);
+    json["metresPerStep"] = (static_cast<double>(high) - low) / 65535.0;
+    json["seaLevelSample"] = heightmapSample(0.0f, low, high);
+    json["textChunks"] = {"Software", "Seed", "Settings", "SeaLevel", "ElevationLow", "ElevationHigh", "MetresLow",
+        "MetresHigh", "MetresPerStep"};
+    return json;
 }

@@ -52,13 +52,19 @@ nlohmann::ordered_json latticeOf(float (*lonFraction)(int, int), float (*latFrac
 
 // The ranges the panels' colours run over, as the renderer takes them
 // (MapColouring.h), for the page's legends.
-nlohmann::ordered_json colourScalesOf(const FinishedPlanet& planet)
+// The ranges the panels' colours run over, in the units of the page's values:
+// a world planet's elevations in metres above sea level, as its readout.
+nlohmann::ordered_json colourScalesOf(const FinishedPlanet& planet, EngineVariant variant)
 {
     const ColourScales scales = ColourScales::from(planet);
-    return {{"elevationLow", scales.elevationLow}, {"elevationHigh", planet.params().elevationHigh},
-        {"seaLevel", scales.seaLevel}, {"temperatureLow", scales.temperatureLow},
-        {"temperatureHigh", planet.params().temperatureHigh}, {"largestRainfall", scales.largestRainfall},
-        {"maxSoil", MaxSoil}};
+    const PlanetParams& params = planet.params();
+    const bool metres = variant == EngineVariant::World;
+    const auto height = [&](float elevation) { return metres ? elevationMetres(elevation, params) : elevation; };
+    return {{"elevationLow", height(scales.elevationLow)}, {"elevationHigh", height(params.elevationHigh)},
+        {"seaLevel", metres ? 0.0f : scales.seaLevel},
+        {"elevationUnit", metres ? "m above sea level" : "elevation units above sea level"},
+        {"temperatureLow", scales.temperatureLow}, {"temperatureHigh", planet.params().temperatureHigh},
+        {"largestRainfall", scales.largestRainfall}, {"maxSoil", MaxSoil}};
 }
 
 struct PagePicture {
@@ -291,13 +297,14 @@ bool HtmlPageWriter::write(const std::string& path, const RunProducts& products,
             return false;
     }
     const DataLayers& layers = *products.layers;
-    const double seaLevel = products.params.seaLevel;
+    // The world variant's elevation layer is in metres above the sea already.
+    const double seaLevel = layers.variant == EngineVariant::World ? 0.0 : products.params.seaLevel;
 
     nlohmann::ordered_json values = nlohmann::ordered_json::array();
     std::vector<Quantisation> quantisations;
     for (const PageValue& value : Values) {
         quantisations.push_back(quantisationOf(layers, value, seaLevel, products.threads));
-        values.push_back({{"id", value.id}, {"unit", layerInfo(value.layer).unit},
+        values.push_back({{"id", value.id}, {"unit", layerInfo(value.layer, layers.variant).unit},
             {"offset", quantisations.back().offset}, {"step", quantisations.back().step}});
     }
     nlohmann::ordered_json files = nlohmann::ordered_json::array();
@@ -313,7 +320,7 @@ bool HtmlPageWriter::write(const std::string& path, const RunProducts& products,
             {{"lattice",
                  latticeOf(DirectionTable::columnLongitude, DirectionTable::rowLatitude, maps.ground.width,
                      maps.ground.height)},
-                {"pictures", pictures}, {"scales", colourScalesOf(products.planet)}}},
+                {"pictures", pictures}, {"scales", colourScalesOf(products.planet, layers.variant)}}},
         // The fraction functions DataLayers::sample places its cells with:
         // the page finds a point's cell by them.
         {"values",

@@ -1,5 +1,7 @@
 #include "PlanetJsonWriter.h"
 
+#include <cmath>
+
 #include "JsonFile.h"
 #include "Projection.h"
 #include "Version.h"
@@ -32,7 +34,7 @@ nlohmann::ordered_json regionOf(const MapRegion& region)
 
 nlohmann::ordered_json settingsOf(const MapRequest& request, const Projection& projection)
 {
-    return {
+    nlohmann::ordered_json settings = {
         {"seed", request.seed},
         {"width", request.mapWidth},
         {"height", request.mapHeight},
@@ -44,31 +46,39 @@ nlohmann::ordered_json settingsOf(const MapRequest& request, const Projection& p
         {"shareCap", jsonFloat(request.shareCap)},
         {"moistureDraw", jsonFloat(request.moistureDraw)},
         {"altitudeShading", jsonFloat(request.altShadeMul)},
-        {"variant", request.variant == EngineVariant::Desktop ? "desktop" : "console"},
+        {"variant", variantName(request.variant)},
         {"projection",
             {{"name", projection.name()}, {"definition", projection.definition()},
                 {"region", regionOf(projection.region())}}},
     };
+    if (request.variant == EngineVariant::World)
+        settings["reliefMetres"] = jsonFloat(request.reliefMetres);
+    return settings;
 }
 
-// The figures of the console's summary line, under the same names.
+// The figures of the console's summary line, under the same names; the
+// world variant gives its heights in metres above sea level.
 nlohmann::ordered_json statisticsOf(const PlanetParams& params)
 {
+    const bool metres = params.variant == EngineVariant::World;
+    const auto height = [&](float elevation) { return metres ? elevationMetres(elevation, params) : elevation; };
+    const float step = metres ? params.tileElevDiff * (params.reliefMetres / (params.elevationHigh - params.seaLevel))
+                              : params.tileElevDiff;
     return {
-        {"elevationLow", jsonFloat(params.elevationLow)},
-        {"elevationHigh", jsonFloat(params.elevationHigh)},
-        {"seaLevel", jsonFloat(params.seaLevel)},
+        {"elevationLow", jsonFloat(height(params.elevationLow))},
+        {"elevationHigh", jsonFloat(height(params.elevationHigh))},
+        {"seaLevel", jsonFloat(height(params.seaLevel))},
         {"waterFlowing", jsonFloat(params.waterFlowing)},
         {"rainfall", jsonFloat(params.rainfall)},
         {"temperatureLow", jsonFloat(params.temperatureLow)},
         {"temperatureHigh", jsonFloat(params.temperatureHigh)},
-        {"tileElevDiff", jsonFloat(params.tileElevDiff)},
+        {"tileElevDiff", jsonFloat(metres && !std::isfinite(step) ? 0.0f : step)},
     };
 }
 
-nlohmann::ordered_json unitsOf()
+nlohmann::ordered_json unitsOf(EngineVariant variant)
 {
-    return {
+    nlohmann::ordered_json units = {
         {"elevation",
             "elevation units: the planet's own height scale, sea level at statistics.seaLevel; "
             "elevationLow..elevationHigh is the rock's range"},
@@ -81,6 +91,14 @@ nlohmann::ordered_json unitsOf()
         {"waterFlow", "elevation units of water per climate turn"},
         {"soil", "elevation units, 0..0.05"},
     };
+    if (variant == EngineVariant::World) {
+        units["elevation"] = "metres above sea level (statistics.seaLevel is 0): the highest peak at "
+                             "settings.reliefMetres, the deepest sea in proportion; elevationLow..elevationHigh "
+                             "and tileElevDiff in metres";
+        units["waterFlow"] = "the rain of so many weather-grid cells (257 a diamond edge), in elevation units of "
+                             "water per climate turn, drained through the point";
+    }
+    return units;
 }
 
 } // namespace
@@ -91,7 +109,7 @@ nlohmann::ordered_json PlanetJsonWriter::document(const RunProducts& products)
         {"program", {{"name", "geoweave"}, {"version", geoweaveVersion()}}},
         {"settings", settings(products)},
         {"statistics", statisticsOf(products.params)},
-        {"units", unitsOf()},
+        {"units", unitsOf(products.params.variant)},
         {"lattice",
             {{"description",
                  "data files (heightmap, GeoTIFF) divide the globe into width x height cells of 360 / width by "

@@ -48,6 +48,8 @@ bool copyParams(const PlanetParams& from, PlanetParams& to, LargeBlockStore* blo
     to.riverFlowLow = from.riverFlowLow;
     to.riverFlowHigh = from.riverFlowHigh;
     to.variant = from.variant;
+    to.seed = from.seed;
+    to.reliefMetres = from.reliefMetres;
     // No frame callback: nothing is generated from here.
     to.riverList.blocks = blocks;
     if (!to.riverList.reserve(from.riverList.count))

@@ -22,6 +22,7 @@ struct MapRequest {
     float moistureDraw = 0.02f;  // what both front ends set, not the engine's 0.01
     float altShadeMul = 1.0f;    // relief shading multiplier
     EngineVariant variant = EngineVariant::Console;
+    float reliefMetres = 8000.0f;               // world variant: highest peak above sea level
     std::string projection = "equirectangular"; // of the colour maps; data files are always longitude/latitude
     std::optional<GeoBounds> bounds;            // region of the colour maps; none: whole map or default region
 
@@ -42,6 +43,8 @@ struct MapRequest {
         params.shareCap = shareCap;
         params.moistureDraw = moistureDraw;
         params.variant = variant;
+        params.seed = seed;
+        params.reliefMetres = reliefMetres;
     }
 
     // The inverse of applyTo: takes the engine settings a front end has
@@ -55,5 +58,6 @@ struct MapRequest {
         shareCap = params.shareCap;
         moistureDraw = params.moistureDraw;
         variant = params.variant;
+        reliefMetres = params.reliefMetres;
     }
 };

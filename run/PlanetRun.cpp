@@ -38,6 +38,7 @@
 #include "RowWorkers.h"
 #include "SampleGrid.h"
 #include "StagedFiles.h"
+#include "WorldStages.h"
 #include "Writers.h"
 
 namespace {
@@ -342,6 +343,8 @@ double PlanetRun::bytesNeeded() const
     // maps, layers and writers come beside the finished planet.
     const double finishedBytes = FinishedPlanet::bytesNeeded(gridSize, asked.map.riverFraction);
     const double engineRivers = finishedBytes - FinishedPlanet::bytesNeeded(gridSize, 0.0f);
+    if (asked.map.variant == EngineVariant::World)
+        return std::max(worldGenerationBytes(gridSize, finishedBytes + engineRivers), finishedBytes + after);
     return std::max(Planet::bytesNeeded(gridSize, frameBytes, finishedBytes + engineRivers), finishedBytes + after);
 }
 

@@ -81,7 +81,7 @@ TEST(CommandOptionsTest, BadInputIsOneLineNamingTheValueAndStatusTwo)
         {{"--land", "-inf"}, "--land: a land percentage is a number from 0 to 100, not -inf"},
         {{"--share-cap", "nan"}, "--share-cap: \"nan\" is not a number"},
         {{"--altitude-shading", "inf"}, "--altitude-shading: an altitude-shading factor is a number"},
-        {{"--variant", "mobile"}, "--variant: choose console or desktop, not \"mobile\""},
+        {{"--variant", "mobile"}, "--variant: choose world, console or desktop, not \"mobile\""},
         // A mistyped option: a hint where one name is near, none otherwise.
         {{"--widht", "5"}, "unknown option --widht; did you mean --width? (see geoweave --help)"},
         {{"--widht=5"}, "unknown option --widht; did you mean --width?"},
@@ -138,7 +138,7 @@ TEST(CommandOptionsTest, BadInputIsOneLineNamingTheValueAndStatusTwo)
         // shows the stray byte escaped.
         {{"--projection", "+proj=moll +lon_0=\xff"}, "projection \"+proj=moll +lon_0=\\xff\": not UTF-8 text"},
         // A refused value is repeated escaped, so the message stays one line.
-        {{"--variant", "a\nb"}, "--variant: choose console or desktop, not \"a\\x0ab\""},
+        {{"--variant", "a\nb"}, "--variant: choose world, console or desktop, not \"a\\x0ab\""},
         {{"--land", "1\n2"}, "--land: \"1\\x0a2\" is not a number"},
     };
     for (const auto& c : cases) {

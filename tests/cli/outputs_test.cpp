@@ -32,7 +32,7 @@ TEST(CommandOutputsTest, MapsHoldTheConsoleBitmapsPixels)
         console.push_back("-o");
         ASSERT_EQ(runConsole(console, folder.path()).status, 0);
         std::vector<std::string> command = c.command;
-        command.insert(command.end(), {"--formats", "png", "--quiet"});
+        command.insert(command.end(), {"--variant", "console", "--formats", "png", "--quiet"});
         ASSERT_EQ(runCommand(Program, command, folder.path()).status, 0);
         const std::pair<const char*, const char*> pairs[]
             = {{"grnd.bmp", "planet/ground.png"}, {"all.bmp", "planet/composite.png"}};
@@ -47,14 +47,45 @@ TEST(CommandOutputsTest, MapsHoldTheConsoleBitmapsPixels)
     }
 }
 
-// With no planet options both programs make the same default planet: the
-// summary line's figures equal planet.json's statistics.
+// With no planet options but the console variant both programs make the
+// same default planet: the summary line's figures equal planet.json's
+// statistics.
+// The default variant is the world one, and its heights are metres above
+// sea level: planet.json's statistics (the highest peak at --relief, the
+// sea level 0, the deepest sea below it), the heightmap's scale in its text
+// chunks, and the same scale in both.
+TEST(CommandOutputsTest, WorldPlanetsAreInMetres)
+{
+    for (const char* relief : {"8000", "5000"}) {
+        SCOPED_TRACE(relief);
+        ScratchFolder folder;
+        std::vector<std::string> args = {"--width", "96", "--formats", "json,heightmap", "--quiet"};
+        if (std::string(relief) != "8000")
+            args.insert(args.end(), {"--relief", relief});
+        const CommandRun run = runCommand(Program, args, folder.path());
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::ifstream in(folder.path() / "planet/planet.json");
+        const nlohmann::json planet = nlohmann::json::parse(in);
+        EXPECT_EQ(planet["settings"]["variant"], "world");
+        EXPECT_EQ(planet["settings"]["reliefMetres"].get<double>(), std::stod(relief));
+        const nlohmann::json& s = planet["statistics"];
+        EXPECT_EQ(s["seaLevel"].get<double>(), 0.0);
+        EXPECT_NEAR(s["elevationHigh"].get<double>(), std::stod(relief), 1e-3 * std::stod(relief));
+        EXPECT_LT(s["elevationLow"].get<double>(), -0.1 * std::stod(relief));
+        const PngContents heightmap = readPng((folder.path() / "planet/heightmap.png").string());
+        ASSERT_TRUE(heightmap.ok);
+        EXPECT_FLOAT_EQ(std::stof(heightmap.texts.at("MetresHigh")), s["elevationHigh"].get<float>());
+        EXPECT_FLOAT_EQ(std::stof(heightmap.texts.at("MetresLow")), s["elevationLow"].get<float>());
+        EXPECT_EQ(planet["files"]["heightmap.png"]["metresLow"], s["elevationLow"]);
+    }
+}
+
 TEST(CommandOutputsTest, DefaultsGiveTheConsoleDefaultPlanet)
 {
     ScratchFolder folder;
     const ConsoleRun console = runConsole({}, folder.path());
     ASSERT_EQ(console.status, 0);
-    ASSERT_EQ(runCommand(Program, {"--formats", "json", "--quiet"}, folder.path()).status, 0);
+    ASSERT_EQ(runCommand(Program, {"--variant", "console", "--formats", "json", "--quiet"}, folder.path()).status, 0);
     std::ifstream in(folder.path() / "planet/planet.json");
     const nlohmann::json planet = nlohmann::json::parse(in);
     const nlohmann::json& s = planet["statistics"];

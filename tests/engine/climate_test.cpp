@@ -12,11 +12,6 @@
 
 namespace {
 
-const char* variantName(EngineVariant variant)
-{
-    return variant == EngineVariant::Console ? "Console" : "Desktop";
-}
-
 // One turn written the plain way: working copies, neighbours read from the
 // grid and written back whole with storeEverywhere, in the documented order;
 // the neighbours from neighboursOf, their move fractions as stage 0 stored

@@ -11,11 +11,6 @@
 
 namespace {
 
-const char* variantName(EngineVariant variant)
-{
-    return variant == EngineVariant::Console ? "Console" : "Desktop";
-}
-
 // A planet with fractal elevations from a fixed seed, N = 17.
 void makeTerrain(Planet& planet, PlanetParams& params)
 {

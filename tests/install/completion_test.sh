@@ -46,7 +46,7 @@ help_options=$("$geoweave" --help | sed -n 's/^  \(-h,\)\{0,1\}\(--[a-z-]*\).*/\
 expect "geoweave --" "$(offers _geoweave geoweave --)" "$help_options"
 expect "geoweave (nothing typed)" "$(offers _geoweave geoweave '')" "$help_options"
 expect "geoweave --wi" "$(offers _geoweave geoweave --wi)" "--width"
-expect "geoweave --variant" "$(offers _geoweave geoweave --variant '')" "console desktop"
+expect "geoweave --variant" "$(offers _geoweave geoweave --variant '')" "console desktop world"
 expect "geoweave --variant=d" "$(offers _geoweave geoweave --variant = d)" "desktop"
 expect "geoweave --projection mo" "$(offers _geoweave geoweave --projection mo)" "mollweide"
 expect "geoweave --formats png,he" "$(offers _geoweave geoweave --formats png,he)" "png,heightmap"

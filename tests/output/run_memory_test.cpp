@@ -52,6 +52,7 @@ struct MemoryCase {
     bool frames = false;
     bool fromFinished = false; // a second run drawing the first run's finished planet
     int threads = 0;
+    EngineVariant variant = EngineVariant::Console;
 };
 
 class RunMemoryTest : public ::testing::TestWithParam<MemoryCase> { };
@@ -65,6 +66,7 @@ TEST_P(RunMemoryTest, PeakIsWithinFivePercentBelowTheFigure)
     request.map.mapHeight = c.width / 2;
     request.map.zoom = c.zoom;
     request.map.turns = 3;
+    request.map.variant = c.variant;
     request.map.projection = c.projection;
     request.folder = folder.path;
     request.writers = writersFor(c.formats);
@@ -130,7 +132,10 @@ INSTANTIATE_TEST_SUITE_P(Table, RunMemoryTest,
         MemoryCase{"Projected", 512, 1.0f, {OutputFormat::Png, OutputFormat::GeoTiff}, "mollweide"},
         MemoryCase{"LargeMapsSmallGrid", 1024, 8.0f, EveryFormat, "mollweide"},
         MemoryCase{"FinishedPlanet", 1024, 1.0f, {OutputFormat::Png, OutputFormat::Heightmap, OutputFormat::Json},
-            "mollweide", false, true}),
+            "mollweide", false, true},
+        MemoryCase{"World512", 512, 1.0f, EveryFormat, "equirectangular", false, false, 0, EngineVariant::World},
+        MemoryCase{
+            "World2048", 2048, 1.0f, {OutputFormat::Json}, "equirectangular", false, false, 0, EngineVariant::World}),
     [](const ::testing::TestParamInfo<MemoryCase>& param) { return std::string(param.param.name); });
 
 } // namespace

@@ -40,7 +40,8 @@ function share(value: number, low: number, span: number, flat: number): number {
 
 // The legend of picture id, or null for a picture without one.
 export function legendFor(id: string, scales: ColourScales, river: Rgb): Legend | null {
-  const { elevationLow, elevationHigh, seaLevel, temperatureLow, temperatureHigh, largestRainfall, maxSoil } = scales;
+  const { elevationLow, elevationHigh, seaLevel, elevationUnit, temperatureLow, temperatureHigh, largestRainfall, maxSoil } =
+    scales;
   switch (id) {
     case 'ground':
       return {
@@ -62,7 +63,7 @@ export function legendFor(id: string, scales: ColourScales, river: Rgb): Legend 
       // standing water.
       const span = elevationHigh - elevationLow;
       return {
-        kind: 'ramp', title: 'Elevation', unit: 'elevation units above sea level',
+        kind: 'ramp', title: 'Elevation', unit: elevationUnit ?? 'elevation units above sea level',
         low: elevationLow - seaLevel, high: elevationHigh - seaLevel,
         marks: [elevationLow - seaLevel, 0, elevationHigh - seaLevel],
         note: 'the sea blue below sea level',

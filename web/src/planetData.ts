@@ -22,9 +22,10 @@ export interface ValueLayerInfo {
 
 // The ranges the panels' colours run over, as the renderer took them.
 export interface ColourScales {
-  elevationLow: number; // elevation units
+  elevationLow: number; // in elevationUnit: elevation units, or metres on a world planet
   elevationHigh: number;
-  seaLevel: number;
+  seaLevel: number; // 0 on a world planet, whose elevations are above sea level
+  elevationUnit?: string;
   temperatureLow: number; // degrees Celsius
   temperatureHigh: number;
   largestRainfall: number; // moisture units

@@ -170,7 +170,10 @@ test('the layer switch shows each panel of the composite', async () => {
 // is the panel's colour there: the values lie on the data files' lattice,
 // half a cell from the map's pixels, so the typical difference is compared.
 test("each panel's legend shows its unit and the panel's colours", async () => {
-  const units = { ground: null, elevation: 'elevation units', temperature: '°C', moisture: 'fraction',
+  // A world planet's elevations are metres above sea level.
+  const world = description.planet.settings.variant === 'world';
+  const units = { ground: null, elevation: world ? 'm above sea level' : 'elevation units', temperature: '°C',
+    moisture: 'fraction',
     rainfall: 'moisture units', soil: 'elevation units' };
   for (const [layer, unit] of Object.entries(units)) {
     await page().click(`#layer-${layer}`);
