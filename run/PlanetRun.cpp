@@ -358,6 +358,16 @@ RunOutcome failed(RunOutcome::Failure failure, RunOutcome::Step step, std::strin
 
 } // namespace
 
+double mebibytesNeeded(const RunOutcome& outcome)
+{
+    return std::ceil(outcome.bytesNeeded / 1048576.0);
+}
+
+double mebibytesAvailable(const RunOutcome& outcome)
+{
+    return std::max(0.0, std::floor(outcome.bytesAvailable / 1048576.0));
+}
+
 RunOutcome PlanetRun::makePlanet(const ProgressCallback& progress)
 {
     const MapRequest& map = asked.map;
@@ -414,11 +424,12 @@ RunOutcome PlanetRun::run(const RunProgressCallback& progress)
     }
     const double available = availableMemory();
     if (needed > available) {
-        std::snprintf(text, sizeof text, "Not enough memory: this run needs %.0f MiB, %.0f MiB are available",
-            needed / 1048576.0, available / 1048576.0);
-        RunOutcome outcome = failed(RunOutcome::Failure::OutOfMemory, RunOutcome::Step::MemoryCheck, text);
+        RunOutcome outcome = failed(RunOutcome::Failure::OutOfMemory, RunOutcome::Step::MemoryCheck, "");
         outcome.bytesNeeded = needed;
         outcome.bytesAvailable = available;
+        std::snprintf(text, sizeof text, "Not enough memory: this run needs %.0f MiB, %.0f MiB are available",
+            mebibytesNeeded(outcome), mebibytesAvailable(outcome));
+        outcome.message = text;
         return outcome;
     }
 
