@@ -186,9 +186,25 @@ std::string prepareOutputFolder(const std::string& folder)
         return {};
     }
     fs::create_directories(folder, error);
-    if (error)
-        return "Cannot create output folder \"" + folder + "\": " + error.message();
-    return {};
+    if (!error)
+        return {};
+    // A link to a missing folder, the output folder's or one above it, reads
+    // as "File exists" to the system; the link is what to name.
+    fs::path part;
+    for (const fs::path& name : fs::path(folder)) {
+        part /= name;
+        std::error_code ignored;
+        if (!fs::is_symlink(fs::symlink_status(part, ignored)) || fs::exists(fs::status(part, ignored)))
+            continue;
+        std::string message = "Cannot create output folder \"" + folder + "\": ";
+        if (part == fs::path(folder))
+            message += "it";
+        else
+            message.append("\"").append(part.string()).append("\"");
+        message.append(" is a symbolic link to \"").append(fs::read_symlink(part, ignored).string());
+        return message.append("\", which does not exist");
+    }
+    return "Cannot create output folder \"" + folder + "\": " + error.message();
 }
 
 PlanetRun::PlanetRun(RunRequest request)
