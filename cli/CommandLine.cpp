@@ -241,7 +241,13 @@ bool readFormats(const std::string& list, std::vector<OutputFormat>& formats, st
     while (std::getline(items, name, ',')) {
         const std::optional<OutputFormat> format = formatNamed(name);
         if (!format) {
-            reason = "--formats: unknown format \"" + name + "\" (choose from " + formatNames(", ") + ")";
+            std::vector<std::string> names;
+            for (const FormatInfo& info : OutputFormats)
+                names.push_back(info.name);
+            const std::string nearest = nearestName(name, names);
+            reason = "--formats: unknown format \"" + name + "\" ("
+                + (nearest.empty() ? std::string() : "did you mean " + nearest + "?; ") + "choose from "
+                + formatNames(", ") + ")";
             return false;
         }
         formats.push_back(*format);

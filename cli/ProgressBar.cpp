@@ -7,7 +7,7 @@
 // time several times over. The estimate is shown once the rate is steady:
 // at least 10 % done, at least 2 s taken, and the last two rates agree
 // within 25 %. From then on it is shown at every redraw, "--:--" while no
-// progress is made.
+// progress is made. At 100 % no time is left: "0:00".
 #include "ProgressBar.h"
 
 #include <algorithm>
@@ -128,6 +128,8 @@ int ProgressBar::columns() const
 
 std::string ProgressBar::timeLeft(float overall, double elapsed)
 {
+    if (overall >= 1.0f)
+        return clock(0); // the end is known, however unsteady the rate was
     if (elapsed >= rateSince + RateWindowSeconds) {
         const double latest = (overall - fractionThen) / (elapsed - rateSince);
         if (!steady && overall >= SteadyFrom && elapsed >= SteadyAfterSeconds && rate > 0.0)

@@ -81,8 +81,8 @@ void printFailure(const RunOutcome& outcome, const RunSettings& settings)
     case RunOutcome::Step::MemoryCheck:
         if (outcome.failure == RunOutcome::Failure::OutOfMemory)
             std::printf("Not enough memory: a %d pixel map at zoom %g needs %.0f MiB, %.0f MiB are available\n",
-                settings.mapWidth, static_cast<double>(settings.zoom), outcome.bytesNeeded / 1048576.0,
-                outcome.bytesAvailable / 1048576.0);
+                settings.mapWidth, static_cast<double>(settings.zoom), mebibytesNeeded(outcome),
+                mebibytesAvailable(outcome));
         else
             std::printf("%s\n", outcome.message.c_str());
         break;
@@ -107,6 +107,10 @@ int main(int argc, char** argv)
     // Past a file-size limit a write should fail with EFBIG and be reported
     // like any other failed write, not kill the program without a word.
     std::signal(SIGXFSZ, SIG_IGN);
+    // A reader that goes away (| head -1) makes a write fail with EPIPE,
+    // which ends the run like any lost standard output, instead of the
+    // signal killing it with its staging folder left behind.
+    std::signal(SIGPIPE, SIG_IGN);
 
     PlanetParams params;
     params.moistureDraw = 0.02f;

@@ -68,6 +68,17 @@ std::string bootId()
     return firstLineOf("/proc/sys/kernel/random/boot_id");
 }
 
+// The inode of this process's pid namespace ("pid:[4026531836]" names it);
+// "" when it cannot be read. A process id means something only within its
+// namespace: a run in a container says pid 1 however it is seen outside.
+std::string pidNamespace()
+{
+    struct stat status { };
+    if (stat("/proc/self/ns/pid", &status) != 0)
+        return {};
+    return std::to_string(static_cast<unsigned long long>(status.st_ino));
+}
+
 // The programs of this project, and whatever this one is called (a test).
 bool isOurProgram(const std::string& name)
 {
@@ -107,6 +118,7 @@ struct Marker {
     std::string pid;
     std::string start;
     std::string boot;
+    std::string pidNamespace;
 };
 
 bool readMarker(const std::string& text, Marker& marker)
@@ -122,11 +134,12 @@ bool readMarker(const std::string& text, Marker& marker)
     if (!std::getline(lines, line) || line != RunFolders::MarkerHeading)
         return false;
     if (!field("program ", marker.program) || !field("pid ", marker.pid) || !field("start ", marker.start)
-        || !field("boot ", marker.boot))
+        || !field("boot ", marker.boot) || !field("pidns ", marker.pidNamespace))
         return false;
     if (std::getline(lines, line))
         return false; // more than a marker holds
-    return allDigits(marker.pid) && std::strtoll(marker.pid.c_str(), nullptr, 10) > 0 && allDigits(marker.start);
+    return allDigits(marker.pid) && std::strtoll(marker.pid.c_str(), nullptr, 10) > 0 && allDigits(marker.start)
+        && (allDigits(marker.pidNamespace) || marker.pidNamespace == "unknown");
 }
 
 // "<prefix><pid>-<n>" with the marker's pid.
@@ -144,6 +157,11 @@ bool nameMatches(const std::string& name, const std::string& pid)
 
 bool processIsGone(const Marker& marker)
 {
+    // A process of another namespace (or of one unknown) cannot be looked
+    // up from here: its id may be any live process's, or none.
+    const std::string ownNamespace = pidNamespace();
+    if (ownNamespace.empty() || marker.pidNamespace != ownNamespace)
+        return false;
     const std::string boot = bootId();
     if (!boot.empty() && marker.boot != "unknown" && marker.boot != boot)
         return true; // made before the system last started
@@ -229,8 +247,10 @@ std::string markerText()
     const std::string pid = std::to_string(static_cast<long>(getpid()));
     std::string start = startTimeOf("self");
     std::string boot = bootId();
+    std::string space = pidNamespace();
     return std::string(MarkerHeading) + "\nprogram " + program_invocation_short_name + "\npid " + pid + "\nstart "
-        + (start.empty() ? "0" : start) + "\nboot " + (boot.empty() ? "unknown" : boot) + "\n";
+        + (start.empty() ? "0" : start) + "\nboot " + (boot.empty() ? "unknown" : boot) + "\npidns "
+        + (space.empty() ? "unknown" : space) + "\n";
 }
 
 int make(int parent, std::string& name)

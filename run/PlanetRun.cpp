@@ -187,9 +187,25 @@ std::string prepareOutputFolder(const std::string& folder)
         return {};
     }
     fs::create_directories(folder, error);
-    if (error)
-        return "Cannot create output folder \"" + folder + "\": " + error.message();
-    return {};
+    if (!error)
+        return {};
+    // A link to a missing folder, the output folder's or one above it, reads
+    // as "File exists" to the system; the link is what to name.
+    fs::path part;
+    for (const fs::path& name : fs::path(folder)) {
+        part /= name;
+        std::error_code ignored;
+        if (!fs::is_symlink(fs::symlink_status(part, ignored)) || fs::exists(fs::status(part, ignored)))
+            continue;
+        std::string message = "Cannot create output folder \"" + folder + "\": ";
+        if (part == fs::path(folder))
+            message += "it";
+        else
+            message.append("\"").append(part.string()).append("\"");
+        message.append(" is a symbolic link to \"").append(fs::read_symlink(part, ignored).string());
+        return message.append("\", which does not exist");
+    }
+    return "Cannot create output folder \"" + folder + "\": " + error.message();
 }
 
 PlanetRun::PlanetRun(RunRequest request)
@@ -361,6 +377,16 @@ RunOutcome failed(RunOutcome::Failure failure, RunOutcome::Step step, std::strin
 
 } // namespace
 
+double mebibytesNeeded(const RunOutcome& outcome)
+{
+    return std::ceil(outcome.bytesNeeded / 1048576.0);
+}
+
+double mebibytesAvailable(const RunOutcome& outcome)
+{
+    return std::max(0.0, std::floor(outcome.bytesAvailable / 1048576.0));
+}
+
 RunOutcome PlanetRun::makePlanet(const ProgressCallback& progress)
 {
     const MapRequest& map = asked.map;
@@ -417,11 +443,12 @@ RunOutcome PlanetRun::run(const RunProgressCallback& progress)
     }
     const double available = availableMemory();
     if (needed > available) {
-        std::snprintf(text, sizeof text, "Not enough memory: this run needs %.0f MiB, %.0f MiB are available",
-            needed / 1048576.0, available / 1048576.0);
-        RunOutcome outcome = failed(RunOutcome::Failure::OutOfMemory, RunOutcome::Step::MemoryCheck, text);
+        RunOutcome outcome = failed(RunOutcome::Failure::OutOfMemory, RunOutcome::Step::MemoryCheck, "");
         outcome.bytesNeeded = needed;
         outcome.bytesAvailable = available;
+        std::snprintf(text, sizeof text, "Not enough memory: this run needs %.0f MiB, %.0f MiB are available",
+            mebibytesNeeded(outcome), mebibytesAvailable(outcome));
+        outcome.message = text;
         return outcome;
     }
 

@@ -104,6 +104,12 @@ struct RunOutcome {
     explicit operator bool() const { return failure == Failure::None; }
 };
 
+// A memory refusal's figures in whole MiB: the need rounded up and the room
+// down (none when negative), so that the need always reads as the larger;
+// rounded to the nearest, 281.6 and 281.7 MiB would both read 282.
+double mebibytesNeeded(const RunOutcome& outcome);
+double mebibytesAvailable(const RunOutcome& outcome);
+
 // Makes sure the output folder exists (creating it and its parents) and is a
 // folder; an empty string, or a one-line reason naming the folder.
 std::string prepareOutputFolder(const std::string& folder);

@@ -51,6 +51,7 @@ Figure figureOf(const std::vector<std::string>& args, const fs::path& folder)
             continue;
         const long long needed = std::stoll(found[1]) * MiB;
         const long long available = std::stoll(found[2]) * MiB;
+        EXPECT_GT(needed, available) << "a refusal reads as if the run fitted: " << run.err;
         if (available > 0)
             return {needed, limit - available};
         step = std::max(MiB, needed / 2);

@@ -105,6 +105,9 @@ TEST(CommandOptionsTest, BadInputIsOneLineNamingTheValueAndStatusTwo)
         {{"--projection", "+proj=foo"}, "projection \"+proj=foo\": PROJ refuses it", "did you mean"},
         {{"--projection", "+proj=merc +lat_ts=100"}, "PROJ refuses it", "did you mean"},
         {{"--formats", "png,gif"}, "\"gif\" (choose from png, bmp, heightmap, geotiff, geojson, html, json)"},
+        {{"--formats", "pnj"}, "unknown format \"pnj\" (did you mean png?; choose from png, bmp, heightmap,"},
+        {{"--formats", "json,htm"}, "unknown format \"htm\" (did you mean html?; choose from png, bmp, heightmap,"},
+        {{"--formats", "GeoTiff"}, "(did you mean geotiff?; choose from"},
         {{"--formats", ""}, "--formats"},
         // An empty item at either end, or between two commas, alike.
         {{"--formats", "png,"}, "--formats: \"png,\" has an empty name"},
@@ -185,6 +188,12 @@ TEST(CommandOptionsTest, FolderThatCannotBeMadeOrWrittenIsARunFailure)
     } cases[] = {
         {"afile", "geoweave: Output folder \"afile\" is a file, not a folder\n"},
         {"afile/below", "geoweave: Cannot create output folder \"afile/below\": Not a directory\n"},
+        {"dang",
+            "geoweave: Cannot create output folder \"dang\": it is a symbolic link to \"gone\", which does not "
+            "exist\n"},
+        {"dang/below",
+            "geoweave: Cannot create output folder \"dang/below\": \"dang\" is a symbolic link to \"gone\", which "
+            "does not exist\n"},
         // out/planet.json is a folder with a file in it, which no rename replaces.
         {"out", "geoweave: Cannot write \"out/planet.json\": Is a directory\n"},
     };
@@ -194,11 +203,12 @@ TEST(CommandOptionsTest, FolderThatCannotBeMadeOrWrittenIsARunFailure)
         std::ofstream(folder.path() / "afile") << "in the way";
         std::filesystem::create_directories(folder.path() / "out/planet.json");
         std::ofstream(folder.path() / "out/planet.json/inside") << "kept";
+        std::filesystem::create_directory_symlink("gone", folder.path() / "dang");
         const CommandRun run = runCommand(Program, tiny({"--out", c.out, "--formats", "json"}), folder.path());
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err, c.message);
         EXPECT_EQ(run.out, "");
-        EXPECT_EQ(filesIn(folder.path()), (std::vector<std::string>{"afile", "out"}));
+        EXPECT_EQ(filesIn(folder.path()), (std::vector<std::string>{"afile", "dang", "out"}));
     }
 }
 

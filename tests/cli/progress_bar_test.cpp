@@ -111,6 +111,10 @@ TEST_P(ProgressBarTest, FitsTheTerminalAndCutsNoWord)
         }
         const std::string stage = c.hasBar ? stageOf(redraw) : redraw.substr(0, redraw.rfind(' '));
         EXPECT_TRUE(isWholeWords(stageOf(stage))) << '"' << redraw << '"';
+        // At the end no time is left, whatever the estimate before.
+        if (redraw.find("100%") != std::string::npos) {
+            EXPECT_EQ(redraw.find("--:--"), std::string::npos) << '"' << redraw << '"';
+        }
     }
     EXPECT_NE(redraws.back().find("100%"), std::string::npos) << redraws.back();
 }

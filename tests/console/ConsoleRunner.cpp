@@ -1,5 +1,6 @@
 #include "ConsoleRunner.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -30,6 +31,16 @@ ConsoleRun runConsole(
                 _exit(126);
             close(out);
         }
+        if (conditions.readerGone) {
+            int ends[2];
+            if (pipe(ends) != 0 || dup2(ends[1], 1) < 0)
+                _exit(126);
+            close(ends[0]);
+            close(ends[1]);
+        }
+        // As a shell starts it: a test runner may ignore SIGPIPE, which exec
+        // keeps.
+        std::signal(SIGPIPE, SIG_DFL);
         const std::pair<int, unsigned long long> limits[]
             = {{RLIMIT_AS, conditions.addressSpace}, {RLIMIT_FSIZE, conditions.fileSize}};
         for (const auto& [resource, bytes] : limits) {

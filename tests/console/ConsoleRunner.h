@@ -14,6 +14,7 @@ struct RunConditions {
     unsigned long long addressSpace = 0; // RLIMIT_AS in bytes, 0 to leave it
     unsigned long long fileSize = 0;     // RLIMIT_FSIZE in bytes, 0 to leave it
     std::string standardOutput;          // a file to send standard output to instead of capturing it
+    bool readerGone = false;             // standard output a pipe whose reader has closed it
 };
 
 ConsoleRun runConsole(

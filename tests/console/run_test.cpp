@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "ConsoleRunner.h"
+#include "TestNames.h"
 
 namespace {
 
@@ -105,19 +106,29 @@ TEST(RunTest, TurnsSetTheIteratingDots)
         }
 }
 
-// Standard output that takes no text (here a full device) ends the run with
-// status 1 and a word on standard error, before any map is written.
+// Standard output that takes no text (a full device, a pipe whose reader is
+// gone, as with "| head -1") ends the run with status 1 and a word on
+// standard error, before any map is written and with nothing left behind:
+// the program is not killed by SIGPIPE half-way.
 TEST(RunTest, LostStandardOutputEndsTheRun)
 {
-    const std::vector<std::vector<std::string>> cases = {{"-w24", "-t1"}, {"-w64", "-o"}};
-    for (const std::vector<std::string>& args : cases) {
-        ScratchFolder folder;
-        RunConditions conditions;
-        conditions.standardOutput = "/dev/full";
-        const ConsoleRun run = runConsole(args, folder.path(), conditions);
-        EXPECT_EQ(run.status, 1) << args.back();
-        EXPECT_EQ(run.output, "Cannot write standard output: No space left on device\n") << args.back();
-        EXPECT_TRUE(std::filesystem::is_empty(folder.path())) << args.back();
+    const std::vector<std::vector<std::string>> cases = {{"-w24", "-t1"}, {"-w64", "-o"}, {"-w64", "-t1", "-v"}};
+    for (const bool readerGone : {false, true}) {
+        for (const std::vector<std::string>& args : cases) {
+            SCOPED_TRACE(argumentsText(args) + (readerGone ? " into a pipe no one reads" : " into /dev/full"));
+            ScratchFolder folder;
+            RunConditions conditions;
+            if (readerGone)
+                conditions.readerGone = true;
+            else
+                conditions.standardOutput = "/dev/full";
+            const ConsoleRun run = runConsole(args, folder.path(), conditions);
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.output,
+                std::string("Cannot write standard output: ") + (readerGone ? "Broken pipe" : "No space left on device")
+                    + "\n");
+            EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+        }
     }
 }
 

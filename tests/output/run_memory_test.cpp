@@ -138,4 +138,26 @@ INSTANTIATE_TEST_SUITE_P(Table, RunMemoryTest,
             "World2048", 2048, 1.0f, {OutputFormat::Json}, "equirectangular", false, false, 0, EngineVariant::World}),
     [](const ::testing::TestParamInfo<MemoryCase>& param) { return std::string(param.param.name); });
 
+// A refusal's figures in whole MiB never read as if the run fitted: the need
+// is rounded up and the room down, so a need a little above the room (which
+// rounded to the nearest gave "282 MiB, 282 MiB") stays the larger.
+TEST(RefusalFiguresTest, NeedReadsLargerThanTheRoom)
+{
+    constexpr double MiB = 1048576.0;
+    const struct {
+        double needed, available; // MiB
+        double shownNeeded, shownAvailable;
+    } cases[] = {
+        {281.7, 281.6, 282, 281}, {282.4, 281.6, 283, 281}, {282.0, 281.999, 282, 281}, {100.0, 0.5, 100, 0},
+        {64.2, -20.0, 65, 0}, // less room than the program had mapped
+    };
+    for (const auto& c : cases) {
+        RunOutcome outcome;
+        outcome.bytesNeeded = c.needed * MiB;
+        outcome.bytesAvailable = c.available * MiB;
+        EXPECT_EQ(mebibytesNeeded(outcome), c.shownNeeded) << c.needed;
+        EXPECT_EQ(mebibytesAvailable(outcome), c.shownAvailable) << c.available;
+    }
+}
+
 } // namespace

@@ -123,13 +123,20 @@ TEST(StagedFilesTest, FolderHeldByALiveSetIsRefusedUntilItGoes)
 }
 
 // A marker as RunFolders writes it, with one of its lines changed: the key
-// ("program ", "pid ", "start ", "boot ") and the new value.
-std::string markerWith(const std::string& key, const std::string& value)
+// ("program ", "pid ", "start ", "boot ", "pidns ") and the new value.
+std::string markerWith(const std::string& key, const std::string& value, std::string text = RunFolders::markerText())
 {
-    std::string text = RunFolders::markerText();
     const std::size_t at = text.find("\n" + key);
     const std::size_t end = text.find('\n', at + 1);
     return text.replace(at + 1, end - at - 1, key + value);
+}
+
+// This process's marker without the line of key.
+std::string markerWithout(const std::string& key)
+{
+    std::string text = RunFolders::markerText();
+    const std::size_t at = text.find("\n" + key);
+    return text.erase(at + 1, text.find('\n', at + 1) - at);
 }
 
 // The fields of the running process's own marker.
@@ -164,6 +171,11 @@ TEST(StagedFilesTest, OnlyWhatDeadRunsLeftIsClearedOrPutInPlace)
         {"another process of the same id", staging + self + "-9", markerWith("start ", "1"), true},
         {"made before the last boot", staging + self + "-9", markerWith("boot ", "0-0-0"), true},
         {"live run", staging + self + "-9", RunFolders::markerText(), false},
+        // A container's run says pid 1, whose start time here is another.
+        {"run of another pid namespace", staging + "1-0", markerWith("pidns ", "1", markerWith("pid ", "1")), false},
+        {"dead pid of another pid namespace", staging + dead + "-0", markerWith("pidns ", "1", deadMarker), false},
+        {"namespace unknown", staging + dead + "-0", markerWith("pidns ", "unknown", deadMarker), false},
+        {"marker without a namespace", staging + dead + "-0", markerWith("pid ", dead, markerWithout("pidns ")), false},
         {"no marker", staging + dead + "-0", "-", false},
         {"another program", staging + dead + "-0", markerWith("program ", "vim"), false},
         {"another process's name", staging + self + "-0", deadMarker, false},
