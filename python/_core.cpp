@@ -126,29 +126,31 @@ geoweave::Planet generate(std::uint32_t seed, int width, double zoom, double lan
 
     // The callback runs on this thread with the lock taken back; an
     // exception it raises cancels the generation and is raised again here.
-    // Without one, the engine's reports still take the lock on the main
-    // thread to run the signal handlers, so Ctrl-C stops a long generation
-    // (signals are only handled on the main thread).
+    // The engine's reports also run the signal handlers on the main thread
+    // (the only one that handles signals), with or without a callback, so
+    // Ctrl-C stops a long generation: a callback that is no Python code,
+    // such as print, runs none of them itself.
+    const bool onMainThread = PyThread_get_thread_ident() == mainThread;
     std::exception_ptr raised;
     geoweave::ProgressCallback report;
     if (!progress.is_none()) {
         const py::object numpyBool = py::module_::import("numpy").attr("bool_");
-        report = [&progress, &raised, numpyBool](double fraction, const char* stage) {
+        report = [&progress, &raised, numpyBool, onMainThread](double fraction, const char* stage) {
             py::gil_scoped_acquire lock;
             try {
                 const py::object answer = progress(fraction, stage);
-                if (answer.is_none())
-                    return true;
-                if (!PyBool_Check(answer.ptr()) && !py::isinstance(answer, numpyBool))
+                if (!answer.is_none() && !PyBool_Check(answer.ptr()) && !py::isinstance(answer, numpyBool))
                     throw py::type_error("progress must return True, False or None, not "
                         + py::str(py::type::of(answer).attr("__name__")).cast<std::string>());
-                return py::bool_(answer).cast<bool>();
+                if (onMainThread && PyErr_CheckSignals() != 0)
+                    throw py::error_already_set();
+                return answer.is_none() || PyObject_IsTrue(answer.ptr()) == 1;
             } catch (...) {
                 raised = std::current_exception();
                 return false;
             }
         };
-    } else if (PyThread_get_thread_ident() == mainThread) {
+    } else if (onMainThread) {
         report = [&raised](double, const char*) {
             py::gil_scoped_acquire lock;
             if (PyErr_CheckSignals() == 0)
