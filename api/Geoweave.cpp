@@ -143,10 +143,12 @@ void prepareFolder(const std::string& folder)
         return;
     }
     fs::create_directories(folder, error);
-    if (error)
-        throw WriteError("Cannot create output folder \"" + folder + "\": " + error.message(), folder, error.message(),
-            error.category() == std::generic_category() || error.category() == std::system_category() ? error.value()
-                                                                                                      : 0);
+    if (!error)
+        return;
+    // The filesystem's codes are errno values on this system.
+    const bool isErrno = error.category() == std::generic_category() || error.category() == std::system_category();
+    throw WriteError("Cannot create output folder \"" + folder + "\": " + error.message(), folder, error.message(),
+        isErrno ? error.value() : 0);
 }
 
 MapRequest mapRequestFor(const Settings& settings)
