@@ -4,17 +4,23 @@
 // library's layers, maps and files are the programs' own bytes.
 #include "geoweave/geoweave.h"
 
+#include <cerrno>
+#include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "DataLayers.h"
 #include "FileWriting.h"
 #include "HeightmapWriter.h"
 #include "MapImages.h"
+#include "MapRegion.h"
 #include "MapRenderer.h"
 #include "PlanetRun.h"
 #include "RiversWriter.h"
@@ -42,11 +48,13 @@ namespace {
 // so that the run lets it through instead of reporting it as a failure.
 struct StopRequested { };
 
+// The shortest decimal that reads back as the value, so a value just past a
+// limit never prints as the limit itself.
 std::string number(double value)
 {
-    std::ostringstream text;
-    text << value;
-    return text.str();
+    char text[32];
+    const auto [end, failure] = std::to_chars(text, text + sizeof text, value);
+    return failure == std::errc() ? std::string(text, end) : std::string("nan");
 }
 
 void require(bool holds, const char* setting, const std::string& rule, double value)
@@ -55,16 +63,92 @@ void require(bool holds, const char* setting, const std::string& rule, double va
         throw SettingError(setting, std::string(setting) + " must be " + rule + " (got " + number(value) + ")");
 }
 
+constexpr double Unlimited = std::numeric_limits<double>::infinity();
+
+std::string limitText(double limit)
+{
+    if (!std::isinf(limit))
+        return number(limit);
+    char text[32];
+    std::snprintf(text, sizeof text, "%.8g", std::copysign(double(std::numeric_limits<float>::max()), limit));
+    return text;
+}
+
 // The checks of geoweave's options, on the values as the engine takes them
 // (single precision), so a setting the library accepts is one the program
-// accepts.
-bool finite(double value)
+// accepts, and worded alike: "zoom must be a number greater than 0 and at
+// most 3.4028235e+38 (got 1e+39)". lowRefused: the low limit itself is out.
+void requireNumber(double value, const char* setting, double low, double high, bool lowRefused)
 {
-    return std::isfinite(static_cast<float>(value));
+    const float single = static_cast<float>(value);
+    const bool aboveLow = std::isinf(low) || (lowRefused ? value > low : value >= low);
+    const bool belowHigh = std::isinf(high) || value <= high;
+    // A positive value so small that single precision holds it as the limit.
+    const bool vanishes = lowRefused && aboveLow && single <= static_cast<float>(low);
+    if (aboveLow && belowHigh && std::isfinite(single) && !vanishes)
+        return;
+    const std::string range = lowRefused ? "greater than " + limitText(low) + " and at most " + limitText(high)
+                                         : "from " + limitText(low) + " to " + limitText(high);
+    throw SettingError(setting,
+        std::string(setting) + " must be a number " + range + " (got " + number(value)
+            + (vanishes ? ", 0 in single precision" : "") + ")");
 }
-bool positive(double value)
+
+// The region's own checks, naming the coordinate at fault; what is left
+// (an empty box) is worded as geoweave --bounds words it.
+void checkBounds(const Bounds& bounds)
 {
-    return finite(value) && static_cast<float>(value) > 0.0f;
+    const struct {
+        const char* name;
+        double value;
+        double limit;
+        const char* kind;
+    } coordinates[] = {{"west", bounds.west, 180.0, "a longitude"}, {"south", bounds.south, 90.0, "a latitude"},
+        {"east", bounds.east, 180.0, "a longitude"}, {"north", bounds.north, 90.0, "a latitude"}};
+    for (const auto& c : coordinates)
+        if (!(std::fabs(c.value) <= c.limit)) // NaN too
+            throw SettingError("bounds",
+                "bounds: " + std::string(c.name) + " must be " + c.kind + " from " + number(-c.limit) + " to "
+                    + number(c.limit) + " (got " + number(c.value) + ")");
+    if (!(bounds.south < bounds.north))
+        throw SettingError("bounds",
+            "bounds: south must be less than north (got south " + number(bounds.south) + ", north "
+                + number(bounds.north) + ")");
+    GeoBounds read;
+    std::string reason;
+    if (!parseBounds(boundsText({bounds.west, bounds.south, bounds.east, bounds.north}), read, reason))
+        throw SettingError("bounds", "bounds: " + reason);
+}
+
+// The system's error code whose words are reason, or 0: the run reports a
+// file's failure in strerror's words only.
+int errorNumberOf(const std::string& reason)
+{
+    for (int code = 1; code < 256; ++code)
+        if (reason == std::strerror(code))
+            return code;
+    return 0;
+}
+
+// Makes the folder and its parents, or throws the system's reason.
+void prepareFolder(const std::string& folder)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::file_status status = fs::status(folder, error);
+    if (fs::exists(status)) {
+        if (!fs::is_directory(status))
+            throw WriteError(
+                "Output folder \"" + folder + "\" is a file, not a folder", folder, std::strerror(ENOTDIR), ENOTDIR);
+        return;
+    }
+    fs::create_directories(folder, error);
+    if (!error)
+        return;
+    // The filesystem's codes are errno values on this system.
+    const bool isErrno = error.category() == std::generic_category() || error.category() == std::system_category();
+    throw WriteError("Cannot create output folder \"" + folder + "\": " + error.message(), folder, error.message(),
+        isErrno ? error.value() : 0);
 }
 
 MapRequest mapRequestFor(const Settings& settings)
@@ -94,7 +178,7 @@ MapRequest mapRequestFor(const Settings& settings)
     case RunOutcome::Failure::BadProjection:
         throw SettingError("projection", outcome.message);
     case RunOutcome::Failure::CannotWrite:
-        throw WriteError(outcome.message, outcome.path, outcome.reason);
+        throw WriteError(outcome.message, outcome.path, outcome.reason, errorNumberOf(outcome.reason));
     default:
         throw Error(outcome.message);
     }
@@ -108,8 +192,10 @@ GeoBounds geoBoundsOf(const Bounds& bounds)
 std::unique_ptr<Projection> projectionFor(const std::string& name, const std::optional<Bounds>& bounds)
 {
     std::optional<GeoBounds> region;
-    if (bounds)
+    if (bounds) {
+        checkBounds(*bounds);
         region = geoBoundsOf(*bounds);
+    }
     std::string error;
     std::unique_ptr<Projection> projection = makeProjection(name, region, error);
     if (!projection) {
@@ -212,25 +298,24 @@ CancelledError::CancelledError()
 {
 }
 
-WriteError::WriteError(const std::string& message, std::string path, std::string reason)
+WriteError::WriteError(const std::string& message, std::string path, std::string reason, int errorNumber)
     : Error(message)
     , file(std::move(path))
     , why(std::move(reason))
+    , code(errorNumber)
 {
 }
 
 void validate(const Settings& settings)
 {
     require(settings.width >= 4, "width", "at least 4", settings.width);
-    require(positive(settings.zoom), "zoom", "a positive number", settings.zoom);
-    require(finite(settings.land) && settings.land >= 0.0 && settings.land <= 100.0, "land", "a percentage 0..100",
-        settings.land);
-    require(finite(settings.rivers) && settings.rivers >= 0.0 && settings.rivers <= 100.0, "rivers",
-        "a percentage 0..100", settings.rivers);
+    requireNumber(settings.zoom, "zoom", 0.0, Unlimited, true);
+    requireNumber(settings.land, "land", 0.0, 100.0, false);
+    requireNumber(settings.rivers, "rivers", 0.0, 100.0, false);
     require(settings.turns >= 1, "turns", "at least 1", settings.turns);
-    require(finite(settings.ratio), "ratio", "a finite number", settings.ratio);
-    require(positive(settings.shareCap), "shareCap", "a positive number", settings.shareCap);
-    require(finite(settings.altitudeShading), "altitudeShading", "a finite number", settings.altitudeShading);
+    requireNumber(settings.ratio, "ratio", -Unlimited, Unlimited, false);
+    requireNumber(settings.shareCap, "shareCap", 0.0, Unlimited, true);
+    requireNumber(settings.altitudeShading, "altitudeShading", -Unlimited, Unlimited, false);
     require(settings.variant == Variant::Console || settings.variant == Variant::Desktop, "variant",
         "Console or Desktop", static_cast<double>(settings.variant));
 }
@@ -453,23 +538,21 @@ Picture Planet::map(const MapOptions& options) const
 std::vector<std::string> Planet::write(const std::string& folder, const std::vector<std::string>& formats,
     const std::string& projection, const std::optional<Bounds>& bounds) const
 {
+    std::string names;
+    for (const std::string& known : formatNames())
+        names += (names.empty() ? "" : ", ") + known;
+    if (formats.empty())
+        throw SettingError("formats", "formats must name at least one format (choose from " + names + ")");
     std::vector<OutputFormat> chosen;
     for (const std::string& name : formats) {
         const std::optional<OutputFormat> format = formatNamed(name);
-        if (!format) {
-            std::string names;
-            for (const std::string& known : formatNames())
-                names += (names.empty() ? "" : ", ") + known;
+        if (!format)
             throw SettingError("formats", "Unknown format \"" + name + "\" (choose from " + names + ")");
-        }
         chosen.push_back(*format);
     }
-    if (chosen.empty())
-        throw SettingError("formats", "No format named");
     projectionFor(projection, bounds); // names the faulty setting before any work
 
-    if (const std::string reason = prepareOutputFolder(folder); !reason.empty())
-        throw WriteError(reason, folder, reason);
+    prepareFolder(folder);
     RunRequest request;
     request.map.projection = projection;
     if (bounds)

@@ -20,6 +20,9 @@ namespace py = pybind11;
 
 namespace {
 
+// The interpreter's main thread, the one its signal handlers run on.
+unsigned long mainThread = 0;
+
 // The settings' names in Python, where the C++ API's differ.
 std::string pythonName(const std::string& setting)
 {
@@ -123,19 +126,39 @@ geoweave::Planet generate(std::uint32_t seed, int width, double zoom, double lan
 
     // The callback runs on this thread with the lock taken back; an
     // exception it raises cancels the generation and is raised again here.
+    // The engine's reports also run the signal handlers on the main thread
+    // (the only one that handles signals), with or without a callback, so
+    // Ctrl-C stops a long generation: a callback that is no Python code,
+    // such as print, runs none of them itself.
+    const bool onMainThread = PyThread_get_thread_ident() == mainThread;
     std::exception_ptr raised;
     geoweave::ProgressCallback report;
-    if (!progress.is_none())
-        report = [&progress, &raised](double fraction, const char* stage) {
+    if (!progress.is_none()) {
+        const py::object numpyBool = py::module_::import("numpy").attr("bool_");
+        report = [&progress, &raised, numpyBool, onMainThread](double fraction, const char* stage) {
             py::gil_scoped_acquire lock;
             try {
                 const py::object answer = progress(fraction, stage);
-                return answer.is_none() || answer.cast<bool>();
+                if (!answer.is_none() && !PyBool_Check(answer.ptr()) && !py::isinstance(answer, numpyBool))
+                    throw py::type_error("progress must return True, False or None, not "
+                        + py::str(py::type::of(answer).attr("__name__")).cast<std::string>());
+                if (onMainThread && PyErr_CheckSignals() != 0)
+                    throw py::error_already_set();
+                return answer.is_none() || PyObject_IsTrue(answer.ptr()) == 1;
             } catch (...) {
                 raised = std::current_exception();
                 return false;
             }
         };
+    } else if (onMainThread) {
+        report = [&raised](double, const char*) {
+            py::gil_scoped_acquire lock;
+            if (PyErr_CheckSignals() == 0)
+                return true;
+            raised = std::make_exception_ptr(py::error_already_set());
+            return false;
+        };
+    }
     std::optional<geoweave::Planet> planet;
     {
         py::gil_scoped_release unlocked;
@@ -156,6 +179,7 @@ geoweave::Planet generate(std::uint32_t seed, int width, double zoom, double lan
 PYBIND11_MODULE(_core, module)
 {
     module.doc() = "The compiled part of geoweave; use the geoweave module itself.";
+    mainThread = py::module_::import("threading").attr("main_thread")().attr("ident").cast<unsigned long>();
     static py::exception<geoweave::CancelledError> cancelled(module, "Cancelled");
     py::register_exception_translator([](std::exception_ptr error) {
         try {
@@ -174,11 +198,18 @@ PYBIND11_MODULE(_core, module)
         } catch (const geoweave::CancelledError& e) {
             cancelled(e.what());
         } catch (const geoweave::WriteError& e) {
-            // The message as the error's text, the file as its filename.
+            // OSError(errno, strerror, filename) as Python's own calls raise
+            // it, which picks the subclass (NotADirectoryError, ...); with no
+            // errno, the library's message and the file as its filename.
             const py::object type = py::reinterpret_borrow<py::object>(PyExc_OSError);
-            py::object raised = type(e.what());
-            raised.attr("filename") = e.path();
-            PyErr_SetObject(PyExc_OSError, raised.ptr());
+            py::object raised;
+            if (e.errorNumber() != 0) {
+                raised = type(e.errorNumber(), e.reason(), e.path());
+            } else {
+                raised = type(e.what());
+                raised.attr("filename") = e.path();
+            }
+            PyErr_SetObject(py::type::of(raised).ptr(), raised.ptr());
         } catch (const geoweave::Error& e) {
             PyErr_SetString(PyExc_RuntimeError, e.what());
         }

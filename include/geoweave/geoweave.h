@@ -73,17 +73,22 @@ public:
     CancelledError();
 };
 
-// A file could not be written: path() is the file, reason() why, in the
-// system's words. No file of the set is left half written.
+// A file or folder could not be written: path() is the file or folder,
+// reason() why, in the system's words ("Not a directory"), and
+// errorNumber() the system's error code (ENOTDIR), or 0 when the failure
+// has none, such as a library's own error; then reason() is its message. No
+// file of the set is left half written.
 class GEOWEAVE_API WriteError : public Error {
 public:
-    WriteError(const std::string& message, std::string path, std::string reason);
+    WriteError(const std::string& message, std::string path, std::string reason, int errorNumber = 0);
     const std::string& path() const { return file; }
     const std::string& reason() const { return why; }
+    int errorNumber() const { return code; }
 
 private:
     std::string file;
     std::string why;
+    int code;
 };
 
 // ---- Settings ------------------------------------------------------------

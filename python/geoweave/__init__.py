@@ -13,6 +13,8 @@ exactly as it would be alone.
 """
 
 import json as _json
+import numbers as _numbers
+import operator as _operator
 
 from . import _core
 
@@ -55,16 +57,29 @@ def layer_info():
     return [tuple(info) for info in _core.layer_info()]
 
 
+def _is_bool(value):
+    # numpy's bool still converts to an int, with only a warning.
+    return isinstance(value, bool) or type(value).__name__ in ("bool_", "bool") and hasattr(value, "dtype")
+
+
 def _whole(name, value):
-    if isinstance(value, bool) or not isinstance(value, int):
-        raise TypeError(f"{name} must be an int, not {type(value).__name__}")
-    return value
+    """Any integer (int, numpy's integers: whatever has __index__) as an int."""
+    if not _is_bool(value):
+        try:
+            return _operator.index(value)
+        except TypeError:
+            pass
+    raise TypeError(f"{name} must be an int, not {type(value).__name__}")
 
 
 def _number(name, value):
-    if isinstance(value, bool) or not isinstance(value, (int, float)):
-        raise TypeError(f"{name} must be a number, not {type(value).__name__}")
-    return float(value)
+    """Any real number (int, float, numpy's integers and floats) as a float."""
+    if not _is_bool(value):
+        if hasattr(type(value), "__index__"):
+            return float(_operator.index(value))
+        if isinstance(value, _numbers.Real):
+            return float(value)
+    raise TypeError(f"{name} must be a number, not {type(value).__name__}")
 
 
 def generate(
@@ -91,9 +106,15 @@ def generate(
     1.0, islands 0.2). altitude_shading: relief shading of the maps.
     variant: "console" or "desktop", the engine of either program.
 
+    Integer settings take any integer (numpy's too), number settings any
+    real number.
+
     progress(fraction, stage) is called as the generation goes (fraction
-    0..1); returning False cancels it and raises Cancelled, and an exception
-    it raises ends the generation and comes out of generate.
+    0..1); it returns True or None to go on and False to cancel, which
+    raises Cancelled. Any other answer raises TypeError, and an exception it
+    raises ends the generation and comes out of generate. Ctrl-C
+    (KeyboardInterrupt) stops a generation on the main thread, with or
+    without progress.
 
     Raises ValueError naming the setting for a value out of range, and
     MemoryError with the figures when the planet does not fit in memory.
@@ -102,8 +123,10 @@ def generate(
     seed = _whole("seed", seed)
     if not 0 <= seed <= 0xFFFFFFFF:
         raise ValueError(f"seed must be 0 .. 4294967295 (got {seed})")
+    width = _whole("width", width)
+    turns = _whole("turns", turns)
     for name, value in (("width", width), ("turns", turns)):
-        if not -(2**31) <= _whole(name, value) < 2**31:
+        if not -(2**31) <= value < 2**31:
             raise ValueError(f"{name} must fit in 32 bits (got {value})")
     if variant not in _VARIANTS:
         raise ValueError(f'variant must be "console" or "desktop" (got {variant!r})')

@@ -1,5 +1,5 @@
 from os import PathLike
-from typing import Any, Callable, Iterator, Optional, Sequence, Union
+from typing import Any, Callable, Iterator, Optional, Sequence, SupportsFloat, SupportsIndex, Union
 
 import numpy as np
 import numpy.typing as npt
@@ -13,15 +13,15 @@ def format_names() -> list[str]: ...
 def default_formats() -> list[str]: ...
 def layer_info() -> list[tuple[str, str, str]]: ...
 def generate(
-    seed: int = ...,
-    width: int = ...,
-    zoom: float = ...,
-    land: float = ...,
-    rivers: float = ...,
-    turns: int = ...,
-    ratio: float = ...,
-    share_cap: float = ...,
-    altitude_shading: float = ...,
+    seed: SupportsIndex = ...,
+    width: SupportsIndex = ...,
+    zoom: SupportsFloat = ...,
+    land: SupportsFloat = ...,
+    rivers: SupportsFloat = ...,
+    turns: SupportsIndex = ...,
+    ratio: SupportsFloat = ...,
+    share_cap: SupportsFloat = ...,
+    altitude_shading: SupportsFloat = ...,
     variant: str = ...,
     progress: Optional[Callable[[float, str], Optional[bool]]] = ...,
 ) -> Planet: ...

@@ -3,7 +3,9 @@
 // planets made at once on several threads.
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -60,6 +62,7 @@ geoweave::Settings small(std::uint32_t seed = 19800518, geoweave::Variant varian
 struct BadSetting {
     const char* name; // the setting the error must name
     void (*spoil)(geoweave::Settings&);
+    const char* words = ""; // what the message must also say
 };
 
 class BadSettingTest : public ::testing::TestWithParam<BadSetting> { };
@@ -77,6 +80,7 @@ TEST_P(BadSettingTest, IsRefusedNamingTheSetting)
     } catch (const geoweave::SettingError& error) {
         EXPECT_EQ(error.setting(), GetParam().name) << error.what();
         EXPECT_NE(std::string(error.what()).find(GetParam().name), std::string::npos) << error.what();
+        EXPECT_NE(std::string(error.what()).find(GetParam().words), std::string::npos) << error.what();
     }
 }
 
@@ -88,8 +92,12 @@ INSTANTIATE_TEST_SUITE_P(Table, BadSettingTest,
         BadSetting{"zoom", [](geoweave::Settings& s) { s.zoom = 0.0; }},
         BadSetting{"zoom", [](geoweave::Settings& s) { s.zoom = NaN; }},
         // Positive as a double, 0 in the engine's single precision.
-        BadSetting{"zoom", [](geoweave::Settings& s) { s.zoom = 1e-50; }},
-        BadSetting{"land", [](geoweave::Settings& s) { s.land = 100.5; }},
+        BadSetting{"zoom", [](geoweave::Settings& s) { s.zoom = 1e-50; }, "(got 1e-50, 0 in single precision)"},
+        // Finite as a double, past the single-precision range.
+        BadSetting{"zoom", [](geoweave::Settings& s) { s.zoom = 1e39; },
+            "greater than 0 and at most 3.4028235e+38 (got 1e+39)"},
+        BadSetting{"shareCap", [](geoweave::Settings& s) { s.shareCap = 3.5e38; }, "at most 3.4028235e+38"},
+        BadSetting{"land", [](geoweave::Settings& s) { s.land = 100.5; }, "from 0 to 100 (got 100.5)"},
         BadSetting{"land", [](geoweave::Settings& s) { s.land = NaN; }},
         BadSetting{"rivers", [](geoweave::Settings& s) { s.rivers = -1.0; }},
         BadSetting{"turns", [](geoweave::Settings& s) { s.turns = 0; }},
@@ -136,14 +144,39 @@ TEST(ApiFilesTest, WriteRefusesBadFormatsAndFolders)
         EXPECT_EQ(error.setting(), "formats");
         EXPECT_NE(std::string(error.what()).find("\"tiff\""), std::string::npos) << error.what();
     }
-    EXPECT_THROW(planet.write(target, {}), geoweave::SettingError);
+    try {
+        planet.write(target, {});
+        FAIL() << "accepted no format";
+    } catch (const geoweave::SettingError& error) {
+        EXPECT_EQ(error.setting(), "formats");
+        EXPECT_NE(std::string(error.what()).find("at least one format"), std::string::npos) << error.what();
+    }
     EXPECT_FALSE(fs::exists(target)) << "refused before any file";
 
+    // The reason is the system's words for its error code, the path the
+    // folder or file at fault.
     const fs::path file = folder.path() / "a-file";
     {
         std::ofstream(file) << "x";
     }
-    EXPECT_THROW(planet.write(file.string(), {"json"}), geoweave::WriteError);
+    fs::create_directories(folder.path() / "taken" / "planet.json");
+    const struct {
+        std::string folder;
+        std::string path;
+        int code;
+    } unwritable[] = {{file.string(), file.string(), ENOTDIR}, {(file / "x").string(), (file / "x").string(), ENOTDIR},
+        {"", "", EINVAL},
+        {(folder.path() / "taken").string(), (folder.path() / "taken" / "planet.json").string(), EISDIR}};
+    for (const auto& c : unwritable) {
+        try {
+            planet.write(c.folder, {"json"});
+            ADD_FAILURE() << "wrote into \"" << c.folder << "\"";
+        } catch (const geoweave::WriteError& error) {
+            EXPECT_EQ(error.path(), c.path) << error.what();
+            EXPECT_EQ(error.errorNumber(), c.code) << error.what();
+            EXPECT_EQ(error.reason(), std::strerror(c.code)) << error.what();
+        }
+    }
 }
 
 TEST(ApiGenerateTest, ProgressRisesToOneAndFalseOrAnExceptionCancels)
@@ -283,6 +316,7 @@ TEST(ApiPlanetTest, MapsInAnyProjectionRegionAndWidth)
     for (const auto& [options, setting] : std::vector<std::pair<geoweave::MapOptions, std::string>>{
              {mapOptions(Ground, "+proj=nonsense", 0), "projection"},
              {mapOptions(Ground, "mollweide", 0, geoweave::Bounds{10, 5, 20, 0}), "bounds"},
+             {mapOptions(Ground, "equirectangular", 0, geoweave::Bounds{10, 5, 10, 20}), "bounds"},
              {mapOptions(Ground, "equirectangular", -4), "width"}}) {
         try {
             planet.map(options);
@@ -291,6 +325,31 @@ TEST(ApiPlanetTest, MapsInAnyProjectionRegionAndWidth)
             EXPECT_EQ(error.setting(), setting) << error.what();
         }
     }
+}
+
+// A region is refused naming the coordinate at fault, before any projection
+// sees it.
+TEST(ApiPlanetTest, BadBoundsNameTheCoordinate)
+{
+    const geoweave::Planet planet = geoweave::generate(small());
+    const struct {
+        geoweave::Bounds bounds;
+        const char* words;
+    } cases[] = {{{-20, NaN, 20, 10}, "south must be a latitude from -90 to 90 (got nan)"},
+        {{-20, -10, Inf, 10}, "east must be a longitude from -180 to 180 (got inf)"},
+        {{-200, -10, 20, 10}, "west must be a longitude"}, {{-20, -10, 20, 91}, "north must be a latitude"},
+        {{-20, 10, 20, -10}, "south must be less than north (got south 10, north -10)"},
+        {{-20, 10, 20, 10}, "south must be less than north"}};
+    for (const auto& c : cases)
+        for (const char* projection : {"equirectangular", "mollweide"}) {
+            try {
+                planet.map(mapOptions(Ground, projection, 40, c.bounds));
+                ADD_FAILURE() << "drew " << c.words;
+            } catch (const geoweave::SettingError& error) {
+                EXPECT_EQ(error.setting(), "bounds") << error.what();
+                EXPECT_NE(std::string(error.what()).find(c.words), std::string::npos) << error.what();
+            }
+        }
 }
 
 // Everything a user reads of a planet, for comparing two of them.

@@ -49,6 +49,24 @@ for file in ground.png composite.png planet.json mollweide.ppm; do
   [ -s "$work/out/$file" ] || fail "the example wrote no $file"
 done
 
+# Bad seeds, folders and files are refused in one line with a status, never
+# by an abort: SEED OUTPUT-FOLDER STATUS WORDS.
+mkdir -p "$work/taken/mollweide.ppm"
+while read -r seed folder expected words; do
+  status=0
+  "$work/example/planet_summary" "$work/$folder" "$seed" >/dev/null 2>"$work/refused.txt" || status=$?
+  if [ "$status" != "$expected" ] || [ "$(wc -l <"$work/refused.txt")" -ne 1 ] ||
+    ! grep -q "$words" "$work/refused.txt"; then
+    fail "the example with seed $seed into $folder: status $status, $(cat "$work/refused.txt")"
+  fi
+done <<'CASES'
+abc out 2 the seed is a whole number
+99999999999 out 2 the seed is a whole number
+-5 out 2 the seed is a whole number
+5 out/ground.png/x 1 Not a directory
+5 taken 1 Is a directory
+CASES
+
 # pkg-config: the flags alone build and link a program.
 export PKG_CONFIG_PATH="$libdir/pkgconfig"
 [ "$(pkg-config --modversion geoweave)" = "$version" ] || fail "pkg-config gives version $(pkg-config --modversion geoweave)"

@@ -2,9 +2,13 @@
 
 import json
 import os
+import errno
 import resource
+import signal
 import subprocess
+import sys
 import threading
+import time
 from concurrent.futures import ThreadPoolExecutor
 
 import numpy as np
@@ -44,6 +48,21 @@ def test_bad_setting_raises_value_error_naming_it(setting, value):
         geoweave.generate(**{**SMALL, setting: value})
 
 
+@pytest.mark.parametrize(
+    "setting, value, words",
+    [
+        ("zoom", 1e39, r"greater than 0 and at most 3\.4028235e\+38 \(got 1e\+39\)"),
+        ("share_cap", 3.5e38, r"share_cap must be a number greater than 0 and at most 3\.4028235e\+38"),
+        ("zoom", 1e-300, r"\(got 1e-300, 0 in single precision\)"),
+        ("land", 100.5, r"from 0 to 100 \(got 100\.5\)"),
+    ],
+    ids=lambda v: str(v),
+)
+def test_out_of_range_messages_name_the_limit(setting, value, words):
+    with pytest.raises(ValueError, match=words):
+        geoweave.generate(**{**SMALL, setting: value})
+
+
 def test_wrong_types_raise_type_error():
     with pytest.raises(TypeError):
         geoweave.generate(width=96.5)
@@ -51,6 +70,16 @@ def test_wrong_types_raise_type_error():
         geoweave.generate(land="25")
     with pytest.raises(TypeError):
         geoweave.generate(progress=3)
+    with pytest.raises(TypeError, match="width"):
+        geoweave.generate(width=np.True_)
+
+
+def test_numpy_numbers_are_taken_as_python_ones(planet):
+    made = geoweave.generate(
+        seed=np.uint32(7), width=np.int64(96), turns=np.int16(4), zoom=np.float32(1.0), land=np.int32(25)
+    )
+    assert made.settings == planet.settings
+    assert made.statistics == planet.statistics
 
 
 def _under_address_sanitizer():
@@ -165,10 +194,37 @@ def test_write_refuses_unknown_formats_and_reports_unwritable_folders(planet, tm
     with pytest.raises(ValueError, match="formats"):
         planet.write(tmp_path / "out", formats=["png", "tiff"])
     assert not (tmp_path / "out").exists()
+    with pytest.raises(ValueError, match="formats must name at least one format"):
+        planet.write(tmp_path / "out", formats=[])
     (tmp_path / "file").write_text("x")
-    with pytest.raises(OSError) as raised:
-        planet.write(tmp_path / "file", formats=["json"])
-    assert raised.value.filename == str(tmp_path / "file")
+    (tmp_path / "taken" / "planet.json").mkdir(parents=True)
+    file = str(tmp_path / "file")
+    for folder, filename, code, kind in [
+        (file, file, errno.ENOTDIR, NotADirectoryError),
+        (file + "/x", file + "/x", errno.ENOTDIR, NotADirectoryError),
+        (tmp_path / "taken", str(tmp_path / "taken" / "planet.json"), errno.EISDIR, IsADirectoryError),
+        ("", "", errno.EINVAL, OSError),
+    ]:
+        with pytest.raises(kind) as raised:
+            planet.write(folder, formats=["json"])
+        # As Python's own calls raise it: "[Errno 20] Not a directory: '...'".
+        assert (raised.value.errno, raised.value.strerror, raised.value.filename) == (
+            code,
+            os.strerror(code),
+            filename,
+        )
+
+
+def test_bad_bounds_name_the_coordinate(planet):
+    nan = float("nan")
+    for bounds, words in [
+        ((-20, nan, 20, 10), r"bounds: south must be a latitude from -90 to 90 \(got nan\)"),
+        ((-200, -10, 20, 10), "bounds: west must be a longitude"),
+        ((-20, 10, 20, -10), r"bounds: south must be less than north \(got south 10, north -10\)"),
+        ((10, -10, 10, 10), "same meridian"),
+    ]:
+        with pytest.raises(ValueError, match=words):
+            planet.map(bounds=bounds, width=40)
 
 
 def test_progress_rises_and_false_or_an_exception_cancels():
@@ -184,6 +240,47 @@ def test_progress_rises_and_false_or_an_exception_cancels():
 
     with pytest.raises(KeyError, match="from the callback"):
         geoweave.generate(**SMALL, progress=failing)
+
+    # Only a yes or a no: "no" would otherwise read as going on.
+    with pytest.raises(TypeError, match="progress must return True, False or None, not str"):
+        geoweave.generate(**SMALL, progress=lambda fraction, stage: "no")
+    with pytest.raises(geoweave.Cancelled):
+        geoweave.generate(**SMALL, progress=lambda fraction, stage: np.bool_(stage != "Iterating"))
+
+
+@pytest.mark.skipif(threading.current_thread() is not threading.main_thread(), reason="signals need the main thread")
+def test_ctrl_c_stops_a_generation_without_progress():
+    # The handler must run while the planet is made, ending the generation,
+    # not once it has returned.
+    events = []
+    started = threading.Event()
+
+    def profile(frame, event, arg):
+        if event.startswith("c_") and getattr(arg, "__name__", "") == "generate":
+            events.append(event)
+            started.set()
+
+    def interrupted(signum, frame):
+        events.append("handler")
+        raise KeyboardInterrupt
+
+    def interrupt():
+        started.wait()
+        time.sleep(0.15)
+        os.kill(os.getpid(), signal.SIGINT)
+
+    previous = signal.signal(signal.SIGINT, interrupted)
+    helper = threading.Thread(target=interrupt)
+    helper.start()
+    try:
+        sys.setprofile(profile)
+        with pytest.raises(KeyboardInterrupt):
+            geoweave.generate(width=2048, turns=10)
+    finally:
+        sys.setprofile(None)
+        helper.join()
+        signal.signal(signal.SIGINT, previous)
+    assert events == ["c_call", "handler", "c_exception"]
 
 
 def _snapshot(seed, variant):
