@@ -164,7 +164,10 @@ MapRequest mapRequestFor(const Settings& settings)
     map.ratio = static_cast<float>(settings.ratio);
     map.shareCap = static_cast<float>(settings.shareCap);
     map.altShadeMul = static_cast<float>(settings.altitudeShading);
-    map.variant = settings.variant == Variant::Desktop ? EngineVariant::Desktop : EngineVariant::Console;
+    map.variant = settings.variant == Variant::Desktop ? EngineVariant::Desktop
+        : settings.variant == Variant::World           ? EngineVariant::World
+                                                       : EngineVariant::Console;
+    map.reliefMetres = static_cast<float>(settings.relief);
     return map;
 }
 
@@ -316,8 +319,10 @@ void validate(const Settings& settings)
     requireNumber(settings.ratio, "ratio", -Unlimited, Unlimited, false);
     requireNumber(settings.shareCap, "shareCap", 0.0, Unlimited, true);
     requireNumber(settings.altitudeShading, "altitudeShading", -Unlimited, Unlimited, false);
-    require(settings.variant == Variant::Console || settings.variant == Variant::Desktop, "variant",
-        "Console or Desktop", static_cast<double>(settings.variant));
+    require(settings.variant == Variant::Console || settings.variant == Variant::Desktop
+            || settings.variant == Variant::World,
+        "variant", "Console, Desktop or World", static_cast<double>(settings.variant));
+    requireNumber(settings.relief, "relief", 0.0, Unlimited, true);
 }
 
 Planet generate(const Settings& settings, const ProgressCallback& progress)

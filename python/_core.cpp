@@ -39,7 +39,10 @@ geoweave::Variant variantNamed(const std::string& name)
         return geoweave::Variant::Console;
     if (name == "desktop")
         return geoweave::Variant::Desktop;
-    throw geoweave::SettingError("variant", "variant must be \"console\" or \"desktop\" (got \"" + name + "\")");
+    if (name == "world")
+        return geoweave::Variant::World;
+    throw geoweave::SettingError(
+        "variant", "variant must be \"console\", \"desktop\" or \"world\" (got \"" + name + "\")");
 }
 
 geoweave::MapKind kindNamed(const std::string& name)
@@ -98,7 +101,10 @@ py::dict settingsOf(const geoweave::Planet& planet)
     settings["ratio"] = s.ratio;
     settings["share_cap"] = s.shareCap;
     settings["altitude_shading"] = s.altitudeShading;
-    settings["variant"] = s.variant == geoweave::Variant::Desktop ? "desktop" : "console";
+    settings["variant"] = s.variant == geoweave::Variant::Desktop ? "desktop"
+        : s.variant == geoweave::Variant::World                   ? "world"
+                                                                  : "console";
+    settings["relief"] = s.relief;
     return settings;
 }
 
@@ -110,7 +116,8 @@ template <typename T> py::array_t<T> arrayOf(const std::vector<T>& values, std::
 }
 
 geoweave::Planet generate(std::uint32_t seed, int width, double zoom, double land, double rivers, int turns,
-    double ratio, double shareCap, double altitudeShading, const std::string& variant, const py::object& progress)
+    double ratio, double shareCap, double altitudeShading, const std::string& variant, double relief,
+    const py::object& progress)
 {
     geoweave::Settings settings;
     settings.seed = seed;
@@ -123,6 +130,7 @@ geoweave::Planet generate(std::uint32_t seed, int width, double zoom, double lan
     settings.shareCap = shareCap;
     settings.altitudeShading = altitudeShading;
     settings.variant = variantNamed(variant);
+    settings.relief = relief;
 
     // The callback runs on this thread with the lock taken back; an
     // exception it raises cancels the generation and is raised again here.
@@ -226,7 +234,7 @@ PYBIND11_MODULE(_core, module)
     });
     module.def("generate", &generate, py::arg("seed"), py::arg("width"), py::arg("zoom"), py::arg("land"),
         py::arg("rivers"), py::arg("turns"), py::arg("ratio"), py::arg("share_cap"), py::arg("altitude_shading"),
-        py::arg("variant"), py::arg("progress"));
+        py::arg("variant"), py::arg("relief"), py::arg("progress"));
 
     py::class_<geoweave::Planet>(module, "Planet")
         .def("statistics", &statisticsOf)

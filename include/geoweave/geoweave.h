@@ -93,11 +93,14 @@ private:
 
 // ---- Settings ------------------------------------------------------------
 
-// The two engines: the console program's and the desktop program's.
-enum class Variant { Console, Desktop };
+// The engines: the console program's, the desktop program's, and the world
+// engine (geoweave's default: the same planet at every width, elevations in
+// metres above sea level, weather on a fixed grid).
+enum class Variant { Console, Desktop, World };
 
-// What a planet is made from; the defaults are the geoweave program's. The
-// same seed and settings always give the same planet.
+// What a planet is made from; the defaults are the console program's planet
+// (geoweave's own default is Variant::World with 30 turns). The same seed
+// and settings always give the same planet.
 struct Settings {
     std::uint32_t seed = 19800518;
     int width = 512;              // pixels of the maps and columns of the data lattice, at least 4
@@ -109,6 +112,7 @@ struct Settings {
     double shareCap = 0.2;        // > 0: cap of the fractal displacement (continents 1.0, islands 0.2)
     double altitudeShading = 1.0; // relief shading multiplier of the maps, finite
     Variant variant = Variant::Console;
+    double relief = 8000.0; // World: metres of the highest peak above sea level, > 0
 };
 
 // Throws SettingError for the first setting out of range.
@@ -131,7 +135,8 @@ GEOWEAVE_API Planet generate(const Settings& settings, const ProgressCallback& p
 
 // ---- Results -------------------------------------------------------------
 
-// The figures of a finished planet, in the engine's own units (elevations
+// The figures of a finished planet, in the engine's own units whatever the
+// variant (planet.json gives a world planet's in metres; elevations
 // are dimensionless heights, temperatures in degrees).
 struct Statistics {
     double elevationLow = 0.0;    // lowest rock

@@ -34,7 +34,7 @@ __version__ = _core.version()
 Cancelled = _core.Cancelled
 Cancelled.__doc__ = "Raised by generate when its progress callback returned False."
 
-_VARIANTS = ("console", "desktop")
+_VARIANTS = ("console", "desktop", "world")
 
 
 def version():
@@ -88,11 +88,12 @@ def generate(
     zoom=1.0,
     land=25.0,
     rivers=5.0,
-    turns=10,
+    turns=None,
     ratio=0.2,
     share_cap=0.2,
     altitude_shading=1.0,
     variant="console",
+    relief=8000.0,
     progress=None,
 ):
     """Make a planet.
@@ -101,10 +102,14 @@ def generate(
     lattice (at least 4; the lattice is width x width // 2). zoom: > 0,
     higher gives a coarser, faster planet. land: percent of the surface above
     sea level, 0..100. rivers: percent of the land points that carry rivers,
-    0..100. turns: climate turns, at least 1. ratio: spread of the first
+    0..100. turns: climate turns, at least 1 (None: 10, or 30 for the world
+    variant, whose weather needs them to reach inland). ratio: spread of the first
     elevations. share_cap: > 0, cap of the fractal displacement (continents
     1.0, islands 0.2). altitude_shading: relief shading of the maps.
-    variant: "console" or "desktop", the engine of either program.
+    variant: "console" or "desktop", the engine of either program, or
+    "world", geoweave's own (the same planet at every width, elevations in
+    metres above sea level). relief: > 0, the world variant's highest peak
+    above sea level in metres.
 
     Integer settings take any integer (numpy's too), number settings any
     real number.
@@ -124,12 +129,14 @@ def generate(
     if not 0 <= seed <= 0xFFFFFFFF:
         raise ValueError(f"seed must be 0 .. 4294967295 (got {seed})")
     width = _whole("width", width)
+    if turns is None:
+        turns = 30 if variant == "world" else 10
     turns = _whole("turns", turns)
     for name, value in (("width", width), ("turns", turns)):
         if not -(2**31) <= value < 2**31:
             raise ValueError(f"{name} must fit in 32 bits (got {value})")
     if variant not in _VARIANTS:
-        raise ValueError(f'variant must be "console" or "desktop" (got {variant!r})')
+        raise ValueError(f'variant must be "console", "desktop" or "world" (got {variant!r})')
     if progress is not None and not callable(progress):
         raise TypeError("progress must be callable")
     core = _core.generate(
@@ -143,6 +150,7 @@ def generate(
         _number("share_cap", share_cap),
         _number("altitude_shading", altitude_shading),
         variant,
+        _number("relief", relief),
         progress,
     )
     return Planet(core)

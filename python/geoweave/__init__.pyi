@@ -18,11 +18,12 @@ def generate(
     zoom: SupportsFloat = ...,
     land: SupportsFloat = ...,
     rivers: SupportsFloat = ...,
-    turns: SupportsIndex = ...,
+    turns: Optional[SupportsIndex] = ...,
     ratio: SupportsFloat = ...,
     share_cap: SupportsFloat = ...,
     altitude_shading: SupportsFloat = ...,
     variant: str = ...,
+    relief: SupportsFloat = ...,
     progress: Optional[Callable[[float, str], Optional[bool]]] = ...,
 ) -> Planet: ...
 

@@ -109,27 +109,36 @@ INSTANTIATE_TEST_SUITE_P(Table, BadSettingTest,
         return std::string(param.param.name) + "_" + std::to_string(param.index);
     });
 
-// The files the library writes are geoweave's, byte for byte.
+// The files the library writes are geoweave's, byte for byte, for the
+// desktop engine and for the world engine with its relief.
 TEST(ApiFilesTest, WriteGivesTheCommandsFiles)
 {
-    ScratchFolder folder;
-    geoweave::Settings settings = small(42, geoweave::Variant::Desktop);
-    settings.land = 40.0;
-    const CommandRun run = runCommand(GEOWEAVE_COMMAND_BINARY,
-        {"--seed", "42", "--width", "96", "--turns", "4", "--land", "40", "--variant", "desktop", "--projection",
-            "mollweide", "--formats", "png,heightmap,geotiff,geojson,json", "--out", "command", "--quiet"},
-        folder.path());
-    ASSERT_EQ(run.status, 0) << run.err;
+    struct Case {
+        geoweave::Variant variant;
+        const char* name;
+    };
+    for (const Case& c : {Case{geoweave::Variant::Desktop, "desktop"}, Case{geoweave::Variant::World, "world"}}) {
+        ScratchFolder folder;
+        geoweave::Settings settings = small(42, c.variant);
+        settings.land = 40.0;
+        settings.relief = 5000.0;
+        const CommandRun run = runCommand(GEOWEAVE_COMMAND_BINARY,
+            {"--seed", "42", "--width", "96", "--turns", "4", "--land", "40", "--variant", c.name, "--relief", "5000",
+                "--projection", "mollweide", "--formats", "png,heightmap,geotiff,geojson,json", "--out", "command",
+                "--quiet"},
+            folder.path());
+        ASSERT_EQ(run.status, 0) << run.err;
 
-    const geoweave::Planet planet = geoweave::generate(settings);
-    const std::vector<std::string> written = planet.write(
-        (folder.path() / "library").string(), {"png", "heightmap", "geotiff", "geojson", "json"}, "mollweide");
-    ASSERT_EQ(written.size(), 6u); // png gives two maps
-    for (const std::string& path : written) {
-        const fs::path name = fs::path(path).filename();
-        EXPECT_EQ(readFile(path), readFile(folder.path() / "command" / name)) << name;
+        const geoweave::Planet planet = geoweave::generate(settings);
+        const std::vector<std::string> written = planet.write(
+            (folder.path() / "library").string(), {"png", "heightmap", "geotiff", "geojson", "json"}, "mollweide");
+        ASSERT_EQ(written.size(), 6u); // png gives two maps
+        for (const std::string& path : written) {
+            const fs::path name = fs::path(path).filename();
+            EXPECT_EQ(readFile(path), readFile(folder.path() / "command" / name)) << c.name << " " << name;
+        }
+        EXPECT_EQ(planet.riversGeoJson(), readFile(folder.path() / "command" / "rivers.geojson")) << c.name;
     }
-    EXPECT_EQ(planet.riversGeoJson(), readFile(folder.path() / "command" / "rivers.geojson"));
 }
 
 TEST(ApiFilesTest, WriteRefusesBadFormatsAndFolders)

@@ -164,23 +164,26 @@ def test_statistics_and_settings_are_dicts(planet):
         "share_cap": 0.2,
         "altitude_shading": 1.0,
         "variant": "console",
+        "relief": 8000.0,
     }
     figures = planet.statistics
     assert figures["elevation_low"] < figures["sea_level"] < figures["elevation_high"]
     assert figures["point_count"] == 10 * (figures["grid_size"] - 1) ** 2 + 2
 
 
-def test_write_gives_the_programs_files(tmp_path):
+@pytest.mark.parametrize("variant, turns", [("desktop", ["--turns", "4"]), ("world", [])])
+def test_write_gives_the_programs_files(tmp_path, variant, turns):
     command = os.environ.get("GEOWEAVE_COMMAND")
     if not command:
         pytest.skip("GEOWEAVE_COMMAND names no geoweave program")
     formats = ["png", "heightmap", "geotiff", "geojson", "json"]
     subprocess.run(
-        [command, "--seed", "3", "--width", "96", "--turns", "4", "--variant", "desktop", "--land", "40",
+        [command, "--seed", "3", "--width", "96", *turns, "--variant", variant, "--land", "40",
          "--formats", ",".join(formats), "--out", str(tmp_path / "command"), "--quiet"],
         check=True,
     )
-    planet = geoweave.generate(seed=3, width=96, turns=4, variant="desktop", land=40)
+    # Without turns each engine takes its own default, as the command does.
+    planet = geoweave.generate(seed=3, width=96, turns=4 if turns else None, variant=variant, land=40)
     written = planet.write(tmp_path / "module", formats=formats)
     assert len(written) == 6
     for path in written:
