@@ -68,6 +68,15 @@ std::string bootId()
     return firstLineOf("/proc/sys/kernel/random/boot_id");
 }
 
+// The machine's id, "" when it has none: runs of two machines may share a
+// folder on a network disk, and neither can see the other's processes or
+// boots (every host's first pid namespace has the same inode).
+std::string machineId()
+{
+    std::string id = firstLineOf("/etc/machine-id");
+    return id.empty() ? firstLineOf("/var/lib/dbus/machine-id") : id;
+}
+
 // The inode of this process's pid namespace ("pid:[4026531836]" names it);
 // "" when it cannot be read. A process id means something only within its
 // namespace: a run in a container says pid 1 however it is seen outside.
@@ -119,6 +128,7 @@ struct Marker {
     std::string start;
     std::string boot;
     std::string pidNamespace;
+    std::string host;
 };
 
 bool readMarker(const std::string& text, Marker& marker)
@@ -134,7 +144,7 @@ bool readMarker(const std::string& text, Marker& marker)
     if (!std::getline(lines, line) || line != RunFolders::MarkerHeading)
         return false;
     if (!field("program ", marker.program) || !field("pid ", marker.pid) || !field("start ", marker.start)
-        || !field("boot ", marker.boot) || !field("pidns ", marker.pidNamespace))
+        || !field("boot ", marker.boot) || !field("pidns ", marker.pidNamespace) || !field("host ", marker.host))
         return false;
     if (std::getline(lines, line))
         return false; // more than a marker holds
@@ -157,6 +167,10 @@ bool nameMatches(const std::string& name, const std::string& pid)
 
 bool processIsGone(const Marker& marker)
 {
+    // A run of another machine: nothing here says whether it still runs.
+    const std::string host = machineId();
+    if (marker.host != (host.empty() ? "unknown" : host))
+        return false;
     // A process of another namespace (or of one unknown) cannot be looked
     // up from here: its id may be any live process's, or none.
     const std::string ownNamespace = pidNamespace();
@@ -248,9 +262,10 @@ std::string markerText()
     std::string start = startTimeOf("self");
     std::string boot = bootId();
     std::string space = pidNamespace();
+    std::string host = machineId();
     return std::string(MarkerHeading) + "\nprogram " + program_invocation_short_name + "\npid " + pid + "\nstart "
         + (start.empty() ? "0" : start) + "\nboot " + (boot.empty() ? "unknown" : boot) + "\npidns "
-        + (space.empty() ? "unknown" : space) + "\n";
+        + (space.empty() ? "unknown" : space) + "\nhost " + (host.empty() ? "unknown" : host) + "\n";
 }
 
 int make(int parent, std::string& name)

@@ -12,18 +12,21 @@
 //   start 1234567
 //   boot 0f3c...
 //   pidns 4026531836
+//   host 3d1219c7...
 // start is the process's start time from /proc/<pid>/stat (clock ticks since
 // boot) and boot the system's boot id, so a process id used again by another
 // process, or after a restart, is not taken for the maker. pidns is the inode
 // of the process's pid namespace (/proc/self/ns/pid): a run in a container
 // writing into the same folder names its pid as the container sees it, which
 // means nothing here, so only a marker of this namespace can prove its maker
-// gone.
+// gone. host is the machine's id (/etc/machine-id): runs of two machines may
+// share a folder on a network disk, and a marker of another machine never
+// proves its maker gone.
 //
 // A folder is the leftover of a dead run only when all of it holds: its name
 // has one of the two prefixes, it is a real folder (not a link) of this user,
 // its marker is a regular file in exactly that form, the program is one of
-// ours, it was made in this pid namespace, and the process it names is gone:
+// ours, it was made on this machine in this pid namespace, and the process it names is gone:
 // no such process, another boot, or a process of that id that started at
 // another time. Anything else (a
 // user's file of a similar name, a folder without a marker, a marker

@@ -123,7 +123,7 @@ TEST(StagedFilesTest, FolderHeldByALiveSetIsRefusedUntilItGoes)
 }
 
 // A marker as RunFolders writes it, with one of its lines changed: the key
-// ("program ", "pid ", "start ", "boot ", "pidns ") and the new value.
+// ("program ", "pid ", "start ", "boot ", "pidns ", "host ") and the new value.
 std::string markerWith(const std::string& key, const std::string& value, std::string text = RunFolders::markerText())
 {
     const std::size_t at = text.find("\n" + key);
@@ -176,6 +176,11 @@ TEST(StagedFilesTest, OnlyWhatDeadRunsLeftIsClearedOrPutInPlace)
         {"dead pid of another pid namespace", staging + dead + "-0", markerWith("pidns ", "1", deadMarker), false},
         {"namespace unknown", staging + dead + "-0", markerWith("pidns ", "unknown", deadMarker), false},
         {"marker without a namespace", staging + dead + "-0", markerWith("pid ", dead, markerWithout("pidns ")), false},
+        // A run of another machine on a shared network folder.
+        {"dead pid of another machine", staging + dead + "-0", markerWith("host ", "0123456789abcdef", deadMarker),
+            false},
+        {"another machine, another boot", staging + dead + "-0",
+            markerWith("host ", "0123456789abcdef", markerWith("boot ", "0-0-0", deadMarker)), false},
         {"no marker", staging + dead + "-0", "-", false},
         {"another program", staging + dead + "-0", markerWith("program ", "vim"), false},
         {"another process's name", staging + self + "-0", deadMarker, false},
