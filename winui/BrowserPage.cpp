@@ -12,8 +12,18 @@
 #include <QTemporaryFile>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
+
+// The browsers that were still running when Terravox stopped watching them.
+// Never freed: each entry goes when its browser ends, and the ones left at
+// exit are left running.
+std::vector<QProcess*>& browsersLeftRunning()
+{
+    static auto* running = new std::vector<QProcess*>;
+    return *running;
+}
 
 // The command's words with "%s" made the URL (added at the end when no word
 // holds one) and "%%" made "%".
@@ -76,9 +86,15 @@ QString startBrowser(const QString& command, const QUrl& url)
     }
     if (!process->waitForFinished(BrowserStartSeconds * 1000)) {
         // Still running: the browser is up. The process is not deleted with
-        // any parent, since that would end the browser; it goes when the
-        // browser does.
-        QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+        // any parent, since that would end the browser; it is kept in the
+        // list of browsers left running and goes when the browser does.
+        std::vector<QProcess*>& running = browsersLeftRunning();
+        running.push_back(process);
+        QObject::connect(process, &QProcess::finished, process, [process] {
+            std::vector<QProcess*>& list = browsersLeftRunning();
+            list.erase(std::remove(list.begin(), list.end(), process), list.end());
+            process->deleteLater();
+        });
         return {};
     }
     const bool ended = process->exitStatus() == QProcess::NormalExit;

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "AddressSpaceLimit.h"
 #include "HelperThreads.h"
 #include "MemoryLimits.h"
 #include "ParallelSweep.h"
@@ -143,7 +144,11 @@ TEST(MemoryLimits, CountedStacksAreWhatTheHelpersMap)
             std::this_thread::yield();
     });
     const double helpersMapped = during - before;
+    // AddressSanitizer maps room of its own for every thread; a build
+    // without it maps the stacks alone.
+#ifndef GEOWEAVE_ADDRESS_SANITIZER
     EXPECT_LE(helpersMapped, systemMemorySources(Helpers).threadStacks) << helpersMapped / MiB << " MiB";
+#endif
     EXPECT_GE(helpersMapped, Helpers * static_cast<double>(HelperStackBytes)) << helpersMapped / MiB << " MiB";
 }
 
