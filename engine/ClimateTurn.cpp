@@ -51,6 +51,7 @@
 #include "GridTables.h"
 #include "HeightRules.h"
 #include "ParallelSweep.h"
+#include "SortKey.h"
 #include "Stages.h"
 
 namespace {
@@ -69,16 +70,6 @@ inline void prefetch(const void* address)
 #else
     (void)address;
 #endif
-}
-
-// Sort key of a float: unsigned order equals numeric order (both zeros the same).
-std::uint32_t ascendingKey(float value)
-{
-    if (value == 0.0f)
-        value = 0.0f;
-    std::uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return (bits & 0x80000000u) ? ~bits : (bits | 0x80000000u);
 }
 
 } // namespace

@@ -15,20 +15,11 @@
 #include "GridTables.h"
 #include "LargeBlock.h"
 #include "Planet.h"
+#include "StageMessages.h"
 #include "Stages.h"
 #include "WorldStages.h"
 
 namespace {
-// One text object per stage: front ends may compare messages by identity.
-constexpr const char* MsgNeighbours = "Prestoring neighbors and move fractions";
-constexpr const char* MsgRoughness = "Creating roughness";
-constexpr const char* MsgElevation = "Creating terrain elevations";
-constexpr const char* MsgSeaLevel = "Calibrating sea level";
-constexpr const char* MsgTemperatures = "Tweaking temperatures";
-constexpr const char* MsgIterationSetUp = "Setting up iterations";
-constexpr const char* MsgIterating = "Iterating";
-constexpr const char* MsgRivers = "Making rivers";
-constexpr const char* MsgDone = "Done generating planet";
 
 void report(const Planet& planet, float fraction, const char* message)
 {

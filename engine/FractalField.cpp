@@ -15,6 +15,7 @@
 // earlier diamond made and copies them at once to the diamonds that share
 // them, so later diamonds find their shared edges in place. A pass takes
 // three draws per vertex and one per other point: 10 (N-1)^2 + 26 draws.
+#include "DiamondPlans.h"
 #include "Planet.h"
 #include "RandomSource.h"
 
@@ -45,26 +46,6 @@ float limitElevation(float elevation)
 {
     return clampTo(elevation, -LargestElevation, LargestElevation);
 }
-
-// Edges each diamond makes, and the same edges as propagateEdge numbers.
-struct DiamondPlan {
-    unsigned edgeFlags;
-    int edgeNumbers[4];
-    int edgeCount;
-};
-
-constexpr DiamondPlan Plans[10] = {
-    {EdgeYMax | EdgeXMax | EdgeYMin | EdgeXMin, {0, 1, 2, 3}, 4},
-    {EdgeYMax | EdgeXMax | EdgeYMin, {0, 1, 2, 0}, 3},
-    {EdgeYMax | EdgeXMax | EdgeYMin, {0, 1, 2, 0}, 3},
-    {EdgeYMax | EdgeXMax | EdgeYMin, {0, 1, 2, 0}, 3},
-    {EdgeXMax | EdgeYMin, {1, 2, 0, 0}, 2},
-    {EdgeXMax | EdgeYMin, {1, 2, 0, 0}, 2},
-    {EdgeXMax, {1, 0, 0, 0}, 1},
-    {EdgeXMax, {1, 0, 0, 0}, 1},
-    {EdgeXMax, {1, 0, 0, 0}, 1},
-    {0u, {0, 0, 0, 0}, 0},
-};
 
 } // namespace
 
@@ -172,7 +153,7 @@ bool Planet::buildFractalField(FractalField field, const PlanetParams& params, S
 
     bool allMade = true;
     for (int d = 0; d < 10; ++d) {
-        const DiamondPlan& plan = Plans[d];
+        const DiamondPlan& plan = DiamondPlans[d];
         if (allMade)
             allMade = subdivideDiamond(field, d, plan.edgeFlags, params);
         for (int e = 0; e < plan.edgeCount; ++e)

@@ -30,20 +30,8 @@
 #include <queue>
 #include <vector>
 
+#include "SortKey.h"
 #include "WorldStages.h"
-
-namespace {
-
-std::uint32_t ascendingKey(float value)
-{
-    if (value == 0.0f)
-        value = 0.0f;
-    std::uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return (bits & 0x80000000u) ? ~bits : (bits | 0x80000000u);
-}
-
-} // namespace
 
 void fillDepressions(Planet& planet, const GridTables& tables, const PlanetParams& params)
 {

@@ -23,20 +23,11 @@
 
 #include "ParallelSweep.h"
 
+#include "StageMessages.h"
 #include "Stages.h"
 #include "WorldStages.h"
 
 namespace {
-
-constexpr const char* MsgNeighbours = "Prestoring neighbors and move fractions";
-constexpr const char* MsgRoughness = "Creating roughness";
-constexpr const char* MsgElevation = "Creating terrain elevations";
-constexpr const char* MsgSeaLevel = "Calibrating sea level";
-constexpr const char* MsgTemperatures = "Tweaking temperatures";
-constexpr const char* MsgIterationSetUp = "Setting up iterations";
-constexpr const char* MsgIterating = "Iterating";
-constexpr const char* MsgRivers = "Making rivers";
-constexpr const char* MsgDone = "Done generating planet";
 
 // The drained rain, in weather cells' rain (WaterUnit deep), from which a
 // point carries a river at the default riverFraction, and the factor to a

@@ -24,6 +24,7 @@
 #include <cstdint>
 
 #include "CounterRandom.h"
+#include "DiamondPlans.h"
 #include "WorldStages.h"
 
 namespace {
@@ -41,26 +42,6 @@ float clampTo(float value, float low, float high)
 
 // As in the other variants' pass: every later sum of a few elevations stays finite.
 constexpr float LargestElevation = 1e37f;
-
-struct DiamondPlan {
-    unsigned edgeFlags;
-    int edgeNumbers[4];
-    int edgeCount;
-};
-
-// Which edges each diamond makes (FractalField.cpp holds the same table).
-constexpr DiamondPlan Plans[10] = {
-    {EdgeYMax | EdgeXMax | EdgeYMin | EdgeXMin, {0, 1, 2, 3}, 4},
-    {EdgeYMax | EdgeXMax | EdgeYMin, {0, 1, 2, 0}, 3},
-    {EdgeYMax | EdgeXMax | EdgeYMin, {0, 1, 2, 0}, 3},
-    {EdgeYMax | EdgeXMax | EdgeYMin, {0, 1, 2, 0}, 3},
-    {EdgeXMax | EdgeYMin, {1, 2, 0, 0}, 2},
-    {EdgeXMax | EdgeYMin, {1, 2, 0, 0}, 2},
-    {EdgeXMax, {1, 0, 0, 0}, 1},
-    {EdgeXMax, {1, 0, 0, 0}, 1},
-    {EdgeXMax, {1, 0, 0, 0}, 1},
-    {0u, {0, 0, 0, 0}, 0},
-};
 
 class WorldPass {
 public:
@@ -166,9 +147,9 @@ bool buildWorldField(Planet& planet, FractalField field, const PlanetParams& par
     WorldPass pass(planet, field, params);
     pass.vertices();
     for (int d = 0; d < 10; ++d) {
-        pass.diamond(d, Plans[d].edgeFlags);
-        for (int e = 0; e < Plans[d].edgeCount; ++e)
-            planet.propagateEdge(d, Plans[d].edgeNumbers[e]);
+        pass.diamond(d, DiamondPlans[d].edgeFlags);
+        for (int e = 0; e < DiamondPlans[d].edgeCount; ++e)
+            planet.propagateEdge(d, DiamondPlans[d].edgeNumbers[e]);
     }
     return true;
 }
