@@ -298,6 +298,27 @@ bool encodePng(const PngPicture& picture, int compressionLevel, const PngSink& s
     return encode(picture, compressionLevel, threads, sink, reason);
 }
 
+namespace {
+
+// Flushes and closes a file written with fwrite; false with the system's
+// reason when either fails.
+bool closeWrittenFile(std::FILE* file, std::string& reason)
+{
+    errno = 0;
+    const bool flushed = std::fflush(file) == 0 && !std::ferror(file);
+    int systemError = errno;
+    errno = 0;
+    const bool closed = std::fclose(file) == 0;
+    if (!closed && systemError == 0)
+        systemError = errno;
+    if (flushed && closed)
+        return true;
+    reason = systemError ? std::strerror(systemError) : "write failed";
+    return false;
+}
+
+} // namespace
+
 bool writePng(const std::string& path, const PngPicture& picture, std::string& reason, int threads)
 {
     std::FILE* file = std::fopen(path.c_str(), "wb");
@@ -314,23 +335,16 @@ bool writePng(const std::string& path, const PngPicture& picture, std::string& r
         return false;
     };
     const bool encoded = encode(picture, PngCompressionLevel, threads, toFile, reason);
-    errno = 0;
-    const bool flushed = std::fflush(file) == 0 && !std::ferror(file);
-    int systemError = errno;
-    errno = 0;
-    const bool closed = std::fclose(file) == 0;
-    if (!closed && systemError == 0)
-        systemError = errno;
+    std::string closing;
+    const bool closed = closeWrittenFile(file, closing);
     if (!encoded) {
         if (writeError)
             reason = std::strerror(writeError);
         return false;
     }
-    if (!flushed || !closed) {
-        reason = systemError ? std::strerror(systemError) : "write failed";
-        return false;
-    }
-    return true;
+    if (!closed)
+        reason = closing;
+    return closed;
 }
 
 bool writeFileBytes(const std::string& path, const std::uint8_t* bytes, std::size_t length, std::string& reason)
@@ -342,14 +356,14 @@ bool writeFileBytes(const std::string& path, const std::uint8_t* bytes, std::siz
     }
     errno = 0;
     const bool written = std::fwrite(bytes, 1, length, file) == length;
-    const bool flushed = std::fflush(file) == 0 && !std::ferror(file);
-    int systemError = errno;
-    errno = 0;
-    const bool closed = std::fclose(file) == 0;
-    if (!closed && systemError == 0)
-        systemError = errno;
-    if (written && flushed && closed)
-        return true;
-    reason = systemError ? std::strerror(systemError) : "write failed";
-    return false;
+    const int writeError = errno;
+    std::string closing;
+    const bool closed = closeWrittenFile(file, closing);
+    if (!written) {
+        reason = writeError ? std::strerror(writeError) : closed ? "write failed" : closing;
+        return false;
+    }
+    if (!closed)
+        reason = closing;
+    return closed;
 }
